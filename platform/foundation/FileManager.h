@@ -1,0 +1,60 @@
+#pragma once
+// File-system operations with the platform file manager's rules: moves never replace an
+// existing target, recursive removal does not follow links, failures carry a description,
+// a reason and a suggestion.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace foundation {
+
+struct FileError {
+    int code = 0; // errno
+    std::string description;
+    std::string reason;
+    std::string suggestion;
+};
+
+enum class FileType { Regular, Directory, SymbolicLink, Other };
+
+struct FileAttributes {
+    FileType type = FileType::Other;
+    uint64_t size = 0;
+    double modificationDate = 0; // seconds since 1970
+    unsigned posixPermissions = 0;
+    std::string ownerAccountName;
+    std::string groupOwnerAccountName;
+};
+
+class FileManager {
+public:
+    static FileManager& defaultManager();
+
+    bool fileExistsAtPath(const std::string& path, bool* isDirectory = nullptr) const;
+    bool createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories, FileError* error = nullptr);
+    // Copies a file or a whole folder; fails when `to` exists.
+    bool copyItemAtPath(const std::string& from, const std::string& to, FileError* error = nullptr);
+    // Renames without ever replacing an existing `to`; across file systems it copies, then
+    // removes the source.
+    bool moveItemAtPath(const std::string& from, const std::string& to, FileError* error = nullptr);
+    // Removes a file, a link (not what it points at) or a folder with everything in it.
+    bool removeItemAtPath(const std::string& path, FileError* error = nullptr);
+    std::optional<FileAttributes> attributesOfItemAtPath(const std::string& path, FileError* error = nullptr) const;
+    // Names in the folder (without "." and ".."), in directory order.
+    std::optional<std::vector<std::string>> contentsOfDirectoryAtPath(const std::string& path,
+                                                                      FileError* error = nullptr) const;
+    // A regular file's whole content.
+    std::optional<std::string> contentsAtPath(const std::string& path) const;
+    bool createFileAtPath(const std::string& path, const std::string& contents);
+};
+
+// Path helpers in the manner of the platform's string methods.
+std::string lastPathComponent(const std::string& path);
+std::string stringByDeletingLastPathComponent(const std::string& path);
+std::string pathExtension(const std::string& path);
+std::string stringByDeletingPathExtension(const std::string& path);
+std::string stringByAppendingPathComponent(const std::string& path, const std::string& component);
+
+} // namespace foundation

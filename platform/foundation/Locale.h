@@ -1,0 +1,14 @@
+#pragma once
+// The user's preferred languages, as the platform names them ("en", "fr", "zh-Hans", ...).
+
+#include <string>
+#include <vector>
+
+namespace foundation {
+
+// From LANGUAGE, LC_ALL, LC_MESSAGES and LANG, in that order: "fr_FR.UTF-8" gives "fr",
+// "zh_CN" "zh-Hans", "zh_TW" "zh-Hant", "pt_PT" "pt-PT"; "C" and "POSIX" give "en".
+// Never empty: falls back to "en".
+std::vector<std::string> preferredLanguages();
+
+} // namespace foundation

@@ -1,0 +1,16 @@
+#pragma once
+// Conversion between character sets (iconv) and UTF-8 checks.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace foundation {
+
+// `bytes` in the iconv character set `from` as UTF-8; nothing when it does not convert.
+std::optional<std::string> convertToUTF8(std::string_view bytes, const std::string& from);
+// UTF-8 text in the character set `to`.
+std::optional<std::string> convertFromUTF8(std::string_view text, const std::string& to);
+bool isValidUTF8(std::string_view bytes);
+
+} // namespace foundation

@@ -1,0 +1,64 @@
+#pragma once
+// The keychain: generic-password items (service, account) and internet-password items
+// (server, account, port, protocol, path), each with a secret and a label. The store is a
+// file of its own under the container's Library/Keychains (mode 0600, folder 0700), never
+// under Documents; tests use an in-memory store.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace security {
+
+enum class KeychainStatus {
+    Success = 0,
+    DuplicateItem = -25299,
+    ItemNotFound = -25300,
+    IOError = -36,
+};
+
+struct GenericPasswordQuery {
+    std::string service;
+    std::string account; // empty matches any account
+};
+
+struct InternetPasswordQuery {
+    std::string server;
+    std::string account; // empty matches any account
+    int port = 0;        // 0 matches any port
+    std::string protocol; // "smb", "ftp", ...; empty matches any
+    std::string path;     // empty matches any
+};
+
+struct KeychainItem {
+    std::string label;
+    std::string account;
+    std::string secret;
+};
+
+class Keychain {
+public:
+    virtual ~Keychain() = default;
+
+    // The store in use: the container's file unless a test installed another.
+    static Keychain& shared();
+    static void setShared(std::unique_ptr<Keychain> keychain);
+    static std::unique_ptr<Keychain> makeFileKeychain(const std::string& path);
+    // `failWrites` makes every write fail with IOError, for tests of what a failed write does.
+    static std::unique_ptr<Keychain> makeMemoryKeychain(bool failWrites = false);
+
+    virtual KeychainStatus addGenericPassword(const GenericPasswordQuery& item, const std::string& secret,
+                                              const std::string& label = "") = 0;
+    virtual std::optional<KeychainItem> findGenericPassword(const GenericPasswordQuery& query) const = 0;
+    virtual KeychainStatus updateGenericPassword(const GenericPasswordQuery& query, const std::string& secret) = 0;
+    virtual KeychainStatus deleteGenericPassword(const GenericPasswordQuery& query) = 0;
+
+    virtual KeychainStatus addInternetPassword(const InternetPasswordQuery& item, const std::string& secret,
+                                               const std::string& label = "") = 0;
+    virtual std::optional<KeychainItem> findInternetPassword(const InternetPasswordQuery& query) const = 0;
+    virtual KeychainStatus updateInternetPassword(const InternetPasswordQuery& query, const std::string& secret) = 0;
+    virtual KeychainStatus deleteInternetPassword(const InternetPasswordQuery& query) = 0;
+};
+
+} // namespace security

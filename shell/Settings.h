@@ -1,0 +1,16 @@
+#pragma once
+// The settings store: boolean user defaults and one accessor per key, read at call time.
+
+inline constexpr const char* kTVOutEnabled = "TVOutEnabled";
+inline constexpr const char* kPlayFromBeginningEnabled = "PlayFromBeginningEnabled";
+inline constexpr const char* kPlayMp4Enabled = "PlayMp4Enabled";
+inline constexpr const char* kSubtitlesEnabled = "SubtitlesEnabled"; // stored inverted: YES hides them
+inline constexpr const char* kSpeedPriority = "speedPriority";
+inline constexpr const char* kPGEnbled = "PGEnbled";
+
+bool is_tv_out_enabled();
+bool is_subtitles_enabled();
+bool is_play_mp4_enabled();
+bool is_play_from_beginning_enabled();
+bool is_speed_priority();
+bool is_private_folder_locked();

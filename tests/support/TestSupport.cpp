@@ -1,0 +1,100 @@
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string buildDir()
+{
+    const char* dir = getenv("ZV_BUILD_DIR");
+    return dir ? dir : std::filesystem::current_path().string();
+}
+
+std::string sourceDir()
+{
+    const char* dir = getenv("ZV_SOURCE_DIR");
+    return dir ? dir : std::filesystem::current_path().string();
+}
+
+std::string bundleDir() { return buildDir() + "/resources"; }
+
+bool haveTool(const std::string& name)
+{
+    return run("command -v '" + name + "' >/dev/null 2>&1") == 0;
+}
+
+int run(const std::string& command, std::string* output)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        if (output)
+            output->append(buffer, n);
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string generatedMedia(const std::string& name, const std::string& ffmpegArguments)
+{
+    std::string dir = buildDir() + "/fixtures";
+    std::filesystem::create_directories(dir);
+    std::string path = dir + "/" + name;
+    if (std::filesystem::exists(path))
+        return path;
+    if (!haveTool("ffmpeg")) {
+        ADD_FAILURE() << "ffmpeg is not installed";
+        return "";
+    }
+    // Made under a unique name and renamed, so test processes running at once never read a half-made file.
+    std::string partial = path + ".part." + std::to_string(getpid()) + "." + std::filesystem::path(name).extension().string();
+    std::string command = "ffmpeg -nostdin -loglevel error -y " + ffmpegArguments + " '" + partial + "' 2>&1";
+    std::string output;
+    if (run(command, &output) != 0) {
+        ADD_FAILURE() << "ffmpeg failed: " << command << "\n" << output;
+        std::filesystem::remove(partial);
+        return "";
+    }
+    std::filesystem::rename(partial, path);
+    return path;
+}
+
+} // namespace testsupport

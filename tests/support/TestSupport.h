@@ -1,0 +1,42 @@
+#pragma once
+// What many tests need: temporary folders, the build and source folders, running tools.
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The CMake build folder and the source tree (set by CTest; fall back to the current folder).
+std::string buildDir();
+std::string sourceDir();
+// The bundle the build copied beside the binary.
+std::string bundleDir();
+
+// Whether an executable is on PATH.
+bool haveTool(const std::string& name);
+// Runs a shell command; returns its exit status and, when `output` is given, its standard output.
+int run(const std::string& command, std::string* output = nullptr);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+// A media file made once per build by the ffmpeg tool: `name` in the build's fixture folder,
+// made with `ffmpeg -y <arguments> <path>` when missing. Skips the calling test when ffmpeg
+// is missing or fails.
+std::string generatedMedia(const std::string& name, const std::string& ffmpegArguments);
+
+} // namespace testsupport
