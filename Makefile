@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test deps build build-test bench clean
+.PHONY: run test deps build build-test bench fuzz test-tsan clean
 
 deps:
 	@bash scripts/install-deps
@@ -27,6 +27,14 @@ bench: deps
 	@cmake -S . -B build/bench $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DZV_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	bash bench/run-all
+
+# The engine's threads under ThreadSanitizer (a build of its own).
+test-tsan: deps
+	bash scripts/test-tsan
+
+# The subtitle readers' fuzz targets, for a bounded time each.
+fuzz: deps
+	bash scripts/fuzz
 
 clean:
 	rm -rf build

@@ -8,9 +8,9 @@ constexpr size_t PATH_TABLE_ENTRY_SIZE = 128;
 
 extern char documents_dir[PATH_TABLE_ENTRY_SIZE];
 extern char media_dir[PATH_TABLE_ENTRY_SIZE];
-extern char downloads_dir[PATH_TABLE_ENTRY_SIZE];    // ends in "/"
+extern char downloads_dir[PATH_TABLE_ENTRY_SIZE]; // ends in "/"
 extern char private_dir[PATH_TABLE_ENTRY_SIZE];
-extern char hidden_dir[PATH_TABLE_ENTRY_SIZE];       // ends in "/"
+extern char hidden_dir[PATH_TABLE_ENTRY_SIZE]; // ends in "/"
 extern char playlist_file_path[PATH_TABLE_ENTRY_SIZE];
 extern char streaming_file_path[PATH_TABLE_ENTRY_SIZE];
 extern char bookmark_file_path[PATH_TABLE_ENTRY_SIZE];

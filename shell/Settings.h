@@ -14,3 +14,6 @@ bool is_play_mp4_enabled();
 bool is_play_from_beginning_enabled();
 bool is_speed_priority();
 bool is_private_folder_locked();
+
+// Stores the subtitles switch: the key holds the negation of `shown`.
+void set_subtitles_enabled(bool shown);

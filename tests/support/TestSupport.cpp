@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,15 @@
 #include <unistd.h>
 
 namespace testsupport {
+
+namespace {
+// The software GL driver is unloaded when the last GL context goes, and LeakSanitizer can
+// then no longer tell that the memory it kept was its own. Keeping it loaded lets the
+// suppression in tests/lsan.supp name it.
+struct KeepGLDriverLoaded {
+    KeepGLDriverLoaded() { dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE); }
+} keepGLDriverLoaded;
+} // namespace
 
 TempDir::TempDir()
 {
@@ -38,7 +48,10 @@ std::string sourceDir()
     return dir ? dir : std::filesystem::current_path().string();
 }
 
-std::string bundleDir() { return buildDir() + "/resources"; }
+std::string bundleDir()
+{
+    return buildDir() + "/resources";
+}
 
 bool haveTool(const std::string& name)
 {
@@ -85,7 +98,8 @@ std::string generatedMedia(const std::string& name, const std::string& ffmpegArg
         return "";
     }
     // Made under a unique name and renamed, so test processes running at once never read a half-made file.
-    std::string partial = path + ".part." + std::to_string(getpid()) + "." + std::filesystem::path(name).extension().string();
+    std::string partial
+        = path + ".part." + std::to_string(getpid()) + "." + std::filesystem::path(name).extension().string();
     std::string command = "ffmpeg -nostdin -loglevel error -y " + ffmpegArguments + " '" + partial + "' 2>&1";
     std::string output;
     if (run(command, &output) != 0) {

@@ -1,0 +1,253 @@
+#include "platform/foundation/RunLoop.h"
+
+#include "platform/foundation/Timer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace foundation {
+
+namespace {
+
+double now()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Waits between bursts of work when no event source is installed.
+constexpr double kMaxIdleWait = 1.0;
+// How often a runUntil predicate is looked at when nothing wakes the loop.
+constexpr double kPredicatePoll = 0.005;
+
+std::thread::id mainThreadId;
+
+} // namespace
+
+struct RunLoop::Impl {
+    std::mutex mutex; // guards queue, timers, woken and source
+    std::condition_variable condition;
+    std::deque<std::function<void()>> queue;
+    std::vector<std::shared_ptr<Timer>> timers;
+    bool woken = false;
+    RunLoopSource* source = nullptr;
+    std::atomic<bool> stopRequested { false };
+
+    void addTimer(std::shared_ptr<Timer> timer)
+    {
+        std::lock_guard lock(mutex);
+        timers.push_back(std::move(timer));
+    }
+
+    // Seconds until the next valid timer is due, or `limit`.
+    double nextTimerWait(double limit)
+    {
+        std::lock_guard lock(mutex);
+        double t = now();
+        double wait = limit;
+        for (auto& timer : timers)
+            if (timer->isValid())
+                wait = std::min(wait, std::max(0.0, timer->fireAt_ - t));
+        return wait;
+    }
+
+    void fireDueTimers()
+    {
+        std::vector<std::shared_ptr<Timer>> due;
+        {
+            std::lock_guard lock(mutex);
+            double t = now();
+            std::erase_if(timers, [](const auto& timer) { return !timer->isValid(); });
+            for (auto& timer : timers)
+                if (timer->fireAt_ <= t)
+                    due.push_back(timer);
+            std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a->fireAt_ < b->fireAt_; });
+        }
+        for (auto& timer : due)
+            if (timer->isValid())
+                timer->fire();
+    }
+
+    bool runQueued()
+    {
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(queue);
+            woken = false;
+        }
+        for (auto& task : batch)
+            task();
+        return !batch.empty();
+    }
+};
+
+RunLoop::RunLoop()
+    : impl_(std::make_unique<Impl>())
+{
+}
+
+RunLoop& RunLoop::main()
+{
+    static RunLoop* loop = [] {
+        mainThreadId = std::this_thread::get_id();
+        return new RunLoop();
+    }();
+    return *loop;
+}
+
+bool RunLoop::isMainThread()
+{
+    main();
+    return std::this_thread::get_id() == mainThreadId;
+}
+
+void RunLoop::post(std::function<void()> task)
+{
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->queue.push_back(std::move(task));
+    }
+    wake();
+}
+
+void RunLoop::postSync(const std::function<void()>& task)
+{
+    if (isMainThread()) {
+        task();
+        return;
+    }
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool done = false;
+    };
+    auto state = std::make_shared<Done>();
+    post([state, &task] {
+        task();
+        std::lock_guard lock(state->mutex);
+        state->done = true;
+        state->condition.notify_all();
+    });
+    std::unique_lock lock(state->mutex);
+    state->condition.wait(lock, [&] { return state->done; });
+}
+
+void RunLoop::wake()
+{
+    RunLoopSource* source;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->woken = true;
+        source = impl_->source;
+    }
+    impl_->condition.notify_all();
+    if (source)
+        source->wake();
+}
+
+void RunLoop::setSource(RunLoopSource* source)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->source = source;
+}
+
+void RunLoop::runOnce(double maxWaitSeconds)
+{
+    bool worked = impl_->runQueued();
+    impl_->fireDueTimers();
+    if (worked)
+        return;
+    double wait = impl_->nextTimerWait(maxWaitSeconds);
+    RunLoopSource* source;
+    {
+        std::unique_lock lock(impl_->mutex);
+        source = impl_->source;
+        if (!source && wait > 0 && impl_->queue.empty() && !impl_->woken)
+            impl_->condition.wait_for(
+                lock, std::chrono::duration<double>(wait), [&] { return !impl_->queue.empty() || impl_->woken; });
+    }
+    if (source)
+        source->waitAndDispatch(wait);
+    impl_->runQueued();
+    impl_->fireDueTimers();
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
+{
+    double deadline = now() + timeoutSeconds;
+    while (!done()) {
+        double remaining = deadline - now();
+        if (remaining <= 0)
+            return done();
+        runOnce(std::min(remaining, kPredicatePoll));
+    }
+    return true;
+}
+
+void RunLoop::run()
+{
+    impl_->stopRequested = false;
+    while (!impl_->stopRequested)
+        runOnce(kMaxIdleWait);
+}
+
+void RunLoop::stop()
+{
+    impl_->stopRequested = true;
+    wake();
+}
+
+// Timers live here so that the loop's list and a timer's schedule stay private to the two.
+
+Timer::Timer(double interval, bool repeats, std::function<void(Timer&)> fire)
+    : interval_(interval)
+    , repeats_(repeats)
+    , fire_(std::move(fire))
+{
+}
+
+Timer::~Timer() = default;
+
+std::shared_ptr<Timer> Timer::scheduledTimer(double interval, bool repeats, std::function<void(Timer&)> fire)
+{
+    auto timer = std::make_shared<Timer>(std::max(0.0, interval), repeats, std::move(fire));
+    timer->fireAt_ = now() + timer->interval_;
+    RunLoop::main().impl_->addTimer(timer);
+    RunLoop::main().wake();
+    return timer;
+}
+
+void Timer::invalidate()
+{
+    valid_ = false;
+}
+
+bool Timer::isValid() const
+{
+    return valid_;
+}
+
+void Timer::fire()
+{
+    if (!valid_)
+        return;
+    if (repeats_) {
+        // A repeating timer that fell behind skips the missed firings instead of bursting.
+        double t = now();
+        fireAt_ += interval_;
+        if (fireAt_ <= t)
+            fireAt_ = t + std::max(interval_, kPredicatePoll);
+    } else {
+        valid_ = false;
+    }
+    auto keepAlive = shared_from_this();
+    fire_(*this);
+}
+
+} // namespace foundation

@@ -1,0 +1,111 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include "platform/foundation/Container.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SystemLog.h"
+
+namespace foundation {
+
+namespace {
+
+constexpr const char* defaultsFileName = "zvplayer.plist";
+
+Dictionary load(const std::string& path)
+{
+    auto value = PropertyList::readFile(path);
+    if (value && value->dictionary())
+        return *value->dictionary();
+    return {};
+}
+
+} // namespace
+
+UserDefaults& UserDefaults::standardUserDefaults()
+{
+    // Made on first use, so the container's home set at start-up (or by a test) is the one read.
+    static UserDefaults defaults(Container::preferencesDirectory() + "/" + defaultsFileName);
+    return defaults;
+}
+
+UserDefaults::UserDefaults(std::string plistPath)
+    : path_(std::move(plistPath))
+    , values_(load(path_))
+{
+}
+
+Value UserDefaults::lookup(const std::string& key) const
+{
+    auto stored = values_.find(key);
+    if (stored != values_.end())
+        return stored->second;
+    auto registered = registered_.find(key);
+    if (registered != registered_.end())
+        return registered->second;
+    return {};
+}
+
+Value UserDefaults::objectForKey(const std::string& key) const
+{
+    std::lock_guard lock(mutex_);
+    return lookup(key);
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const
+{
+    return objectForKey(key).boolValue();
+}
+int64_t UserDefaults::integerForKey(const std::string& key) const
+{
+    return objectForKey(key).integerValue();
+}
+double UserDefaults::doubleForKey(const std::string& key) const
+{
+    return objectForKey(key).doubleValue();
+}
+
+std::string UserDefaults::stringForKey(const std::string& key) const
+{
+    Value value = objectForKey(key);
+    // Numbers read as their text, as the platform does; other kinds have no string.
+    if (value.isString() || value.isNumber())
+        return value.stringValue();
+    return {};
+}
+
+bool UserDefaults::hasKey(const std::string& key) const
+{
+    std::lock_guard lock(mutex_);
+    return !lookup(key).isNull();
+}
+
+void UserDefaults::setObject(const std::string& key, const Value& value)
+{
+    std::lock_guard lock(mutex_);
+    // Setting nothing removes the key.
+    if (value.isNull())
+        values_.erase(key);
+    else
+        values_[key] = value;
+    if (!PropertyList::writeFile(path_, Value(values_)))
+        NSLog("Cannot write the user defaults to %s", path_.c_str());
+}
+
+void UserDefaults::removeObjectForKey(const std::string& key)
+{
+    setObject(key, Value());
+}
+
+void UserDefaults::registerDefaults(const Dictionary& defaults)
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : defaults)
+        registered_[key] = value;
+}
+
+bool UserDefaults::synchronize()
+{
+    std::lock_guard lock(mutex_);
+    return PropertyList::writeFile(path_, Value(values_));
+}
+
+} // namespace foundation

@@ -1,0 +1,319 @@
+#include "platform/security/Keychain.h"
+
+#include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/Container.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SystemLog.h"
+
+#include <mutex>
+#include <sys/stat.h>
+
+namespace security {
+
+namespace {
+
+constexpr unsigned keychainFileMode = 0600;
+constexpr mode_t keychainFolderMode = 0700;
+
+struct GenericItem {
+    GenericPasswordQuery key;
+    std::string secret;
+    std::string label;
+};
+
+struct InternetItem {
+    InternetPasswordQuery key;
+    std::string secret;
+    std::string label;
+};
+
+// Whether a stored key answers a query (empty or zero fields of the query match anything).
+bool matches(const GenericPasswordQuery& item, const GenericPasswordQuery& query)
+{
+    return item.service == query.service && (query.account.empty() || item.account == query.account);
+}
+
+bool matches(const InternetPasswordQuery& item, const InternetPasswordQuery& query)
+{
+    return item.server == query.server && (query.account.empty() || item.account == query.account)
+        && (query.port == 0 || item.port == query.port) && (query.protocol.empty() || item.protocol == query.protocol)
+        && (query.path.empty() || item.path == query.path);
+}
+
+// Two items with the same full key cannot both be stored.
+bool sameKey(const GenericPasswordQuery& a, const GenericPasswordQuery& b)
+{
+    return a.service == b.service && a.account == b.account;
+}
+
+bool sameKey(const InternetPasswordQuery& a, const InternetPasswordQuery& b)
+{
+    return a.server == b.server && a.account == b.account && a.port == b.port && a.protocol == b.protocol
+        && a.path == b.path;
+}
+
+foundation::Value secretValue(const std::string& secret)
+{
+    // Kept as data: a secret may hold bytes that a plist string cannot.
+    return foundation::Value(foundation::Data(secret.begin(), secret.end()));
+}
+
+std::string secretOf(const foundation::Value& value)
+{
+    if (const auto* data = value.data())
+        return std::string(data->begin(), data->end());
+    return value.stringValue();
+}
+
+// The items of one store; subclasses decide where a change is kept. A change that cannot be
+// kept is undone, so the store never claims what it could not save.
+class StoreKeychain : public Keychain {
+public:
+    KeychainStatus addGenericPassword(
+        const GenericPasswordQuery& item, const std::string& secret, const std::string& label) override
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& existing : generic_)
+            if (sameKey(existing.key, item))
+                return KeychainStatus::DuplicateItem;
+        generic_.push_back({ item, secret, label });
+        if (!persist()) {
+            generic_.pop_back();
+            return KeychainStatus::IOError;
+        }
+        return KeychainStatus::Success;
+    }
+
+    std::optional<KeychainItem> findGenericPassword(const GenericPasswordQuery& query) const override
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& item : generic_)
+            if (matches(item.key, query))
+                return KeychainItem { item.label, item.key.account, item.secret };
+        return std::nullopt;
+    }
+
+    KeychainStatus updateGenericPassword(const GenericPasswordQuery& query, const std::string& secret) override
+    {
+        std::lock_guard lock(mutex_);
+        return change(generic_, query, [&](GenericItem& item) { item.secret = secret; });
+    }
+
+    KeychainStatus deleteGenericPassword(const GenericPasswordQuery& query) override
+    {
+        std::lock_guard lock(mutex_);
+        return remove(generic_, query);
+    }
+
+    KeychainStatus addInternetPassword(
+        const InternetPasswordQuery& item, const std::string& secret, const std::string& label) override
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& existing : internet_)
+            if (sameKey(existing.key, item))
+                return KeychainStatus::DuplicateItem;
+        internet_.push_back({ item, secret, label });
+        if (!persist()) {
+            internet_.pop_back();
+            return KeychainStatus::IOError;
+        }
+        return KeychainStatus::Success;
+    }
+
+    std::optional<KeychainItem> findInternetPassword(const InternetPasswordQuery& query) const override
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& item : internet_)
+            if (matches(item.key, query))
+                return KeychainItem { item.label, item.key.account, item.secret };
+        return std::nullopt;
+    }
+
+    KeychainStatus updateInternetPassword(const InternetPasswordQuery& query, const std::string& secret) override
+    {
+        std::lock_guard lock(mutex_);
+        return change(internet_, query, [&](InternetItem& item) { item.secret = secret; });
+    }
+
+    KeychainStatus deleteInternetPassword(const InternetPasswordQuery& query) override
+    {
+        std::lock_guard lock(mutex_);
+        return remove(internet_, query);
+    }
+
+protected:
+    // Keeps the current items; false when they could not be kept. Called with mutex_ held.
+    virtual bool persist() = 0;
+
+    foundation::Value encode() const
+    {
+        foundation::Array generic;
+        for (const auto& item : generic_)
+            generic.push_back(foundation::Dictionary {
+                { "service", item.key.service },
+                { "account", item.key.account },
+                { "label", item.label },
+                { "secret", secretValue(item.secret) },
+            });
+        foundation::Array internet;
+        for (const auto& item : internet_)
+            internet.push_back(foundation::Dictionary {
+                { "server", item.key.server },
+                { "account", item.key.account },
+                { "port", item.key.port },
+                { "protocol", item.key.protocol },
+                { "path", item.key.path },
+                { "label", item.label },
+                { "secret", secretValue(item.secret) },
+            });
+        return foundation::Dictionary { { "generic", std::move(generic) }, { "internet", std::move(internet) } };
+    }
+
+    void decode(const foundation::Value& root)
+    {
+        if (const auto* items = root["generic"].array())
+            for (const auto& item : *items)
+                generic_.push_back({ { item["service"].stringValue(), item["account"].stringValue() },
+                    secretOf(item["secret"]), item["label"].stringValue() });
+        if (const auto* items = root["internet"].array())
+            for (const auto& item : *items)
+                internet_.push_back({ { item["server"].stringValue(), item["account"].stringValue(),
+                                          static_cast<int>(item["port"].integerValue()), item["protocol"].stringValue(),
+                                          item["path"].stringValue() },
+                    secretOf(item["secret"]), item["label"].stringValue() });
+    }
+
+    mutable std::mutex mutex_; // guards generic_ and internet_ and the store behind them
+
+private:
+    template <typename Items, typename Query, typename Edit>
+    KeychainStatus change(Items& items, const Query& query, Edit edit)
+    {
+        Items before = items;
+        bool found = false;
+        for (auto& item : items)
+            if (matches(item.key, query)) {
+                edit(item);
+                found = true;
+            }
+        if (!found)
+            return KeychainStatus::ItemNotFound;
+        if (!persist()) {
+            items = std::move(before);
+            return KeychainStatus::IOError;
+        }
+        return KeychainStatus::Success;
+    }
+
+    template <typename Items, typename Query> KeychainStatus remove(Items& items, const Query& query)
+    {
+        Items before = items;
+        std::erase_if(items, [&](const auto& item) { return matches(item.key, query); });
+        if (items.size() == before.size())
+            return KeychainStatus::ItemNotFound;
+        if (!persist()) {
+            items = std::move(before);
+            return KeychainStatus::IOError;
+        }
+        return KeychainStatus::Success;
+    }
+
+    std::vector<GenericItem> generic_;
+    std::vector<InternetItem> internet_;
+};
+
+class MemoryKeychain final : public StoreKeychain {
+public:
+    explicit MemoryKeychain(bool failWrites)
+        : failWrites_(failWrites)
+    {
+    }
+
+protected:
+    bool persist() override { return !failWrites_; }
+
+private:
+    bool failWrites_;
+};
+
+class FileKeychain final : public StoreKeychain {
+public:
+    explicit FileKeychain(std::string path)
+        : path_(std::move(path))
+    {
+        if (auto root = foundation::PropertyList::readFile(path_))
+            decode(*root);
+        else if (foundation::FileManager::defaultManager().fileExistsAtPath(path_))
+            foundation::NSLog("The keychain file %s cannot be read; starting empty", path_.c_str());
+    }
+
+protected:
+    bool persist() override
+    {
+        std::string folder = foundation::stringByDeletingLastPathComponent(path_);
+        if (!folder.empty()) {
+            foundation::FileError error;
+            if (!foundation::FileManager::defaultManager().createDirectoryAtPath(folder, true, &error)) {
+                foundation::NSLog("Cannot create the keychain folder: %s", error.reason.c_str());
+                return false;
+            }
+            // Only the owner may list or enter the folder, whatever made it first.
+            if (::chmod(folder.c_str(), keychainFolderMode) != 0) {
+                foundation::NSLog("Cannot restrict the keychain folder");
+                return false;
+            }
+        }
+        std::string xml = foundation::PropertyList::xmlString(encode());
+        if (!foundation::writeFileAtomically(path_, xml, keychainFileMode)) {
+            foundation::NSLog("Cannot write the keychain file");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string path_;
+};
+
+std::mutex& sharedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Guarded by sharedMutex().
+std::unique_ptr<Keychain>& sharedKeychain()
+{
+    static std::unique_ptr<Keychain> keychain;
+    return keychain;
+}
+
+} // namespace
+
+Keychain& Keychain::shared()
+{
+    std::lock_guard lock(sharedMutex());
+    auto& keychain = sharedKeychain();
+    if (!keychain)
+        keychain = makeFileKeychain(foundation::Container::libraryDirectory() + "/Keychains/keychain.plist");
+    return *keychain;
+}
+
+void Keychain::setShared(std::unique_ptr<Keychain> keychain)
+{
+    std::lock_guard lock(sharedMutex());
+    sharedKeychain() = std::move(keychain);
+}
+
+std::unique_ptr<Keychain> Keychain::makeFileKeychain(const std::string& path)
+{
+    return std::make_unique<FileKeychain>(path);
+}
+
+std::unique_ptr<Keychain> Keychain::makeMemoryKeychain(bool failWrites)
+{
+    return std::make_unique<MemoryKeychain>(failWrites);
+}
+
+} // namespace security

@@ -1,0 +1,301 @@
+#include "platform/ui/Application.h"
+
+#include "platform/foundation/Container.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SystemLog.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/EventDispatch.h"
+#include "platform/ui/Window.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace ui {
+
+namespace {
+
+// How long launch is given to settle before --screenshot reads the window.
+constexpr double kScreenshotSettleSeconds = 0.5;
+// How often the signal watcher looks at its stop flag.
+constexpr long kSignalPollNanoseconds = 200'000'000;
+
+std::map<std::string, ApplicationFactory>& classes()
+{
+    static std::map<std::string, ApplicationFactory> table;
+    return table;
+}
+
+std::unique_ptr<Application> instance;
+
+// The window system's events as the main loop's source: the loop sleeps in SDL's queue and
+// a post from any thread wakes it with an event of our own.
+class SDLEventSource : public foundation::RunLoopSource {
+public:
+    SDLEventSource() : wakeType_(SDL_RegisterEvents(1)) {}
+
+    void waitAndDispatch(double seconds) override
+    {
+        SDL_Event event;
+        int ms = static_cast<int>(seconds * 1000 + 0.999);
+        if (!SDL_WaitEventTimeout(&event, std::max(ms, 0)))
+            return;
+        handle(event);
+        while (SDL_PollEvent(&event))
+            handle(event);
+    }
+
+    void wake() override
+    {
+        if (wakePending_.exchange(true))
+            return;
+        SDL_Event event {};
+        event.type = wakeType_;
+        SDL_PushEvent(&event);
+    }
+
+private:
+    void handle(const SDL_Event& event)
+    {
+        if (event.type == wakeType_) {
+            wakePending_ = false;
+            return;
+        }
+        Application* app = Application::sharedApplication();
+        if (app && event.type == SDL_QUIT) {
+            app->terminate();
+        } else if (app && event.type == SDL_WINDOWEVENT) {
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_RESTORED:
+                app->becomeActive();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+            case SDL_WINDOWEVENT_MINIMIZED:
+                app->resignActive();
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                app->terminate();
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                for (Window* w : Window::allWindows())
+                    w->display();
+                break;
+            default:
+                break;
+            }
+        }
+        dispatchEvent(event);
+    }
+
+    Uint32 wakeType_;
+    std::atomic<bool> wakePending_ { false };
+};
+
+std::unique_ptr<SDLEventSource> eventSource;
+
+// SIGTERM and SIGINT end the application through its normal resign and terminate path:
+// they are blocked in every thread and taken by one watcher that posts to the main loop.
+class SignalWatcher {
+public:
+    SignalWatcher()
+    {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGTERM);
+        sigaddset(&set_, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+        thread_ = std::thread([this] { watch(); });
+    }
+    ~SignalWatcher()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void watch()
+    {
+        timespec timeout { 0, kSignalPollNanoseconds };
+        while (!stop_) {
+            int sig = sigtimedwait(&set_, nullptr, &timeout);
+            if (sig == SIGTERM || sig == SIGINT) {
+                foundation::NSLog("received %s: resigning and terminating", sig == SIGTERM ? "SIGTERM" : "SIGINT");
+                foundation::RunLoop::main().post([] {
+                    if (Application* app = Application::sharedApplication())
+                        app->terminate();
+                });
+            }
+        }
+    }
+    sigset_t set_;
+    std::atomic<bool> stop_ { false };
+    std::thread thread_;
+};
+
+std::unique_ptr<SignalWatcher> signalWatcher;
+
+bool initVideo()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    bool haveDisplay = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY");
+    if (!getenv("SDL_VIDEODRIVER") && !haveDisplay) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        foundation::NSLog("no display: running on SDL's offscreen video driver");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        return true;
+    foundation::NSLog("cannot open the display (%s): running on SDL's offscreen video driver", SDL_GetError());
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        return true;
+    foundation::NSLog("cannot start the window system: %s", SDL_GetError());
+    return false;
+}
+
+bool isOutsideURL(const std::string& argument)
+{
+    return argument.rfind("zvp:", 0) == 0 || argument.rfind("file:", 0) == 0;
+}
+
+} // namespace
+
+Application::~Application() = default;
+
+Application* Application::sharedApplication() { return instance.get(); }
+
+void registerApplicationClass(const std::string& name, ApplicationFactory factory)
+{
+    classes()[name] = std::move(factory);
+}
+
+void Application::becomeActive()
+{
+    if (active_ || terminated_)
+        return;
+    active_ = true;
+    if (delegate_)
+        delegate_->applicationDidBecomeActive(*this);
+}
+
+void Application::resignActive()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    if (delegate_)
+        delegate_->applicationWillResignActive(*this);
+}
+
+void Application::terminate()
+{
+    if (terminated_)
+        return;
+    resignActive();
+    terminated_ = true;
+    if (delegate_)
+        delegate_->applicationWillTerminate(*this);
+    foundation::RunLoop::main().stop();
+}
+
+void Application::setIdleTimerDisabled(bool disabled)
+{
+    idleTimerDisabled_ = disabled;
+    if (disabled)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
+bool Application::openURL(const std::string& url)
+{
+    // Only web addresses go to the desktop's browser; the address is one argument, never shell text.
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+        return false;
+    pid_t pid;
+    const char* argv[] = { "xdg-open", url.c_str(), nullptr };
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+        foundation::NSLog("openURL: xdg-open is not available");
+        return false;
+    }
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return true;
+}
+
+Application& launchApplication(int argc, char** argv, const char* principalClassName, const char* delegateClassName)
+{
+    foundation::RunLoop::main();
+    if (auto idiom = foundation::Container::option("idiom"))
+        setCurrentIdiom(*idiom == "phone" ? UserInterfaceIdiom::Phone : UserInterfaceIdiom::Pad);
+    signalWatcher = std::make_unique<SignalWatcher>();
+    if (!initVideo())
+        std::exit(EXIT_FAILURE);
+    eventSource = std::make_unique<SDLEventSource>();
+    foundation::RunLoop::main().setSource(eventSource.get());
+
+    Size window = defaultWindowSize(currentIdiom());
+    Screen::mainScreen().setBounds(
+        { 0, 0, std::min(window.width, window.height), std::max(window.width, window.height) });
+
+    auto factory = classes().find(principalClassName);
+    if (factory == classes().end()) {
+        foundation::NSLog("no application class named %s", principalClassName);
+        std::exit(EXIT_FAILURE);
+    }
+    instance = factory->second();
+    if (std::string(principalClassName) == delegateClassName)
+        instance->delegate_ = dynamic_cast<ApplicationDelegate*>(instance.get());
+    Application& app = *instance;
+    if (app.delegate_)
+        app.delegate_->applicationDidFinishLaunching(app);
+
+    for (int i = 1; i < argc; ++i)
+        if (isOutsideURL(argv[i]) && app.delegate_)
+            app.delegate_->applicationHandleOpenURL(app, argv[i]);
+    app.becomeActive();
+
+    if (auto path = foundation::Container::option("screenshot")) {
+        std::string file = *path;
+        foundation::Timer::scheduledTimer(kScreenshotSettleSeconds, false, [file](foundation::Timer&) {
+            Window* window = Window::keyWindow();
+            if (!window || !window->writeScreenshot(file))
+                foundation::NSLog("screenshot: cannot write %s", file.c_str());
+            if (Application* a = Application::sharedApplication())
+                a->terminate();
+        });
+    }
+    return app;
+}
+
+void runApplication(Application& application)
+{
+    while (!application.isTerminated())
+        foundation::RunLoop::main().run();
+}
+
+void shutdownApplication()
+{
+    instance.reset();
+    foundation::RunLoop::main().setSource(nullptr);
+    eventSource.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    signalWatcher.reset();
+}
+
+int UIApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName)
+{
+    Application& app = launchApplication(argc, argv, principalClassName, delegateClassName);
+    runApplication(app);
+    shutdownApplication();
+    return EXIT_SUCCESS;
+}
+
+} // namespace ui

@@ -1,0 +1,73 @@
+#pragma once
+// The application object, its delegate and the application loop: launch, become active,
+// resign active (focus lost, minimised, window closed, SIGTERM or SIGINT) and terminate.
+
+#include "platform/ui/Screen.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ui {
+
+class Application;
+
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual void applicationDidFinishLaunching(Application&) {}
+    virtual void applicationDidBecomeActive(Application&) {}
+    virtual void applicationWillResignActive(Application&) {}
+    virtual void applicationWillTerminate(Application&) {}
+    // A URL handed to the application from outside; delivered before it becomes active.
+    virtual bool applicationHandleOpenURL(Application&, const std::string&) { return false; }
+};
+
+class Application {
+public:
+    virtual ~Application();
+    static Application* sharedApplication();
+
+    ApplicationDelegate* delegate() const { return delegate_; }
+    UserInterfaceIdiom userInterfaceIdiom() const { return currentIdiom(); }
+
+    int statusBarStyle() const { return statusBarStyle_; }
+    void setStatusBarStyle(int style) { statusBarStyle_ = style; }
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+    void setIdleTimerDisabled(bool disabled);
+    // Opens a web address in the desktop's browser.
+    bool openURL(const std::string& url);
+
+    // The life cycle, driven by the window system and the signals (and by tests).
+    void becomeActive();
+    void resignActive();
+    // Resigns if active, tells the delegate, and ends the application loop.
+    void terminate();
+    bool isActive() const { return active_; }
+    bool isTerminated() const { return terminated_; }
+
+private:
+    friend Application& launchApplication(int, char**, const char*, const char*);
+    ApplicationDelegate* delegate_ = nullptr;
+    int statusBarStyle_ = 0;
+    bool idleTimerDisabled_ = false;
+    bool active_ = false;
+    bool terminated_ = false;
+};
+
+using ApplicationFactory = std::function<std::unique_ptr<Application>()>;
+void registerApplicationClass(const std::string& name, ApplicationFactory factory);
+
+// Sets up the window system (SDL video, the offscreen driver without a display), creates the
+// principal class's one instance (its own delegate when both names are the same), runs the
+// launch, hands over a URL given on the command line, and makes it active.
+Application& launchApplication(int argc, char** argv, const char* principalClassName, const char* delegateClassName);
+// Serves the main loop until the application terminates.
+void runApplication(Application& application);
+// Destroys the application and closes the window system.
+void shutdownApplication();
+
+// launchApplication, runApplication, shutdownApplication.
+int UIApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);
+
+} // namespace ui

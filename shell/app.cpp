@@ -1,0 +1,81 @@
+#include "shell/app.h"
+
+#include "platform/foundation/Container.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Locale.h"
+#include "platform/media/AudioSession.h"
+#include "shell/LifecycleHooks.h"
+#include "shell/SavedList.h"
+#include "shell/UIStrings.h"
+
+#include <cstring>
+#include <thread>
+
+namespace {
+// How long resigning waits on the main thread before it returns.
+constexpr auto kResignPause = std::chrono::microseconds(100'000);
+constexpr int kStatusBarStyleBlackTranslucent = 1;
+} // namespace
+
+void register_app_class()
+{
+    ui::registerApplicationClass("app", [] { return std::make_unique<app>(); });
+}
+
+void app::applicationDidFinishLaunching(ui::Application&)
+{
+    // An audio session that refuses the category changes nothing else.
+    (void)media::AudioSession::sharedInstance().setCategory(media::AudioSessionCategoryPlayback);
+
+    select_ui_language(foundation::preferredLanguages().front());
+
+    ui::Rect bounds = ui::Screen::mainScreen().bounds();
+    screen_width = static_cast<int>(bounds.width());
+    screen_height = static_cast<int>(bounds.height());
+
+    prepare_hidden_folder();
+    load_ui_strings(language_index);
+
+    window_ = std::make_unique<ui::Window>(bounds);
+    app_delegate = this;
+
+    homePath_ = foundation::stringByAppendingPathComponent(
+        foundation::Container::searchPathForDirectories(foundation::SearchPathDirectory::Documents).front(), "");
+    tintColor_ = { 0.63f, 0.63f, 0.63f, 0.1f };
+
+    rootViewController_ = std::dynamic_pointer_cast<MasterPane>(ui::loadLayout("MasterView"));
+    detailViewController_ = std::dynamic_pointer_cast<DetailPane>(ui::loadLayout("DetailView"));
+
+    splitViewController_ = std::make_shared<MGSplitViewController>(bounds);
+
+    rootViewController_->setDetailViewController(detailViewController_.get());
+    detailViewController_->setSplitController(splitViewController_.get());
+    rootViewController_->setSplitController(splitViewController_.get());
+
+    initial_split_position = static_cast<int>(splitViewController_->getSplitPosition());
+
+    window_->setBackgroundColor(ui::Color::white());
+    window_->setRootViewController(splitViewController_);
+    window_->makeKeyAndVisible();
+    setStatusBarStyle(kStatusBarStyleBlackTranslucent);
+}
+
+void app::applicationDidBecomeActive(ui::Application&)
+{
+    app_in_background = 0;
+    load_saved_lists();
+    start_upnp_thread();
+}
+
+void app::applicationWillResignActive(ui::Application&)
+{
+    app_in_background = 1;
+    if (std::strstr(current_media_path, "://"))
+        cmd_stop();
+    detailViewController_->willBeInactive();
+    save_saved_lists();
+    upnp_request_stop();
+    smb_browser_pop_on_resign();
+    rootViewController_->refreshUPnP2();
+    std::this_thread::sleep_for(kResignPause);
+}

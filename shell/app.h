@@ -1,0 +1,39 @@
+#pragma once
+// The application class and, as one and the same object, its delegate: builds the window,
+// the two panes and the split container at launch, and runs the shell's part of becoming
+// active and resigning.
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "shell/AppGlobals.h"
+#include "shell/MGSplitViewController.h"
+#include "shell/Panes.h"
+
+#include <memory>
+#include <string>
+
+class app : public ui::Application, public ui::ApplicationDelegate {
+public:
+    void applicationDidFinishLaunching(ui::Application&) override;
+    void applicationDidBecomeActive(ui::Application&) override;
+    void applicationWillResignActive(ui::Application&) override;
+    void applicationWillTerminate(ui::Application&) override { }
+
+    ui::Window* window() const { return window_.get(); }
+    MGSplitViewController* splitViewController() const { return splitViewController_.get(); }
+    std::shared_ptr<MasterPane> rootViewController() const { return rootViewController_; }
+    std::shared_ptr<DetailPane> detailViewController() const { return detailViewController_; }
+    ui::Color tintColor() const { return tintColor_; }
+    const std::string& homePath() const { return homePath_; }
+
+private:
+    std::unique_ptr<ui::Window> window_;
+    std::shared_ptr<MGSplitViewController> splitViewController_;
+    std::shared_ptr<MasterPane> rootViewController_;
+    std::shared_ptr<DetailPane> detailViewController_;
+    ui::Color tintColor_;
+    std::string homePath_;
+};
+
+// Registers the class under the name "app" for the application loop.
+void register_app_class();
