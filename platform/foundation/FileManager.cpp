@@ -3,6 +3,7 @@
 #include "platform/foundation/AtomicFile.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -229,6 +230,29 @@ std::string standardSlashes(const std::string& path)
     return withoutTrailingSlashes(result);
 }
 
+std::string resolved(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return "";
+    std::string result = real;
+    std::free(real);
+    return result;
+}
+
+// Whether `to` would lie inside the folder `from`, links resolved.
+bool isInside(const std::string& from, const std::string& to)
+{
+    std::string source = resolved(from);
+    std::string parent
+        = resolved(stringByDeletingLastPathComponent(to).empty() ? "." : stringByDeletingLastPathComponent(to));
+    if (source.empty() || parent.empty())
+        return false;
+    std::string target = stringByAppendingPathComponent(parent, lastPathComponent(to));
+    return target.size() > source.size() && target.compare(0, source.size(), source) == 0
+        && (source == "/" || target[source.size()] == '/');
+}
+
 } // namespace
 
 FileManager& FileManager::defaultManager()
@@ -284,6 +308,9 @@ bool FileManager::copyItemAtPath(const std::string& from, const std::string& to,
         return fail(error, EEXIST, "copied", from);
     if (::lstat(from.c_str(), &st) != 0)
         return fail(error, errno, "copied", from);
+    // A folder copied into itself would never end.
+    if (S_ISDIR(st.st_mode) && isInside(from, to))
+        return fail(error, EINVAL, "copied", from);
     int code = copyItem(from, to);
     if (code != 0) {
         // Only what this copy created is there: take the partial copy away.

@@ -19,7 +19,7 @@ constexpr double referenceDateOffset = 978307200.0;
 // A nesting depth no real property list reaches; deeper input is refused, not recursed into.
 constexpr int maxDepth = 512;
 // Nodes a binary plist may expand to; far beyond any list this program keeps.
-constexpr uint64_t maxNodes = uint64_t{1} << 22;
+constexpr uint64_t maxNodes = uint64_t { 1 } << 22;
 
 // libplist recurses once per nesting level when it parses and frees, so a hostile file
 // nested deeply enough would overflow the stack. The depth is measured before parsing.
@@ -100,7 +100,7 @@ bool binaryNestingWithin(const std::string& data, int limit)
         if (count == 0xF) {
             if (pos >= size || (bytes[pos] >> 4) != 0x1)
                 return false;
-            size_t intSize = size_t{1} << (bytes[pos] & 0xF);
+            size_t intSize = size_t { 1 } << (bytes[pos] & 0xF);
             if (intSize > 8 || pos + 1 + intSize > size)
                 return false;
             count = readBigEndian(bytes + pos + 1, intSize);
@@ -130,7 +130,7 @@ bool binaryNestingWithin(const std::string& data, int limit)
         size_t next = 0;
     };
     std::vector<Frame> stack;
-    stack.push_back({top, {}});
+    stack.push_back({ top, {} });
     if (!children(top, stack.back().refs))
         return false;
     state[top] = open;
@@ -142,7 +142,7 @@ bool binaryNestingWithin(const std::string& data, int limit)
                 return false; // a loop
             if (state[child] == done)
                 continue;
-            Frame next{child, {}};
+            Frame next { child, {} };
             if (!children(child, next.refs))
                 return false;
             if (static_cast<int>(stack.size()) > limit)

@@ -225,6 +225,16 @@ TEST(FileManager, CopiesAFolderWithItsLinksAsLinksAndNeverOverwrites)
     EXPECT_FALSE(fm().copyItemAtPath(dir / "missing", dir / "new", &error));
     EXPECT_EQ(error.code, ENOENT);
     EXPECT_FALSE(fm().fileExistsAtPath(dir / "new"));
+
+    // Into itself, also through a link to it: refused at once.
+    ASSERT_EQ(symlink((dir / "src").c_str(), (dir / "alias").c_str()), 0);
+    for (const std::string& into : { dir / "src/sub/copy", dir / "alias/copy", dir / "src/../src/copy" }) {
+        EXPECT_FALSE(fm().copyItemAtPath(dir / "src", into, &error)) << into;
+        EXPECT_EQ(error.code, EINVAL);
+    }
+    EXPECT_EQ(sortedNames(dir / "src"), (std::vector<std::string> { "a", "link", "sub" }));
+    // A sibling whose name merely starts the same is not inside.
+    EXPECT_TRUE(fm().copyItemAtPath(dir / "src", dir / "src2"));
 }
 
 TEST(FileManager, FailedFolderCopyLeavesNothingBehind)

@@ -372,33 +372,33 @@ TEST(PropertyList, HostileNestingIsRefusedNotRecursedInto)
     auto chain = [](uint32_t length) {
         std::vector<std::vector<uint32_t>> arrays;
         for (uint32_t i = 0; i < length; ++i)
-            arrays.push_back({i + 1});
+            arrays.push_back({ i + 1 });
         return arrays;
     };
     auto read = PropertyList::parse(binaryArrays(chain(100)));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(nestingOf(*read), 100);
-    EXPECT_EQ(PropertyList::parse(binaryArrays({{1, 1, 1}})), Value(Array{Value(7), Value(7), Value(7)}));
+    EXPECT_EQ(PropertyList::parse(binaryArrays({ { 1, 1, 1 } })), Value(Array { Value(7), Value(7), Value(7) }));
 
     EXPECT_FALSE(PropertyList::parse(binaryArrays(chain(100000))));
-    EXPECT_FALSE(PropertyList::parse(binaryArrays({{1}, {0}}))) << "a loop";
+    EXPECT_FALSE(PropertyList::parse(binaryArrays({ { 1 }, { 0 } }))) << "a loop";
     std::vector<std::vector<uint32_t>> doubling;
     for (uint32_t i = 0; i < 60; ++i)
-        doubling.push_back({i + 1, i + 1});
+        doubling.push_back({ i + 1, i + 1 });
     EXPECT_FALSE(PropertyList::parse(binaryArrays(doubling))) << "2^60 nodes once expanded";
-    // Depth is measured along the longest path even where shorter ones reached its parts
-    // first: the top lists 400 segments of 500, each ending in the one listed before it, so
-    // every segment is first met at a small depth while the whole chain is 200000 deep.
+    // Shared objects: the top lists 400 segments of 500, each ending in the one listed before
+    // it, so every segment is first met at a small depth while the whole chain is 200000
+    // deep and the expanded tree holds some 40 million nodes.
     constexpr uint32_t segments = 400, length = 500, leaf = 1 + segments * length;
     std::vector<std::vector<uint32_t>> joined(leaf);
     for (uint32_t s = 0; s < segments; ++s) {
         const uint32_t first = 1 + s * length;
         joined[0].push_back(first);
         for (uint32_t i = 0; i < length; ++i)
-            joined[first + i] = {i + 1 < length ? first + i + 1 : (s == 0 ? leaf : first - length)};
+            joined[first + i] = { i + 1 < length ? first + i + 1 : (s == 0 ? leaf : first - length) };
     }
     EXPECT_FALSE(PropertyList::parse(binaryArrays(joined)));
-    joined[0] = {1}; // one segment alone is within bounds
+    joined[0] = { 1 }; // one segment alone is within bounds
     EXPECT_TRUE(PropertyList::parse(binaryArrays(joined)));
 
     auto xml = [](int depth) {
