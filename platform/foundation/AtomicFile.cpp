@@ -1,5 +1,7 @@
 #include "platform/foundation/AtomicFile.h"
 
+#include "platform/foundation/FileDescriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -24,23 +26,6 @@ std::string temporaryName(const std::string& path)
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     // Hidden, so that folder listings do not show a write in progress.
     return folder + "." + name + "." + suffix + ".tmp";
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -68,7 +53,7 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::o
     // The umask may have narrowed the mode; an explicit or inherited mode is applied as is.
     if (permissions || hadOld)
         ok = ::fchmod(fd, createMode) == 0;
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ok && writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {

@@ -1,6 +1,7 @@
 #include "platform/foundation/FileManager.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileDescriptor.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -56,42 +57,6 @@ bool fail(FileError* error, int code, const std::string& verb, const std::string
     }
     errno = code;
     return false;
-}
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f)
-        : fd(f)
-    {
-    }
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int release()
-    {
-        int f = fd;
-        fd = -1;
-        return f;
-    }
-};
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Removes `name` in the folder `dirFd` and, when it is a real folder (never a link), all it
@@ -161,16 +126,16 @@ int copyItem(const std::string& from, const std::string& to)
     }
     if (!S_ISREG(st.st_mode))
         return ENOTSUP;
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (in.fd < 0)
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (in.get() < 0)
         return errno;
     // O_EXCL: a copy never replaces what is there.
-    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
-    if (out.fd < 0)
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
+    if (out.get() < 0)
         return errno;
     std::string buffer(copyChunk, '\0');
     for (;;) {
-        ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+        ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -178,12 +143,12 @@ int copyItem(const std::string& from, const std::string& to)
         }
         if (n == 0)
             break;
-        if (!writeAll(out.fd, buffer.data(), static_cast<size_t>(n)))
+        if (!writeAll(out.get(), buffer.data(), static_cast<size_t>(n)))
             return errno;
     }
-    if (::fsync(out.fd) != 0)
+    if (::fsync(out.get()) != 0)
         return errno;
-    if (::close(out.release()) != 0)
+    if (!out.close())
         return errno;
     return 0;
 }
@@ -418,17 +383,17 @@ std::optional<std::vector<std::string>> FileManager::contentsOfDirectoryAtPath(
 
 std::optional<std::string> FileManager::contentsAtPath(const std::string& path) const
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.fd < 0)
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
         return std::nullopt;
     struct stat st;
-    if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     std::string contents;
     contents.reserve(static_cast<size_t>(st.st_size));
     std::string buffer(copyChunk, '\0');
     for (;;) {
-        ssize_t n = ::read(fd.fd, buffer.data(), buffer.size());
+        ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
