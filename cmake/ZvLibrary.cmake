@@ -33,6 +33,5 @@ function(zv_test name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE -Wl,--start-group ${ARGN} -Wl,--end-group zv_testsupport GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZV_BUILD_DIR=${CMAKE_BINARY_DIR};ZV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZV_BUNDLE_DIR=${CMAKE_BINARY_DIR}/resources;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;SDL_VIDEODRIVER=offscreen;MESA_SHADER_CACHE_DISABLE=true;GSETTINGS_BACKEND=memory")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

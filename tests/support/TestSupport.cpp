@@ -14,12 +14,22 @@
 namespace testsupport {
 
 namespace {
-// The software GL driver is unloaded when the last GL context goes, and LeakSanitizer can
-// then no longer tell that the memory it kept was its own. Keeping it loaded lets the
-// suppression in tests/lsan.supp name it.
-struct KeepGLDriverLoaded {
-    KeepGLDriverLoaded() { dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE); }
-} keepGLDriverLoaded;
+// Every test process runs headless, knows its build and source folders, and finds the
+// bundle the build copied beside the binary.
+struct TestEnvironment {
+    TestEnvironment()
+    {
+        setenv("ZV_BUILD_DIR", ZV_BUILD_DIR, 0);
+        setenv("ZV_SOURCE_DIR", ZV_SOURCE_DIR, 0);
+        setenv("ZV_BUNDLE_DIR", ZV_BUILD_DIR "/resources", 0);
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        setenv("GSETTINGS_BACKEND", "memory", 0);
+        // The software GL driver is unloaded when the last GL context goes, and the leak
+        // checker can then no longer tell that the memory it kept was its own: keep it loaded.
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+    }
+} testEnvironment;
 } // namespace
 
 TempDir::TempDir()
@@ -36,17 +46,9 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string buildDir()
-{
-    const char* dir = getenv("ZV_BUILD_DIR");
-    return dir ? dir : std::filesystem::current_path().string();
-}
+std::string buildDir() { return getenv("ZV_BUILD_DIR"); }
 
-std::string sourceDir()
-{
-    const char* dir = getenv("ZV_SOURCE_DIR");
-    return dir ? dir : std::filesystem::current_path().string();
-}
+std::string sourceDir() { return getenv("ZV_SOURCE_DIR"); }
 
 std::string bundleDir()
 {
@@ -112,3 +114,10 @@ std::string generatedMedia(const std::string& name, const std::string& ffmpegArg
 }
 
 } // namespace testsupport
+
+// Allocations that libraries keep until the process ends; not leaks of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:swrast_dri.so\n"       // the software GL driver
+           "leak:libfontconfig.so\n"; // fontconfig's font caches, which pango never frees
+}

@@ -20,7 +20,7 @@ private:
     std::string path_;
 };
 
-// The CMake build folder and the source tree (set by CTest; fall back to the current folder).
+// The CMake build folder and the source tree of this build.
 std::string buildDir();
 std::string sourceDir();
 // The bundle the build copied beside the binary.

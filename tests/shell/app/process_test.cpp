@@ -22,7 +22,7 @@ std::string app()
     return testsupport::buildDir() + "/zvplayer";
 }
 
-// The driver's own allocations at exit are not the application's leaks (see tests/lsan.supp).
+// The GL driver's and fontconfig's own allocations at exit are not the application's leaks.
 std::string env()
 {
     return "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true LANGUAGE=en ";

@@ -1,0 +1,110 @@
+#pragma once
+// Draws a layer tree with GL ES 2. Each layer's content lives in a texture (re-rendered only when
+// the layer needs display); the window's picture is kept in an offscreen framebuffer, and a frame
+// redraws only the rectangles where something changed, drawing only the layers that meet them.
+// The caller makes the GL context current before every call (destruction included) and presents
+// the window after render.
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Layer.h"
+#include "platform/graphics/Texture.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace gfx {
+
+class ShaderProgram;
+
+// What the last call of render did, for tests and benchmarks.
+struct FrameStats {
+    bool composed = false; // false: nothing changed, the picture was only presented again
+    int damageRects = 0;
+    std::int64_t damagedPixels = 0;
+    int layersDrawn = 0; // draw calls of layer content and backgrounds
+    int backingStoresRendered = 0; // drawer or GL drawer calls
+};
+
+class Compositor {
+public:
+    // Needs the GL context current. Null, with the reason in `error`, when the shaders do not build.
+    static std::unique_ptr<Compositor> create(std::string* error = nullptr);
+    ~Compositor();
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    // Composes `root` (its frame in points, `scale` pixels per point) into the window picture and
+    // copies that to the target framebuffer (0, the window, unless set).
+    void render(Layer& root, int pixelWidth, int pixelHeight, float scale);
+    void setTargetFramebuffer(unsigned framebuffer) { target_ = framebuffer; }
+    // What shows where no layer draws.
+    void setClearColor(const Color& c);
+    // The next frame redraws everything.
+    void setNeedsFullRedraw() { fullRedraw_ = true; }
+    // Whether any layer changed since the last render; when not, the window may skip the frame.
+    bool hasChanges() const { return fullRedraw_ || Layer::changeCount() != lastChangeCount_; }
+
+    // Pixels of the window picture: rows from the top, RGBA (premultiplied; the window is opaque).
+    // The rectangle is cut to the window.
+    std::vector<std::uint8_t> readPixels(int x, int y, int width, int height) const;
+    std::shared_ptr<Image> windowImage() const;
+
+    // `layer` and its sublayers drawn into a texture of its bounds' pixel size (its own position,
+    // transform and opacity left out), for transitions. Null for an empty layer.
+    std::shared_ptr<Texture> snapshotTexture(Layer& layer, float scale);
+    // The same read back into an image.
+    std::shared_ptr<Image> snapshot(Layer& layer, float scale);
+
+    const FrameStats& lastFrameStats() const { return stats_; }
+
+private:
+    struct Item {
+        std::uint64_t id = 0;
+        Layer* layer = nullptr; // valid during the frame that made the item only
+        Transform3D matrix; // the layer's bounds space to pixels of the target
+        Rect bounds;
+        Rect box; // pixels covered, cut to the clip
+        Rect clip; // pixels
+        float alpha = 1;
+        std::uint64_t appearance = 0;
+        bool forced = false;
+    };
+    struct Backing {
+        std::weak_ptr<Layer> layer;
+        std::shared_ptr<Texture> texture; // cairo content or the uploaded contents image
+        int width = 0;
+        int height = 0;
+        float scale = 0;
+        std::uint64_t imageId = 0;
+        std::unique_ptr<Framebuffer> glTarget; // a GL layer's own framebuffer
+    };
+
+    Compositor() = default;
+    void collect(Layer& layer, const Transform3D& matrix, float alpha, Rect clip, bool forced, Rect target,
+        std::vector<Item>& out);
+    void updateBackings(const std::vector<Item>& items, float scale);
+    void renderBackingStore(Layer& layer, Backing& backing, int width, int height);
+    void drawItem(const Item& item, const Rect& scissor, int targetWidth, int targetHeight);
+    void prepareState();
+    void blit();
+
+    std::unique_ptr<ShaderProgram> solid_;
+    std::unique_ptr<ShaderProgram> textured_;
+    unsigned quad_ = 0;
+    std::unique_ptr<Framebuffer> window_;
+    unsigned target_ = 0;
+    Color clearColor_ = Color::black();
+    float scale_ = 0;
+    bool fullRedraw_ = true;
+    std::uint64_t lastChangeCount_ = 0;
+    std::vector<Item> previous_;
+    std::unordered_map<std::uint64_t, Backing> backings_;
+    FrameStats stats_;
+};
+
+} // namespace gfx

@@ -1,0 +1,77 @@
+#include "platform/graphics/Texture.h"
+
+#include <GLES2/gl2.h>
+
+namespace gfx {
+
+std::shared_ptr<Texture> Texture::create(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    std::shared_ptr<Texture> t(new Texture());
+    glGenTextures(1, &t->id_);
+    if (!t->id_)
+        return nullptr;
+    glBindTexture(GL_TEXTURE_2D, t->id_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    t->width_ = width;
+    t->height_ = height;
+    return t;
+}
+
+Texture::~Texture()
+{
+    if (id_)
+        glDeleteTextures(1, &id_);
+}
+
+void Texture::upload(const void* pixels, int width, int height, bool bgra)
+{
+    glBindTexture(GL_TEXTURE_2D, id_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (width != width_ || height != height_) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        width_ = width;
+        height_ = height;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    }
+    bgra_ = bgra;
+    bottomUp_ = false;
+}
+
+std::unique_ptr<Framebuffer> Framebuffer::create(int width, int height)
+{
+    auto texture = Texture::create(width, height);
+    if (!texture)
+        return nullptr;
+    texture->setBottomUp(true);
+    std::unique_ptr<Framebuffer> fb(new Framebuffer());
+    fb->texture_ = std::move(texture);
+    glGenFramebuffers(1, &fb->fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb->fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fb->texture_->id(), 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete)
+        return nullptr;
+    return fb;
+}
+
+Framebuffer::~Framebuffer()
+{
+    if (fbo_)
+        glDeleteFramebuffers(1, &fbo_);
+}
+
+void Framebuffer::bind() const
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, width(), height());
+}
+
+} // namespace gfx
