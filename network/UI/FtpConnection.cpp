@@ -1,0 +1,1009 @@
+#include "network/UI/FtpConnection.h"
+
+#include "network/UI/FtpLoginSettings.h"
+#include "network/UI/FtpServer.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/SystemLog.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+using asio::ip::tcp;
+
+namespace {
+
+constexpr size_t kReadPiece = 4096;
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::string lowercased(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool isInside(const std::string& path, const std::string& base)
+{
+    if (base == "/")
+        return true;
+    return path == base
+        || (path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/');
+}
+
+std::string parentOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// A decimal number of at most `maxValue`, digits only.
+std::optional<unsigned> parseNumber(const std::string& text, unsigned maxValue)
+{
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    unsigned value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value > maxValue)
+        return std::nullopt;
+    return value;
+}
+
+// IPv4 addresses reached through an IPv6 socket read as plain IPv4.
+asio::ip::address plainAddress(const asio::ip::address& address)
+{
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    return address;
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string composed(const std::string& text)
+{
+    gchar* normal = g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFC);
+    if (!normal)
+        return text;
+    std::string result(normal);
+    g_free(normal);
+    return result;
+}
+
+// The entry of `folder` whose composed (NFC) name is that of `name`, when `name` itself is
+// not there: a name stored decomposed is listed composed, and clients ask for it that way.
+std::optional<std::string> entryWithComposedName(const std::string& folder, const std::string& name)
+{
+    std::string wanted = composed(name);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return std::nullopt;
+    std::optional<std::string> match;
+    while (struct dirent* entry = ::readdir(dir)) {
+        std::string candidate = entry->d_name;
+        if (candidate != name && g_utf8_validate(candidate.data(), static_cast<gssize>(candidate.size()), nullptr)
+            && composed(candidate) == wanted) {
+            match = candidate;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return match;
+}
+
+const std::map<std::string, FtpConnection::Handler>& handlerTable()
+{
+    static const std::map<std::string, FtpConnection::Handler> table {
+        { "doUser:", &FtpConnection::doUserArguments },
+        { "doPass:", &FtpConnection::doPassArguments },
+        { "doQuit:", &FtpConnection::doQuitArguments },
+        { "doStat:", &FtpConnection::doStatArguments },
+        { "doFeat:", &FtpConnection::doFeatArguments },
+        { "doSyst:", &FtpConnection::doSystArguments },
+        { "doNoop:", &FtpConnection::doNoopArguments },
+        { "doType:", &FtpConnection::doTypeArguments },
+        { "doOpts:", &FtpConnection::doOptsArguments },
+        { "doPwd:", &FtpConnection::doPwdArguments },
+        { "doCwd:", &FtpConnection::doCwdArguments },
+        { "doCdUp:", &FtpConnection::doCdUpArguments },
+        { "doMkdir:", &FtpConnection::doMkdirArguments },
+        { "doDele:", &FtpConnection::doDeleArguments },
+        { "doRnfr:", &FtpConnection::doRnfrArguments },
+        { "doRnto:", &FtpConnection::doRntoArguments },
+        { "doSize:", &FtpConnection::doSizeArguments },
+        { "doStor:", &FtpConnection::doStorArguments },
+        { "doRetr:", &FtpConnection::doRetrArguments },
+        { "doMlst:", &FtpConnection::doMlstArguments },
+        { "doList:", &FtpConnection::doListArguments },
+        { "doNlst:", &FtpConnection::doNlstArguments },
+        { "doPasv:", &FtpConnection::doPasvArguments },
+        { "doEpsv:", &FtpConnection::doEpsvArguments },
+        { "doPort:", &FtpConnection::doPortArguments },
+        { "doEprt:", &FtpConnection::doEprtArguments },
+        { "doLprt:", &FtpConnection::doLprtArguments },
+    };
+    return table;
+}
+
+const char* const kMissingArgument = "501 Syntax error in parameters or arguments.";
+const char* const kNoDataChannel = "425 Use PORT or PASV first.";
+const char* const kDataChannelBusy = "425 A transfer is already under way.";
+const char* const kCannotOpenData = "425 Can't open data connection.";
+const char* const kTransferAborted = "426 Connection closed; transfer aborted.";
+const char* const kLocalError = "451 Requested action aborted: local error in processing.";
+
+} // namespace
+
+FtpConnection::FtpConnection(tcp::socket socket, FtpServer& server)
+    : connectionSocket_(std::move(socket))
+    , server_(server)
+{
+    asio::error_code error;
+    auto remote = connectionSocket_.remote_endpoint(error);
+    if (!error)
+        peerAddress_ = plainAddress(remote.address());
+    auto local = connectionSocket_.local_endpoint(error);
+    if (!error)
+        localAddress_ = plainAddress(local.address());
+    currentDir_ = server_.baseDir();
+}
+
+FtpConnection::~FtpConnection()
+{
+    closeAll();
+}
+
+FtpConnection::Handler FtpConnection::handlerNamed(const std::string& name)
+{
+    auto it = handlerTable().find(name);
+    return it == handlerTable().end() ? nullptr : it->second;
+}
+
+void FtpConnection::start()
+{
+    sendMessage("220 Tarnwell server ready.");
+    pump();
+}
+
+void FtpConnection::closeAll()
+{
+    closing_ = true;
+    dropDataConnection();
+    asio::error_code ignored;
+    connectionSocket_.close(ignored);
+    currentFileHandle_.reset();
+    replies_.clear();
+}
+
+// ---- Reading and dispatch ----
+
+void FtpConnection::pump()
+{
+    while (!closing_ && !paused_) {
+        // A client that sends without reading its replies waits until they have gone out.
+        if (replies_.size() >= kMaxPendingReplies)
+            return;
+        size_t end = inbuf_.find("\r\n");
+        if (end == std::string::npos) {
+            if (!reading_)
+                startRead();
+            return;
+        }
+        std::string line = inbuf_.substr(0, end);
+        inbuf_.erase(0, end + 2);
+        if (discardingLongLine_) {
+            discardingLongLine_ = false;
+            continue;
+        }
+        processDataRead(std::move(line));
+    }
+}
+
+void FtpConnection::startRead()
+{
+    reading_ = true;
+    readBuffer_.resize(kReadPiece);
+    connectionSocket_.async_read_some(
+        asio::buffer(readBuffer_), [self = shared_from_this()](const asio::error_code& error, size_t received) {
+            self->reading_ = false;
+            if (self->closing_)
+                return;
+            if (error) {
+                // The peer stopped sending: whatever it left without CR LF is not a command.
+                // Replies still on their way go out first, unless the connection itself broke.
+                if (error == asio::error::eof && self->writing_) {
+                    self->paused_ = true;
+                    self->closeAfterReplies_ = true;
+                } else {
+                    self->server_.closeConnection(self);
+                }
+                return;
+            }
+            self->inbuf_.append(self->readBuffer_.data(), received);
+            // A line longer than the limit is answered once and skipped up to its end.
+            if (self->inbuf_.size() > kMaxLineLength && self->inbuf_.find("\r\n") == std::string::npos) {
+                if (!self->discardingLongLine_)
+                    self->sendMessage("500 Command line too long.");
+                self->discardingLongLine_ = true;
+                // Keep a trailing CR: it may start the line's CR LF.
+                bool trailingCR = self->inbuf_.back() == '\r';
+                self->inbuf_.assign(trailingCR ? "\r" : "");
+            }
+            self->pump();
+        });
+}
+
+void FtpConnection::processDataRead(std::string line)
+{
+    if (!g_utf8_validate(line.data(), static_cast<gssize>(line.size()), nullptr)) {
+        sendMessage("501 Command line is not valid UTF-8.");
+        return;
+    }
+    size_t first = line.find_first_not_of("\r\n");
+    size_t last = line.find_last_not_of("\r\n");
+    line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+    processCommand(split(line, ' '));
+}
+
+void FtpConnection::processCommand(const std::vector<std::string>& msgComponents)
+{
+    const std::string& word = msgComponents[0];
+    const foundation::Value& entry
+        = server_.commands().count(lowercased(word)) ? server_.commands().at(lowercased(word)) : foundation::Value();
+    const std::string* handlerName = entry.string();
+    Handler handler = handlerName ? handlerNamed(*handlerName) : nullptr;
+    if (!handler) {
+        sendMessage("500 '" + word + "': command not understood.");
+        return;
+    }
+    bool loginCommand = handler == &FtpConnection::doUserArguments || handler == &FtpConnection::doPassArguments
+        || handler == &FtpConnection::doQuitArguments;
+    if (!loggedIn_ && !loginCommand) {
+        sendMessage("530 Please login with USER and PASS.");
+        return;
+    }
+    (this->*handler)(msgComponents);
+}
+
+// ---- Replies ----
+
+void FtpConnection::sendMessage(const std::string& reply)
+{
+    if (closing_)
+        return;
+    replies_.push_back(reply + "\r\n");
+    if (!writing_)
+        writeNextReply();
+}
+
+void FtpConnection::writeNextReply()
+{
+    if (replies_.empty()) {
+        writing_ = false;
+        if (closeAfterReplies_)
+            server_.closeConnection(shared_from_this());
+        return;
+    }
+    writing_ = true;
+    asio::async_write(connectionSocket_, asio::buffer(replies_.front()),
+        [self = shared_from_this()](const asio::error_code& error, size_t) {
+            if (self->closing_)
+                return;
+            if (error) {
+                self->server_.closeConnection(self);
+                return;
+            }
+            self->replies_.pop_front();
+            self->writeNextReply();
+            if (self->replies_.size() + 1 == kMaxPendingReplies)
+                self->pump();
+        });
+}
+
+// ---- Paths ----
+
+std::optional<std::string> FtpConnection::rootedPath(
+    const std::string& baseDir, const std::string& currentDir, const std::string& argument, bool followFinalLink)
+{
+    std::string resolved = !argument.empty() && argument[0] == '/' ? baseDir : currentDir;
+    if (!isInside(resolved, baseDir))
+        return std::nullopt;
+    std::vector<std::string> components;
+    for (std::string& component : split(argument, '/'))
+        if (!component.empty() && component != ".")
+            components.push_back(std::move(component));
+
+    bool missing = false;
+    for (size_t i = 0; i < components.size(); ++i) {
+        const std::string& component = components[i];
+        if (component == "..") {
+            // Climbing out of something that does not exist says nothing about where we are.
+            if (missing || resolved == baseDir)
+                return std::nullopt;
+            resolved = parentOf(resolved);
+            continue;
+        }
+        std::string next = resolved == "/" ? "/" + component : resolved + "/" + component;
+        if (missing) {
+            resolved = next;
+            continue;
+        }
+        struct stat st;
+        int found = ::lstat(next.c_str(), &st);
+        if (found != 0 && errno == ENOENT) {
+            // Listings show names composed: find the stored name a listed one stands for.
+            if (auto stored = entryWithComposedName(resolved, component)) {
+                next = resolved == "/" ? "/" + *stored : resolved + "/" + *stored;
+                found = ::lstat(next.c_str(), &st);
+            } else {
+                errno = ENOENT;
+            }
+        }
+        if (found != 0) {
+            if (errno != ENOENT && errno != ENOTDIR)
+                return std::nullopt;
+            missing = true;
+            resolved = next;
+            continue;
+        }
+        bool last = i + 1 == components.size();
+        if (last && !followFinalLink && S_ISLNK(st.st_mode)) {
+            resolved = next;
+            continue;
+        }
+        char real[PATH_MAX];
+        if (!::realpath(next.c_str(), real))
+            return std::nullopt;
+        if (!isInside(real, baseDir))
+            return std::nullopt;
+        resolved = real;
+    }
+    return resolved;
+}
+
+std::optional<std::string> FtpConnection::makeFilePathFrom(const std::string& argument, bool followFinalLink) const
+{
+    return rootedPath(server_.baseDir(), currentDir_, argument, followFinalLink);
+}
+
+std::string FtpConnection::fileNameFromArgs(const std::vector<std::string>& words)
+{
+    std::string name;
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (words[i].empty() || words[i][0] == '-')
+            continue;
+        if (!name.empty())
+            name += ' ';
+        name += words[i];
+    }
+    return name;
+}
+
+std::string FtpConnection::visibleCurrentDir() const
+{
+    std::string visible = currentDir_.substr(std::min(server_.baseDir().size(), currentDir_.size()));
+    if (visible.empty() || visible.back() != '/')
+        visible += '/';
+    if (visible[0] != '/')
+        visible.insert(visible.begin(), '/');
+    return visible;
+}
+
+uint16_t FtpConnection::choosePasvDataPort()
+{
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    auto seconds = static_cast<uint64_t>(now.tv_sec);
+    // The same generator and seed as seed48 + lrand48, kept in our own state so that servers
+    // on other threads do not share it.
+    unsigned short state[3] = {
+        static_cast<unsigned short>((seconds >> 16) & 0xffff),
+        static_cast<unsigned short>(seconds & 0xffff),
+        static_cast<unsigned short>(static_cast<uint64_t>(now.tv_usec) & 0xffff),
+    };
+    long draw = nrand48(state);
+    return static_cast<uint16_t>(draw % 64512 + 1024);
+}
+
+// ---- Login and session ----
+
+void FtpConnection::doUserArguments(const std::vector<std::string>& words)
+{
+    if (words.size() < 2 || words[1].empty()) {
+        sendMessage(kMissingArgument);
+        return;
+    }
+    currentUser_ = words[1];
+    loggedIn_ = false;
+    sendMessage("331 Password required for " + currentUser_);
+}
+
+void FtpConnection::doPassArguments(const std::vector<std::string>& words)
+{
+    // The password is everything after "PASS ", blanks included; it is never logged.
+    std::string password;
+    for (size_t i = 1; i < words.size(); ++i)
+        password += (i > 1 ? " " : "") + words[i];
+    if (!currentUser_.empty() && FtpLoginSettings::matches(currentUser_, password)) {
+        loggedIn_ = true;
+        foundation::NSLog("FTP: %s logged in", currentUser_.c_str());
+        sendMessage("230 User " + currentUser_ + " logged in.");
+        return;
+    }
+    loggedIn_ = false;
+    foundation::NSLog("FTP: a login was refused");
+    sendMessage("530 Login incorrect.");
+}
+
+void FtpConnection::doQuitArguments(const std::vector<std::string>&)
+{
+    sendMessage("221- Data traffic for this session was 0 bytes in 0 files");
+    sendMessage("221 Thank you for using the FTP service on localhost.");
+    closeAfterReplies_ = true;
+    paused_ = true; // nothing after QUIT is served
+    if (!writing_)
+        server_.closeConnection(shared_from_this());
+}
+
+void FtpConnection::doStatArguments(const std::vector<std::string>&)
+{
+    sendMessage("211-localhost FTP server status:");
+    sendMessage("211 End of Status");
+}
+
+void FtpConnection::doFeatArguments(const std::vector<std::string>&)
+{
+    sendMessage("211-Features supported");
+    sendMessage(" UTF8");
+    sendMessage("211 End");
+}
+
+void FtpConnection::doSystArguments(const std::vector<std::string>&)
+{
+    sendMessage("215 UNIX Type: L8 Version: Tarnwell 20080912");
+}
+
+void FtpConnection::doNoopArguments(const std::vector<std::string>&)
+{
+    sendMessage("200 NOOP command successful.");
+}
+
+void FtpConnection::doTypeArguments(const std::vector<std::string>& words)
+{
+    if (words.size() < 2 || words[1].empty()) {
+        sendMessage(kMissingArgument);
+        return;
+    }
+    // Every transfer sends the bytes unchanged, whatever the type.
+    sendMessage("200 Type set to  " + words[1] + ".");
+}
+
+void FtpConnection::doOptsArguments(const std::vector<std::string>& words)
+{
+    if (words.size() < 2 || words[1].empty()) {
+        sendMessage(kMissingArgument);
+        return;
+    }
+    sendMessage("502 Unknown command '" + words[1] + "'");
+}
+
+void FtpConnection::doPwdArguments(const std::vector<std::string>&)
+{
+    sendMessage("257 \"" + visibleCurrentDir() + "\" is the current directory.");
+}
+
+void FtpConnection::doCwdArguments(const std::vector<std::string>& words)
+{
+    auto path = makeFilePathFrom(fileNameFromArgs(words));
+    if (!path || !isDirectory(*path)) {
+        sendMessage("550 CWD failed.");
+        return;
+    }
+    currentDir_ = *path;
+    sendMessage("250 CWD command successful.");
+}
+
+void FtpConnection::doCdUpArguments(const std::vector<std::string>&)
+{
+    if (currentDir_ == server_.baseDir() || !isInside(currentDir_, server_.baseDir())) {
+        sendMessage("550 CDUP command failed.");
+        return;
+    }
+    currentDir_ = parentOf(currentDir_);
+    sendMessage("250 CDUP command successful.");
+}
+
+// ---- File commands ----
+
+void FtpConnection::doMkdirArguments(const std::vector<std::string>& words)
+{
+    std::string name = fileNameFromArgs(words);
+    auto path = makeFilePathFrom(name);
+    if (!path) {
+        sendMessage("550 " + name + " No such file or directory.");
+        return;
+    }
+    if (exists(*path)) {
+        sendMessage("550 Error " + name + " exists");
+        return;
+    }
+    foundation::FileError error;
+    if (!foundation::FileManager::defaultManager().createDirectoryAtPath(*path, true, &error)) {
+        foundation::NSLog("FTP: MKD failed: %s", error.description.c_str());
+        sendMessage("550 MKD command failed.");
+        return;
+    }
+    server_.didReceiveFileListChanged();
+    sendMessage("250 MKD command successful.");
+}
+
+void FtpConnection::doDeleArguments(const std::vector<std::string>& words)
+{
+    std::string name = fileNameFromArgs(words);
+    auto path = makeFilePathFrom(name, false);
+    if (!path || !exists(*path)) {
+        sendMessage("550 " + name + " No such file or directory.");
+        return;
+    }
+    // The base folder holds the whole media library: it is never removed.
+    if (*path == server_.baseDir()) {
+        sendMessage("550 DELE command unsuccessful.");
+        return;
+    }
+    foundation::FileError error;
+    if (!foundation::FileManager::defaultManager().removeItemAtPath(*path, &error)) {
+        foundation::NSLog("FTP: DELE failed: %s", error.description.c_str());
+        sendMessage("550 DELE command unsuccessful.");
+        return;
+    }
+    server_.didReceiveFileListChanged();
+    sendMessage("250 DELE command successful.");
+}
+
+void FtpConnection::doRnfrArguments(const std::vector<std::string>& words)
+{
+    auto path = makeFilePathFrom(fileNameFromArgs(words), false);
+    if (!path || *path == server_.baseDir() || !exists(*path)) {
+        rnfrFilename_.clear();
+        sendMessage("550 RNFR command failed.");
+        return;
+    }
+    rnfrFilename_ = *path;
+    sendMessage("350 RNFR command successful.");
+}
+
+void FtpConnection::doRntoArguments(const std::vector<std::string>& words)
+{
+    auto path = makeFilePathFrom(fileNameFromArgs(words), false);
+    if (rnfrFilename_.empty() || !path || *path == server_.baseDir()) {
+        sendMessage("550 RNTO command failed.");
+        return;
+    }
+    foundation::FileError error;
+    if (!foundation::FileManager::defaultManager().moveItemAtPath(rnfrFilename_, *path, &error)) {
+        foundation::NSLog("RNTO failed %s", error.description.c_str());
+        sendMessage("550 RNTO command failed.");
+        return;
+    }
+    server_.didReceiveFileListChanged();
+    sendMessage("250 RNTO command successful.");
+}
+
+void FtpConnection::doSizeArguments(const std::vector<std::string>& words)
+{
+    std::string name = fileNameFromArgs(words);
+    auto path = makeFilePathFrom(name);
+    struct stat st;
+    if (!path || ::stat(path->c_str(), &st) != 0) {
+        sendMessage("550 " + name + " No such file or directory.");
+        return;
+    }
+    // The true size for every file: clients take a refused SIZE to mean the file is missing.
+    sendMessage("213 " + std::to_string(static_cast<uint64_t>(st.st_size)));
+}
+
+void FtpConnection::doStorArguments(const std::vector<std::string>& words)
+{
+    std::string name = fileNameFromArgs(words);
+    if (!hasDataChannel()) {
+        sendMessage(kNoDataChannel);
+        return;
+    }
+    if (transferActive_ || queuedTransfer_) {
+        sendMessage(kDataChannelBusy);
+        return;
+    }
+    auto path = makeFilePathFrom(name);
+    int fd = -1;
+    if (path && *path != server_.baseDir())
+        fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        sendMessage("553 " + name + ": Permission denied.");
+        return;
+    }
+    currentFile_ = *path;
+    currentFileHandle_ = FtpFileHandle(fd);
+    sendMessage("150 Opening BINARY mode data connection for '" + name + "'.");
+    PendingTransfer transfer;
+    transfer.kind = PendingTransfer::Kind::Store;
+    queueTransfer(std::move(transfer));
+}
+
+void FtpConnection::doRetrArguments(const std::vector<std::string>& words)
+{
+    std::string name = fileNameFromArgs(words);
+    auto path = makeFilePathFrom(name);
+    struct stat st;
+    if (!path || ::stat(path->c_str(), &st) != 0) {
+        foundation::NSLog("FC:doRetr: file %s doesn't exist", name.c_str());
+        sendMessage("550 " + name + " No such file or directory.");
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        sendMessage("550 " + name + ": Not a plain file.");
+        return;
+    }
+    if (!hasDataChannel()) {
+        sendMessage(kNoDataChannel);
+        return;
+    }
+    if (transferActive_ || queuedTransfer_) {
+        sendMessage(kDataChannelBusy);
+        return;
+    }
+    int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat opened;
+    if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        sendMessage("550 " + name + ": Permission denied.");
+        return;
+    }
+    sendMessage("150 Opening BINARY mode data connection for '" + name + "'.");
+    PendingTransfer transfer;
+    transfer.kind = PendingTransfer::Kind::File;
+    transfer.file = FtpFileHandle(fd);
+    transfer.size = static_cast<uint64_t>(opened.st_size);
+    queueTransfer(std::move(transfer));
+}
+
+void FtpConnection::doMlstArguments(const std::vector<std::string>& words)
+{
+    // A preliminary reply with nothing after it would leave the client waiting for ever.
+    sendMessage("502 MLST not implemented for '" + fileNameFromArgs(words) + "'.");
+}
+
+void FtpConnection::doListArguments(const std::vector<std::string>& words)
+{
+    doListing(words);
+}
+
+void FtpConnection::doNlstArguments(const std::vector<std::string>& words)
+{
+    doListing(words);
+}
+
+void FtpConnection::doListing(const std::vector<std::string>& words)
+{
+    if (!hasDataChannel()) {
+        sendMessage(kNoDataChannel);
+        return;
+    }
+    if (transferActive_ || queuedTransfer_) {
+        sendMessage(kDataChannelBusy);
+        return;
+    }
+    std::string name = fileNameFromArgs(words);
+    std::optional<std::string> folder = name.empty() ? std::optional<std::string>(currentDir_) : makeFilePathFrom(name);
+    sendMessage("150 Opening ASCII mode data connection for '/bin/ls'.");
+    PendingTransfer transfer;
+    transfer.kind = PendingTransfer::Kind::Text;
+    // A refused path lists as an empty folder.
+    transfer.text = folder ? FtpServer::createList(*folder) : FtpServer::createList("");
+    queueTransfer(std::move(transfer));
+}
+
+// ---- Data connections ----
+
+bool FtpConnection::hasDataChannel() const
+{
+    return dataListener_ || connectingSocket_ || dataConnection_;
+}
+
+void FtpConnection::dropDataConnection()
+{
+    ++dataGeneration_;
+    asio::error_code ignored;
+    if (dataListener_) {
+        dataListener_->close(ignored);
+        dataListener_.reset();
+    }
+    if (connectingSocket_) {
+        connectingSocket_->close(ignored);
+        connectingSocket_.reset();
+    }
+    if (dataConnection_) {
+        dataConnection_->closeConnection();
+        dataConnection_.reset();
+    }
+    if (transferActive_ || queuedTransfer_) {
+        transferActive_ = false;
+        queuedTransfer_.reset();
+        currentFileHandle_.reset();
+        sendMessage(kTransferAborted);
+    }
+}
+
+void FtpConnection::openPassiveSocket(bool extended)
+{
+    dropDataConnection();
+    transferMode_ = extended ? 1 : 0;
+    if (!localAddress_.is_v4() && !extended) {
+        // The reply of PASV can only name an IPv4 address.
+        sendMessage(kCannotOpenData);
+        return;
+    }
+    auto listener = std::make_unique<tcp::acceptor>(connectionSocket_.get_executor());
+    bool listening = false;
+    for (int attempt = 0; attempt < kPassivePortAttempts && !listening; ++attempt) {
+        asio::error_code error;
+        uint16_t port = choosePasvDataPort();
+        tcp::endpoint endpoint(localAddress_, port);
+        listener->open(endpoint.protocol(), error);
+        // Earlier transfers on this port may linger in TIME_WAIT; that must not keep it taken.
+        if (!error)
+            listener->set_option(tcp::acceptor::reuse_address(true), error);
+        if (!error)
+            listener->bind(endpoint, error);
+        if (!error)
+            listener->listen(1, error);
+        if (error) {
+            foundation::NSLog("-- %s", error.message().c_str());
+            listener->close(error);
+            continue;
+        }
+        listening = true;
+        dataPort_ = port;
+    }
+    if (!listening) {
+        sendMessage(kCannotOpenData);
+        return;
+    }
+    dataListener_ = std::move(listener);
+    if (extended) {
+        sendMessage("229 Entering Extended Passive Mode (|||" + std::to_string(dataPort_) + "|)");
+    } else {
+        std::string address = localAddress_.to_string();
+        std::replace(address.begin(), address.end(), '.', ',');
+        sendMessage("227 Entering Passive Mode (" + address + "," + std::to_string(dataPort_ >> 8) + ","
+            + std::to_string(dataPort_ & 0xff) + ")");
+    }
+    acceptPassive();
+}
+
+// One connection is taken, and only from the address the commands come from; others are
+// turned away and the listener keeps waiting.
+void FtpConnection::acceptPassive()
+{
+    unsigned generation = dataGeneration_;
+    dataListener_->async_accept(
+        [self = shared_from_this(), generation](const asio::error_code& error, tcp::socket socket) {
+            if (self->closing_ || generation != self->dataGeneration_ || !self->dataListener_)
+                return;
+            if (error) {
+                // No data connection will come: a transfer waiting for one is told so.
+                foundation::NSLog("-- %s", error.message().c_str());
+                asio::error_code ignored;
+                self->dataListener_->close(ignored);
+                self->dataListener_.reset();
+                if (self->queuedTransfer_) {
+                    self->queuedTransfer_.reset();
+                    self->currentFileHandle_.reset();
+                    self->sendMessage(kCannotOpenData);
+                }
+                return;
+            }
+            asio::error_code peerError;
+            auto peer = socket.remote_endpoint(peerError);
+            if (peerError || plainAddress(peer.address()) != self->peerAddress_) {
+                foundation::NSLog("FTP: refused a data connection from another address");
+                socket.close(peerError);
+                self->acceptPassive();
+                return;
+            }
+            asio::error_code ignored;
+            self->dataListener_->close(ignored);
+            self->dataListener_.reset();
+            self->becameDataConnection(std::move(socket));
+        });
+}
+
+void FtpConnection::openActiveSocket(uint16_t port, const std::string& successReply)
+{
+    dropDataConnection();
+    dataPort_ = port;
+    connectingSocket_ = std::make_unique<tcp::socket>(connectionSocket_.get_executor());
+    unsigned generation = dataGeneration_;
+    // The next command waits for the outcome, so its reply follows this one.
+    paused_ = true;
+    connectingSocket_->async_connect(tcp::endpoint(peerAddress_, port),
+        [self = shared_from_this(), generation, successReply](const asio::error_code& error) {
+            if (self->closing_ || generation != self->dataGeneration_)
+                return;
+            self->paused_ = false;
+            auto socket = std::move(self->connectingSocket_);
+            if (error) {
+                foundation::NSLog("-- %s", error.message().c_str());
+                self->sendMessage(kCannotOpenData);
+            } else {
+                self->becameDataConnection(std::move(*socket));
+                self->sendMessage(successReply);
+            }
+            self->pump();
+        });
+}
+
+void FtpConnection::becameDataConnection(tcp::socket socket)
+{
+    dataConnection_ = std::make_shared<FtpDataConnection>(std::move(socket));
+    startPendingTransfer();
+}
+
+void FtpConnection::queueTransfer(PendingTransfer transfer)
+{
+    queuedTransfer_ = std::move(transfer);
+    startPendingTransfer();
+}
+
+void FtpConnection::startPendingTransfer()
+{
+    if (!dataConnection_ || !queuedTransfer_ || transferActive_)
+        return;
+    PendingTransfer transfer = std::move(*queuedTransfer_);
+    queuedTransfer_.reset();
+    transferActive_ = true;
+    activeKind_ = transfer.kind;
+    unsigned generation = dataGeneration_;
+    auto done = [weak = weak_from_this(), generation](FtpDataConnection::Result result) {
+        auto self = weak.lock();
+        if (!self || self->closing_ || generation != self->dataGeneration_)
+            return;
+        self->transferFinished(result);
+    };
+    switch (transfer.kind) {
+    case PendingTransfer::Kind::Text:
+        dataConnection_->writeData(std::move(transfer.text), done);
+        break;
+    case PendingTransfer::Kind::File:
+        dataConnection_->writeFile(std::move(transfer.file), transfer.size, done);
+        break;
+    case PendingTransfer::Kind::Store:
+        dataConnection_->readIntoFile(currentFileHandle_.get(), done);
+        break;
+    }
+}
+
+void FtpConnection::transferFinished(FtpDataConnection::Result result)
+{
+    transferActive_ = false;
+    dataConnection_.reset();
+    if (activeKind_ == PendingTransfer::Kind::Store) {
+        // close reports a delayed write failure: the upload then did not fully arrive.
+        bool closed = currentFileHandle_.reset();
+        if (!closed && result == FtpDataConnection::Result::Complete)
+            result = FtpDataConnection::Result::LocalError;
+        server_.didReceiveFileListChanged();
+    }
+    switch (result) {
+    case FtpDataConnection::Result::Complete:
+        sendMessage("226 Transfer complete.");
+        break;
+    case FtpDataConnection::Result::PeerAborted:
+        sendMessage(kTransferAborted);
+        break;
+    case FtpDataConnection::Result::LocalError:
+        sendMessage(kLocalError);
+        break;
+    }
+}
+
+void FtpConnection::doPasvArguments(const std::vector<std::string>&)
+{
+    openPassiveSocket(false);
+}
+
+void FtpConnection::doEpsvArguments(const std::vector<std::string>&)
+{
+    openPassiveSocket(true);
+}
+
+void FtpConnection::doPortArguments(const std::vector<std::string>& words)
+{
+    // h1,h2,h3,h4,p1,p2: the host part must be well formed, though the connection always goes
+    // to the client's own address.
+    std::vector<std::string> fields = words.size() >= 2 ? split(words[1], ',') : std::vector<std::string>();
+    std::vector<unsigned> values;
+    for (const std::string& field : fields)
+        if (auto value = parseNumber(field, 255))
+            values.push_back(*value);
+    if (fields.size() != 6 || values.size() != 6 || values[4] * 256 + values[5] == 0) {
+        sendMessage(kMissingArgument);
+        return;
+    }
+    transferMode_ = 2;
+    openActiveSocket(static_cast<uint16_t>(values[4] * 256 + values[5]), "200 PORT command successful.");
+}
+
+void FtpConnection::doEprtArguments(const std::vector<std::string>& words)
+{
+    // |proto|address|port|
+    std::vector<std::string> fields = words.size() >= 2 ? split(words[1], '|') : std::vector<std::string>();
+    std::optional<unsigned> port;
+    if (fields.size() == 5 && fields[0].empty() && fields[4].empty() && (fields[1] == "1" || fields[1] == "2")
+        && !fields[2].empty())
+        port = parseNumber(fields[3], 65535);
+    if (!port || *port == 0) {
+        sendMessage(kMissingArgument);
+        return;
+    }
+    foundation::NSLog("Got Send Port %u", *port);
+    transferMode_ = 4;
+    openActiveSocket(static_cast<uint16_t>(*port), "200 EPRT command successful.");
+}
+
+void FtpConnection::doLprtArguments(const std::vector<std::string>& words)
+{
+    // af,hal,h1..h(hal),pal,p1,p2 with af 4 (4-byte host) or 6 (16-byte host).
+    std::vector<std::string> fields = words.size() >= 2 ? split(words[1], ',') : std::vector<std::string>();
+    std::vector<unsigned> values;
+    for (const std::string& field : fields)
+        if (auto value = parseNumber(field, 255))
+            values.push_back(*value);
+    bool valid = values.size() == fields.size() && values.size() >= 2
+        && ((values[0] == 4 && values[1] == 4) || (values[0] == 6 && values[1] == 16))
+        && values.size() == 2 + values[1] + 3 && values[2 + values[1]] == 2;
+    unsigned port = valid ? values[values.size() - 2] * 256 + values.back() : 0;
+    if (!valid || port == 0) {
+        sendMessage(kMissingArgument);
+        return;
+    }
+    foundation::NSLog("%u %u %u", values[values.size() - 2], values.back(), port);
+    transferMode_ = 3;
+    openActiveSocket(
+        static_cast<uint16_t>(port), "228 Entering Long Passive Mode \t(af, hal, h1, h2, h3,..., pal, p1, p2...)");
+}

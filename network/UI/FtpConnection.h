@@ -1,0 +1,153 @@
+#pragma once
+// One FTP control connection: reads command lines, dispatches them through the server's
+// command table, answers, and sets up the data connections of the passive and active modes.
+// Lives on the server's thread; every field is touched only there.
+
+#include "network/UI/FtpDataConnection.h"
+
+#include <asio.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FtpServer;
+
+class FtpConnection : public std::enable_shared_from_this<FtpConnection> {
+public:
+    // Longest command line served; a longer one is answered and skipped.
+    static constexpr size_t kMaxLineLength = 8192;
+    // Replies waiting to be written before no further command is read.
+    static constexpr size_t kMaxPendingReplies = 64;
+    static constexpr uint16_t kInitialDataPort = 2001;
+    // Tries at a free passive port before the client is told the data connection failed.
+    static constexpr int kPassivePortAttempts = 32;
+
+    using Handler = void (FtpConnection::*)(const std::vector<std::string>&);
+
+    FtpConnection(asio::ip::tcp::socket socket, FtpServer& server);
+    ~FtpConnection();
+    FtpConnection(const FtpConnection&) = delete;
+    FtpConnection& operator=(const FtpConnection&) = delete;
+
+    // Sends the greeting and starts reading commands.
+    void start();
+    // Disconnects the control and data sockets at once and releases open files.
+    void closeAll();
+
+    void sendMessage(const std::string& reply);
+
+    // The handler that a handler name of the command table ("doUser:") stands for.
+    static Handler handlerNamed(const std::string& name);
+
+    // A path argument resolved under `baseDir`: absolute arguments from the base folder,
+    // others from `currentDir`; "." and ".." and links resolved component by component.
+    // Nothing when the result would leave the base folder, or passes a dangling or looping
+    // link. With `followFinalLink` false a final link is named itself rather than its target.
+    // A component missing as given matches an entry whose composed (NFC) name is the same.
+    static std::optional<std::string> rootedPath(const std::string& baseDir, const std::string& currentDir,
+        const std::string& argument, bool followFinalLink = true);
+    // The words from the second on, joined by blanks, without options ("-la") and empty words.
+    static std::string fileNameFromArgs(const std::vector<std::string>& words);
+    // The passive port from a 48-bit generator seeded with the time of day: 1024..65535.
+    static uint16_t choosePasvDataPort();
+
+    // Handlers, named as the command table names them.
+    void doUserArguments(const std::vector<std::string>& words);
+    void doPassArguments(const std::vector<std::string>& words);
+    void doQuitArguments(const std::vector<std::string>& words);
+    void doStatArguments(const std::vector<std::string>& words);
+    void doFeatArguments(const std::vector<std::string>& words);
+    void doSystArguments(const std::vector<std::string>& words);
+    void doNoopArguments(const std::vector<std::string>& words);
+    void doTypeArguments(const std::vector<std::string>& words);
+    void doOptsArguments(const std::vector<std::string>& words);
+    void doPwdArguments(const std::vector<std::string>& words);
+    void doCwdArguments(const std::vector<std::string>& words);
+    void doCdUpArguments(const std::vector<std::string>& words);
+    void doMkdirArguments(const std::vector<std::string>& words);
+    void doDeleArguments(const std::vector<std::string>& words);
+    void doRnfrArguments(const std::vector<std::string>& words);
+    void doRntoArguments(const std::vector<std::string>& words);
+    void doSizeArguments(const std::vector<std::string>& words);
+    void doStorArguments(const std::vector<std::string>& words);
+    void doRetrArguments(const std::vector<std::string>& words);
+    void doMlstArguments(const std::vector<std::string>& words);
+    void doListArguments(const std::vector<std::string>& words);
+    void doNlstArguments(const std::vector<std::string>& words);
+    void doPasvArguments(const std::vector<std::string>& words);
+    void doEpsvArguments(const std::vector<std::string>& words);
+    void doPortArguments(const std::vector<std::string>& words);
+    void doEprtArguments(const std::vector<std::string>& words);
+    void doLprtArguments(const std::vector<std::string>& words);
+
+private:
+    // What a transfer command asked for, waiting for its data connection.
+    struct PendingTransfer {
+        enum class Kind { Text, File, Store } kind = Kind::Text;
+        std::string text;
+        FtpFileHandle file;
+        uint64_t size = 0;
+    };
+
+    void pump();
+    void startRead();
+    void processDataRead(std::string line);
+    void processCommand(const std::vector<std::string>& msgComponents);
+    void writeNextReply();
+
+    std::optional<std::string> makeFilePathFrom(const std::string& argument, bool followFinalLink = true) const;
+    std::string visibleCurrentDir() const;
+
+    // Data connections.
+    void dropDataConnection();
+    void openPassiveSocket(bool extended);
+    void openActiveSocket(uint16_t port, const std::string& successReply);
+    void acceptPassive();
+    void becameDataConnection(asio::ip::tcp::socket socket);
+    bool hasDataChannel() const;
+    void queueTransfer(PendingTransfer transfer);
+    void startPendingTransfer();
+    void transferFinished(FtpDataConnection::Result result);
+    void doListing(const std::vector<std::string>& words);
+
+    asio::ip::tcp::socket connectionSocket_;
+    FtpServer& server_;
+    asio::ip::address peerAddress_;
+    asio::ip::address localAddress_;
+
+    // Reading and dispatch.
+    std::string inbuf_;
+    std::vector<char> readBuffer_;
+    bool reading_ = false;
+    bool discardingLongLine_ = false;
+    bool paused_ = false; // an active connect is under way: the next command waits
+    bool closing_ = false;
+
+    // Replies in order; one write in flight.
+    std::deque<std::string> replies_;
+    bool writing_ = false;
+    bool closeAfterReplies_ = false;
+
+    // Session.
+    bool loggedIn_ = false;
+    std::string currentUser_;
+    std::string currentDir_;
+    std::string rnfrFilename_;
+    int transferMode_ = 0; // 0 PASV, 1 EPSV, 2 PORT, 3 LPRT, 4 EPRT
+    uint16_t dataPort_ = kInitialDataPort;
+
+    // Data connection: at most one of a passive listener, an active connect or a connection.
+    std::unique_ptr<asio::ip::tcp::acceptor> dataListener_;
+    std::unique_ptr<asio::ip::tcp::socket> connectingSocket_;
+    std::shared_ptr<FtpDataConnection> dataConnection_;
+    std::optional<PendingTransfer> queuedTransfer_;
+    bool transferActive_ = false;
+    PendingTransfer::Kind activeKind_ = PendingTransfer::Kind::Text;
+    FtpFileHandle currentFileHandle_;
+    std::string currentFile_;
+    unsigned dataGeneration_ = 0; // tells handlers of a replaced data channel to stand down
+};

@@ -1,0 +1,225 @@
+#include "network/UI/FtpDataConnection.h"
+
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/SystemLog.h"
+
+#include <cerrno>
+#include <sys/sendfile.h>
+#include <unistd.h>
+
+using asio::ip::tcp;
+
+FtpFileHandle& FtpFileHandle::operator=(FtpFileHandle&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+int FtpFileHandle::release()
+{
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+bool FtpFileHandle::reset()
+{
+    if (fd_ < 0)
+        return true;
+    int result = ::close(fd_);
+    fd_ = -1;
+    return result == 0;
+}
+
+namespace {
+
+bool isPeerGone(int error)
+{
+    return error == EPIPE || error == ECONNRESET || error == ENOTCONN || error == ESHUTDOWN;
+}
+
+} // namespace
+
+FtpDataConnection::FtpDataConnection(tcp::socket socket)
+    : dataSocket_(std::move(socket))
+{
+}
+
+FtpDataConnection::~FtpDataConnection()
+{
+    asio::error_code ignored;
+    dataSocket_.close(ignored);
+}
+
+void FtpDataConnection::writeData(std::string data, Completion done)
+{
+    connectionState_ = kServerSending;
+    done_ = std::move(done);
+    text_ = std::move(data);
+    auto self = shared_from_this();
+    asio::async_write(dataSocket_, asio::buffer(text_), [self](const asio::error_code& error, size_t written) {
+        self->bytes_ += written;
+        self->finish(error ? Result::PeerAborted : Result::Complete);
+    });
+}
+
+void FtpDataConnection::writeFile(FtpFileHandle file, uint64_t size, Completion done)
+{
+    connectionState_ = kServerSending;
+    done_ = std::move(done);
+    file_ = std::move(file);
+    fileSize_ = size;
+    asio::error_code error;
+    dataSocket_.native_non_blocking(true, error);
+    if (error) {
+        finish(Result::PeerAborted);
+        return;
+    }
+    sendNextFilePiece();
+}
+
+// sendfile moves the bytes from the page cache to the socket without a user-space copy; it
+// sends what the socket buffer takes, and the rest waits until the socket is writable again.
+void FtpDataConnection::sendNextFilePiece()
+{
+    if (!done_)
+        return;
+    size_t sentThisTurn = 0;
+    while (bytes_ < fileSize_) {
+        off_t offset = static_cast<off_t>(bytes_);
+        size_t want = static_cast<size_t>(std::min<uint64_t>(fileSize_ - bytes_, kChunkSize));
+        ssize_t n = ::sendfile(dataSocket_.native_handle(), file_.get(), &offset, want);
+        if (n > 0) {
+            bytes_ += static_cast<uint64_t>(n);
+            sentThisTurn += static_cast<size_t>(n);
+            // Other connections get their turn between large pieces.
+            if (sentThisTurn >= 4 * kChunkSize && bytes_ < fileSize_) {
+                asio::post(dataSocket_.get_executor(), [self = shared_from_this()] { self->sendNextFilePiece(); });
+                return;
+            }
+            continue;
+        }
+        if (n == 0) {
+            // The file became shorter than it was when the transfer began.
+            finish(Result::LocalError);
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN) {
+            dataSocket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](const asio::error_code& error) {
+                if (error)
+                    self->finish(Result::PeerAborted);
+                else
+                    self->sendNextFilePiece();
+            });
+            return;
+        }
+        if ((errno == EINVAL || errno == ENOSYS) && bytes_ == 0) {
+            sendFileByCopy();
+            return;
+        }
+        finish(isPeerGone(errno) ? Result::PeerAborted : Result::LocalError);
+        return;
+    }
+    finish(Result::Complete);
+}
+
+// For files that sendfile cannot read: one bounded buffer, read and written in turn.
+void FtpDataConnection::sendFileByCopy()
+{
+    if (!done_)
+        return;
+    if (bytes_ >= fileSize_) {
+        finish(Result::Complete);
+        return;
+    }
+    buffer_.resize(kChunkSize);
+    size_t want = static_cast<size_t>(std::min<uint64_t>(fileSize_ - bytes_, buffer_.size()));
+    ssize_t n;
+    do {
+        n = ::pread(file_.get(), buffer_.data(), want, static_cast<off_t>(bytes_));
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        finish(Result::LocalError);
+        return;
+    }
+    asio::async_write(dataSocket_, asio::buffer(buffer_.data(), static_cast<size_t>(n)),
+        [self = shared_from_this()](const asio::error_code& error, size_t written) {
+            self->bytes_ += written;
+            if (error)
+                self->finish(Result::PeerAborted);
+            else
+                self->sendFileByCopy();
+        });
+}
+
+void FtpDataConnection::readIntoFile(int fileDescriptor, Completion done)
+{
+    connectionState_ = kClientSending;
+    done_ = std::move(done);
+    targetFd_ = fileDescriptor;
+    buffer_.resize(kChunkSize);
+    receiveNextPiece();
+}
+
+void FtpDataConnection::receiveNextPiece()
+{
+    dataSocket_.async_read_some(
+        asio::buffer(buffer_), [self = shared_from_this()](const asio::error_code& error, size_t received) {
+            if (!self->done_)
+                return;
+            if (received > 0) {
+                self->connectionState_ = kDataReceived;
+                if (!foundation::writeAll(self->targetFd_, self->buffer_.data(), received)) {
+                    foundation::NSLog("FDC: writing the received data failed (errno %d)", errno);
+                    self->finish(Result::LocalError);
+                    return;
+                }
+                self->bytes_ += received;
+            }
+            if (error == asio::error::eof) {
+                self->finish(Result::Complete);
+                return;
+            }
+            if (error) {
+                self->finish(Result::PeerAborted);
+                return;
+            }
+            self->receiveNextPiece();
+        });
+}
+
+void FtpDataConnection::finish(Result result)
+{
+    // The report may release the last owner; this call still has work to do.
+    auto keepAlive = shared_from_this();
+    Completion done = std::move(done_);
+    done_ = nullptr;
+    int state = connectionState_;
+    connectionState_ = kIdle;
+    if (result != Result::Complete)
+        foundation::NSLog("FDC:willDisconnect (state %d)", state);
+    // A sender closes gracefully so the peer reads every byte before the end of the stream.
+    asio::error_code ignored;
+    dataSocket_.shutdown(tcp::socket::shutdown_both, ignored);
+    dataSocket_.close(ignored);
+    file_.reset();
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    text_.clear();
+    if (done)
+        done(result);
+}
+
+void FtpDataConnection::closeConnection()
+{
+    done_ = nullptr;
+    connectionState_ = kIdle;
+    asio::error_code ignored;
+    dataSocket_.close(ignored);
+    file_.reset();
+}

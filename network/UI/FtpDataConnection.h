@@ -1,0 +1,91 @@
+#pragma once
+// One FTP data transfer on a connected data socket: a listing or a stored file going out, an
+// uploaded file coming in. Files are streamed in bounded pieces (sendfile where the kernel
+// offers it), so a 4 GiB file needs no more memory than a small one. Lives on the server's
+// thread; nothing here is touched from any other.
+
+#include <asio.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An open file descriptor, closed with its owner.
+class FtpFileHandle {
+public:
+    FtpFileHandle() = default;
+    explicit FtpFileHandle(int fd)
+        : fd_(fd)
+    {
+    }
+    ~FtpFileHandle() { reset(); }
+    FtpFileHandle(FtpFileHandle&& other) noexcept
+        : fd_(other.release())
+    {
+    }
+    FtpFileHandle& operator=(FtpFileHandle&& other) noexcept;
+    FtpFileHandle(const FtpFileHandle&) = delete;
+    FtpFileHandle& operator=(const FtpFileHandle&) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release();
+    // Closes the descriptor; false when close reported an error (a failed delayed write).
+    bool reset();
+
+private:
+    int fd_ = -1;
+};
+
+class FtpDataConnection : public std::enable_shared_from_this<FtpDataConnection> {
+public:
+    // Informational, as the log on closing reports it.
+    enum ConnectionState { kClientSending = 0, kServerSending = 1, kIdle = 2, kDataReceived = 3 };
+    enum class Result {
+        Complete, // every byte went out, or the peer ended an upload
+        PeerAborted, // the peer reset or closed the connection before the end
+        LocalError, // reading or writing the file failed
+    };
+    using Completion = std::function<void(Result)>;
+
+    // Bytes handed to the kernel per turn, and the upload buffer: the bound on memory per transfer.
+    static constexpr size_t kChunkSize = 256 * 1024;
+
+    explicit FtpDataConnection(asio::ip::tcp::socket socket);
+    ~FtpDataConnection();
+    FtpDataConnection(const FtpDataConnection&) = delete;
+    FtpDataConnection& operator=(const FtpDataConnection&) = delete;
+
+    // Sends `data`, then closes the connection and reports.
+    void writeData(std::string data, Completion done);
+    // Sends `size` bytes of `file` from its start, then closes the connection and reports.
+    void writeFile(FtpFileHandle file, uint64_t size, Completion done);
+    // Writes whatever arrives into `file` until the peer ends the connection, then reports.
+    // The file stays with the caller's handle: only its descriptor is used here.
+    void readIntoFile(int fileDescriptor, Completion done);
+
+    // Disconnects at once; a transfer under way is dropped without a report.
+    void closeConnection();
+
+    int connectionState() const { return connectionState_; }
+    void setConnectionState(int state) { connectionState_ = state; }
+    uint64_t bytesTransferred() const { return bytes_; }
+
+private:
+    void sendNextFilePiece();
+    void sendFileByCopy();
+    void receiveNextPiece();
+    void finish(Result result);
+
+    asio::ip::tcp::socket dataSocket_;
+    int connectionState_ = kIdle;
+    Completion done_;
+    std::string text_;
+    FtpFileHandle file_;
+    int targetFd_ = -1;
+    uint64_t fileSize_ = 0;
+    uint64_t bytes_ = 0;
+    std::vector<char> buffer_;
+};
