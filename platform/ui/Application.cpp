@@ -1,6 +1,7 @@
 #include "platform/ui/Application.h"
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Timer.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <spawn.h>
@@ -40,7 +42,10 @@ std::unique_ptr<Application> instance;
 // a post from any thread wakes it with an event of our own.
 class SDLEventSource : public foundation::RunLoopSource {
 public:
-    SDLEventSource() : wakeType_(SDL_RegisterEvents(1)) {}
+    SDLEventSource()
+        : wakeType_(SDL_RegisterEvents(1))
+    {
+    }
 
     void waitAndDispatch(double seconds) override
     {
@@ -141,6 +146,9 @@ private:
 };
 
 std::unique_ptr<SignalWatcher> signalWatcher;
+InterfaceOrientation instanceOrientation = InterfaceOrientation::landscapeLeft;
+// The largest external screen side we simulate, in points.
+constexpr int kMaxExternalSide = 8192;
 
 bool initVideo()
 {
@@ -170,7 +178,10 @@ bool isOutsideURL(const std::string& argument)
 
 Application::~Application() = default;
 
-Application* Application::sharedApplication() { return instance.get(); }
+Application* Application::sharedApplication()
+{
+    return instance.get();
+}
 
 void registerApplicationClass(const std::string& name, ApplicationFactory factory)
 {
@@ -204,6 +215,75 @@ void Application::terminate()
     if (delegate_)
         delegate_->applicationWillTerminate(*this);
     foundation::RunLoop::main().stop();
+}
+
+void Application::setStatusBarStyle(int style, bool)
+{
+    statusBarStyle_ = style;
+}
+
+void Application::setStatusBarHidden(bool hidden, bool)
+{
+    statusBarHidden_ = hidden;
+}
+
+namespace {
+// The rotation callbacks take this long when animated, in seconds.
+constexpr double kRotationDuration = 0.3;
+} // namespace
+
+void Application::setStatusBarOrientation(InterfaceOrientation orientation, bool animated)
+{
+    if (orientation == orientation_)
+        return;
+    Window* window = Window::keyWindow();
+    ViewController* root = window ? window->rootViewController() : nullptr;
+    if (root && !root->shouldAutorotateToInterfaceOrientation(orientation))
+        return;
+    InterfaceOrientation from = orientation_;
+    double duration = animated ? kRotationDuration : 0;
+    if (root)
+        root->forwardRotation(orientation, from, duration, 0);
+    orientation_ = orientation;
+    if (window) {
+        Size s = window->bounds().size;
+        float longSide = std::max(s.width, s.height), shortSide = std::min(s.width, s.height);
+        window->setSize(isLandscape(orientation) ? Size { longSide, shortSide } : Size { shortSide, longSide });
+    }
+    if (root) {
+        root->forwardRotation(orientation, from, duration, 1);
+        root->forwardRotation(orientation, from, duration, 2);
+    }
+    foundation::NotificationCenter::defaultCenter().postNotification(DeviceOrientationDidChangeNotification, this);
+}
+
+void Application::windowAspectChanged()
+{
+    Window* window = Window::keyWindow();
+    if (!window)
+        return;
+    Size s = window->bounds().size;
+    bool landscape = s.width > s.height;
+    if (landscape == isLandscape(orientation_))
+        return;
+    InterfaceOrientation from = orientation_;
+    InterfaceOrientation to = landscape ? InterfaceOrientation::landscapeLeft : InterfaceOrientation::portrait;
+    ViewController* root = window->rootViewController();
+    // The window has its new size already; the screens still hear the whole rotation.
+    if (root)
+        root->forwardRotation(to, from, 0, 0);
+    orientation_ = to;
+    if (root) {
+        root->forwardRotation(to, from, 0, 1);
+        root->forwardRotation(to, from, 0, 2);
+    }
+    foundation::NotificationCenter::defaultCenter().postNotification(DeviceOrientationDidChangeNotification, this);
+}
+
+void Application::rotateInterface()
+{
+    setStatusBarOrientation(
+        isLandscape(orientation_) ? InterfaceOrientation::portrait : InterfaceOrientation::landscapeLeft, true);
 }
 
 void Application::setIdleTimerDisabled(bool disabled)
@@ -245,12 +325,25 @@ Application& launchApplication(int argc, char** argv, const char* principalClass
     Screen::mainScreen().setBounds(
         { 0, 0, std::min(window.width, window.height), std::max(window.width, window.height) });
 
+    // The interface starts in the orientation of the window's aspect.
+    instanceOrientation
+        = window.width > window.height ? InterfaceOrientation::landscapeLeft : InterfaceOrientation::portrait;
+    if (auto external = foundation::Container::option("external-screen")) {
+        int w = 0, h = 0;
+        if (std::sscanf(external->c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && w <= kMaxExternalSide
+            && h <= kMaxExternalSide)
+            Screen::connectExternalScreen({ float(w), float(h) });
+        else
+            foundation::NSLog("--external-screen wants WIDTHxHEIGHT, not %s", external->c_str());
+    }
+
     auto factory = classes().find(principalClassName);
     if (factory == classes().end()) {
         foundation::NSLog("no application class named %s", principalClassName);
         std::exit(EXIT_FAILURE);
     }
     instance = factory->second();
+    instance->orientation_ = instanceOrientation;
     if (std::string(principalClassName) == delegateClassName)
         instance->delegate_ = dynamic_cast<ApplicationDelegate*>(instance.get());
     Application& app = *instance;
@@ -284,6 +377,7 @@ void runApplication(Application& application)
 void shutdownApplication()
 {
     instance.reset();
+    Screen::disconnectExternalScreen();
     foundation::RunLoop::main().setSource(nullptr);
     eventSource.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

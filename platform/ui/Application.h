@@ -12,13 +12,16 @@ namespace ui {
 
 class Application;
 
+// Posted by the application when the interface turned.
+inline constexpr const char* DeviceOrientationDidChangeNotification = "DeviceOrientationDidChangeNotification";
+
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
-    virtual void applicationDidFinishLaunching(Application&) {}
-    virtual void applicationDidBecomeActive(Application&) {}
-    virtual void applicationWillResignActive(Application&) {}
-    virtual void applicationWillTerminate(Application&) {}
+    virtual void applicationDidFinishLaunching(Application&) { }
+    virtual void applicationDidBecomeActive(Application&) { }
+    virtual void applicationWillResignActive(Application&) { }
+    virtual void applicationWillTerminate(Application&) { }
     // A URL handed to the application from outside; delivered before it becomes active.
     virtual bool applicationHandleOpenURL(Application&, const std::string&) { return false; }
 };
@@ -31,8 +34,23 @@ public:
     ApplicationDelegate* delegate() const { return delegate_; }
     UserInterfaceIdiom userInterfaceIdiom() const { return currentIdiom(); }
 
+    // 0 default, 1 black translucent, 2 black opaque.
     int statusBarStyle() const { return statusBarStyle_; }
-    void setStatusBarStyle(int style) { statusBarStyle_ = style; }
+    void setStatusBarStyle(int style, bool animated = false);
+    bool isStatusBarHidden() const { return statusBarHidden_; }
+    void setStatusBarHidden(bool hidden, bool animated = false);
+    // The interface orientation, from the key window's aspect.
+    InterfaceOrientation statusBarOrientation() const { return orientation_; }
+    // Turns the interface to `orientation` if the root screen allows it: the window takes the
+    // orientation's aspect and the screens hear the rotation callbacks.
+    void setStatusBarOrientation(InterfaceOrientation orientation, bool animated = false);
+    // The window was resized by the user: the orientation follows its aspect.
+    void windowAspectChanged();
+    // The rotation key: a quarter turn (landscape <-> portrait).
+    void rotateInterface();
+    // The network activity indicator of the status bar.
+    bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
+    void setNetworkActivityIndicatorVisible(bool v) { networkActivity_ = v; }
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
     void setIdleTimerDisabled(bool disabled);
     // Opens a web address in the desktop's browser.
@@ -50,6 +68,9 @@ private:
     friend Application& launchApplication(int, char**, const char*, const char*);
     ApplicationDelegate* delegate_ = nullptr;
     int statusBarStyle_ = 0;
+    bool statusBarHidden_ = false;
+    bool networkActivity_ = false;
+    InterfaceOrientation orientation_ = InterfaceOrientation::landscapeLeft;
     bool idleTimerDisabled_ = false;
     bool active_ = false;
     bool terminated_ = false;

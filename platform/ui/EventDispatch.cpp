@@ -12,7 +12,10 @@ std::vector<std::function<void(const SDL_Event&)>>& handlers()
 }
 } // namespace
 
-void addEventHandler(std::function<void(const SDL_Event&)> handler) { handlers().push_back(std::move(handler)); }
+void addEventHandler(std::function<void(const SDL_Event&)> handler)
+{
+    handlers().push_back(std::move(handler));
+}
 
 void dispatchEvent(const SDL_Event& event)
 {

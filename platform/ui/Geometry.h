@@ -1,35 +1,26 @@
 #pragma once
-// Points, sizes and rectangles in points, and colours, as the screens use them.
+// Points, sizes, rectangles, transforms and colours of the screens: the drawing layer's own types,
+// so views and layers share them without conversion.
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
 
 namespace ui {
 
-struct Point {
-    float x = 0, y = 0;
-    bool operator==(const Point&) const = default;
+using Point = gfx::Point;
+using Size = gfx::Size;
+using Rect = gfx::Rect;
+using Color = gfx::Color;
+using AffineTransform = gfx::AffineTransform;
+
+struct EdgeInsets {
+    float top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const EdgeInsets&) const = default;
 };
 
-struct Size {
-    float width = 0, height = 0;
-    bool operator==(const Size&) const = default;
-};
-
-struct Rect {
-    Point origin;
-    Size size;
-    Rect() = default;
-    Rect(float x, float y, float w, float h) : origin { x, y }, size { w, h } {}
-    float x() const { return origin.x; }
-    float y() const { return origin.y; }
-    float width() const { return size.width; }
-    float height() const { return size.height; }
-    bool operator==(const Rect&) const = default;
-};
-
-struct Color {
-    float red = 0, green = 0, blue = 0, alpha = 0;
-    static Color white() { return { 1, 1, 1, 1 }; }
-    static Color clear() { return { 0, 0, 0, 0 }; }
-    bool operator==(const Color&) const = default;
-};
+inline Rect insetRect(const Rect& r, const EdgeInsets& i)
+{
+    return { r.x() + i.left, r.y() + i.top, r.width() - i.left - i.right, r.height() - i.top - i.bottom };
+}
 
 } // namespace ui

@@ -1,21 +1,294 @@
 #include "platform/ui/ViewController.h"
 
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Transition.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
 #include <map>
 
 namespace ui {
+
+namespace {
+// How long a modal screen takes to come and go, in seconds.
+constexpr double kPresentationDuration = 0.3;
+// The size of a form sheet on the tablet.
+constexpr Size kFormSheetSize { 540, 620 };
+} // namespace
+
+ViewController::~ViewController()
+{
+    if (view_ && view_->viewController() == this)
+        view_->setViewController(nullptr);
+}
 
 std::shared_ptr<View> ViewController::view()
 {
     if (!view_) {
         loadView();
         if (!view_)
-            view_ = std::make_shared<View>();
+            setView(std::make_shared<View>());
         viewDidLoad();
     }
     return view_;
 }
 
-void ViewController::loadView() { view_ = std::make_shared<View>(); }
+void ViewController::loadView()
+{
+    Rect b = Screen::mainScreen().applicationFrame();
+    setView(std::make_shared<View>(Rect(0, 0, b.width(), b.height())));
+}
+
+void ViewController::setView(std::shared_ptr<View> view)
+{
+    if (view_ && view_->viewController() == this)
+        view_->setViewController(nullptr);
+    view_ = std::move(view);
+    if (view_)
+        view_->setViewController(this);
+}
+
+Responder* ViewController::nextResponder() const
+{
+    if (view_ && view_->superview())
+        return view_->superview();
+    return parent_;
+}
+
+void ViewController::setTitle(const std::string& title)
+{
+    title_ = title;
+    navigationItem_.setTitle(title);
+}
+
+NavigationController* ViewController::navigationController() const
+{
+    for (ViewController* p = parent_; p; p = p->parent_)
+        if (auto* nav = dynamic_cast<NavigationController*>(p))
+            return nav;
+    return nullptr;
+}
+
+void ViewController::setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool)
+{
+    toolbarItems_ = std::move(items);
+    if (auto* nav = navigationController(); nav && nav->topViewController() == this)
+        nav->toolbar()->setItems(toolbarItems_);
+}
+
+void ViewController::setEditing(bool editing, bool)
+{
+    editing_ = editing;
+    if (editItem_) {
+        editItem_->setTitle(editing ? "Done" : "Edit");
+        editItem_->setStyle(editing ? BarButtonItemStyle::done : BarButtonItemStyle::bordered);
+    }
+}
+
+std::shared_ptr<BarButtonItem> ViewController::editButtonItem()
+{
+    if (!editItem_) {
+        editItem_ = BarButtonItem::withTitle(editing_ ? "Done" : "Edit", BarButtonItemStyle::bordered,
+            [this](BarButtonItem&) { setEditing(!editing_, true); });
+    }
+    return editItem_;
+}
+
+InterfaceOrientation ViewController::interfaceOrientation() const
+{
+    if (Application* app = Application::sharedApplication())
+        return app->statusBarOrientation();
+    return InterfaceOrientation::portrait;
+}
+
+void ViewController::addChildViewController(std::shared_ptr<ViewController> child)
+{
+    if (!child || child.get() == this)
+        return;
+    if (child->parent_ == this)
+        return;
+    child->removeFromParentViewController();
+    child->willMoveToParentViewController(this);
+    child->parent_ = this;
+    children_.push_back(std::move(child));
+}
+
+void ViewController::removeFromParentViewController()
+{
+    if (!parent_)
+        return;
+    ViewController* parent = parent_;
+    auto self = shared_from_this();
+    parent_ = nullptr;
+    std::erase_if(parent->children_, [this](auto& c) { return c.get() == this; });
+    didMoveToParentViewController(nullptr);
+}
+
+ViewController* ViewController::presentingViewController() const
+{
+    if (presenting_)
+        return presenting_;
+    // A screen inside a presented container counts as presented by the container's presenter.
+    for (ViewController* p = parent_; p; p = p->parent_)
+        if (p->presenting_)
+            return p->presenting_;
+    return nullptr;
+}
+
+Rect ViewController::presentedFrame(const Rect& windowBounds) const
+{
+    if (currentIdiom() == UserInterfaceIdiom::Pad
+        && (presentationStyle_ == ModalPresentationStyle::formSheet
+            || presentationStyle_ == ModalPresentationStyle::pageSheet)) {
+        Size s = kFormSheetSize;
+        if (presentationStyle_ == ModalPresentationStyle::pageSheet)
+            s = { std::min(768.0f, windowBounds.width()), windowBounds.height() };
+        return { windowBounds.midX() - s.width / 2, windowBounds.midY() - s.height / 2, s.width, s.height };
+    }
+    return windowBounds;
+}
+
+void ViewController::presentViewController(
+    std::shared_ptr<ViewController> controller, bool animated, std::function<void()> completion)
+{
+    if (!controller)
+        return;
+    // The topmost presented screen presents.
+    if (presented_) {
+        presented_->presentViewController(std::move(controller), animated, std::move(completion));
+        return;
+    }
+    Window* window = isViewLoaded() ? view_->window() : nullptr;
+    if (!window)
+        window = Window::keyWindow();
+    if (!window)
+        return;
+    presented_ = controller;
+    controller->presenting_ = this;
+    auto v = controller->view();
+    Rect target = controller->presentedFrame(window->bounds());
+    v->setFrame(target);
+    v->setAutoresizingMask(controller->presentationStyle_ == ModalPresentationStyle::fullScreen
+            ? ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight
+            : ViewAutoresizingFlexibleLeftMargin | ViewAutoresizingFlexibleRightMargin
+                | ViewAutoresizingFlexibleTopMargin | ViewAutoresizingFlexibleBottomMargin);
+    viewWillDisappear(animated);
+    controller->viewWillAppear(animated);
+    window->addSubview(v);
+    auto done = [self = shared_from_this(), controller, animated, completion] {
+        self->viewDidDisappear(animated);
+        controller->viewDidAppear(animated);
+        if (completion)
+            completion();
+    };
+    if (!animated) {
+        done();
+        return;
+    }
+    switch (controller->transitionStyle_) {
+    case ModalTransitionStyle::crossDissolve:
+        v->setAlpha(0);
+        View::animateWithDuration(
+            kPresentationDuration, [v] { v->setAlpha(1); }, [done](bool) { done(); });
+        break;
+    case ModalTransitionStyle::flipHorizontal:
+        View::transitionWithView(
+            window, kPresentationDuration * 2, AnimationOptionTransitionFlipFromRight, {}, [done](bool) { done(); });
+        break;
+    default: {
+        // Up from below the window.
+        v->setCenter({ target.midX(), window->bounds().height() + target.height() / 2 });
+        View::animateWithDuration(
+            kPresentationDuration,
+            [v, target] {
+                v->setCenter({ target.midX(), target.midY() });
+            },
+            [done](bool) { done(); });
+        break;
+    }
+    }
+}
+
+void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion)
+{
+    if (!presented_) {
+        if (ViewController* presenter = presentingViewController())
+            presenter->dismissViewControllerAnimated(animated, std::move(completion));
+        return;
+    }
+    if (presented_->dismissing_)
+        return;
+    // A screen presented by the presented one goes with it.
+    if (presented_->presented_)
+        presented_->dismissViewControllerAnimated(false);
+    auto controller = presented_;
+    controller->dismissing_ = true;
+    auto v = controller->view();
+    controller->viewWillDisappear(animated);
+    viewWillAppear(animated);
+    auto done = [self = shared_from_this(), controller, v, animated, completion] {
+        v->removeFromSuperview();
+        v->setAlpha(1);
+        controller->viewDidDisappear(animated);
+        controller->dismissing_ = false;
+        controller->presenting_ = nullptr;
+        if (self->presented_ == controller)
+            self->presented_.reset();
+        self->viewDidAppear(animated);
+        if (completion)
+            completion();
+    };
+    Window* window = v->window();
+    if (!animated || !window) {
+        done();
+        return;
+    }
+    switch (controller->transitionStyle_) {
+    case ModalTransitionStyle::crossDissolve:
+        View::animateWithDuration(
+            kPresentationDuration, [v] { v->setAlpha(0); }, [done](bool) { done(); });
+        break;
+    case ModalTransitionStyle::flipHorizontal:
+        View::transitionWithView(
+            window, kPresentationDuration * 2, AnimationOptionTransitionFlipFromLeft, [v] { v->setHidden(true); },
+            [done, v](bool) {
+                v->setHidden(false);
+                done();
+            });
+        break;
+    default: {
+        float y = window->bounds().height() + v->bounds().height() / 2;
+        View::animateWithDuration(
+            kPresentationDuration,
+            [v, y] {
+                v->setCenter({ v->center().x, y });
+            },
+            [done](bool) { done(); });
+        break;
+    }
+    }
+}
+
+void ViewController::forwardRotation(InterfaceOrientation to, InterfaceOrientation from, double duration, int step)
+{
+    switch (step) {
+    case 0:
+        willRotateToInterfaceOrientation(to, duration);
+        break;
+    case 1:
+        willAnimateRotationToInterfaceOrientation(to, duration);
+        break;
+    default:
+        didRotateFromInterfaceOrientation(from);
+        break;
+    }
+    if (forwardsRotationToChildren())
+        for (auto& c : std::vector<std::shared_ptr<ViewController>>(children_))
+            c->forwardRotation(to, from, duration, step);
+    if (presented_)
+        presented_->forwardRotation(to, from, duration, step);
+}
 
 namespace {
 std::map<std::string, LayoutBuilder>& layouts()
@@ -25,7 +298,10 @@ std::map<std::string, LayoutBuilder>& layouts()
 }
 } // namespace
 
-void registerLayout(const std::string& name, LayoutBuilder builder) { layouts()[name] = std::move(builder); }
+void registerLayout(const std::string& name, LayoutBuilder builder)
+{
+    layouts()[name] = std::move(builder);
+}
 
 std::shared_ptr<ViewController> loadLayout(const std::string& name)
 {

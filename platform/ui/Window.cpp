@@ -1,6 +1,10 @@
 #include "platform/ui/Window.h"
 
 #include "platform/foundation/SystemLog.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/EventDispatch.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
 
 #include <GLES2/gl2.h>
@@ -20,55 +24,134 @@ std::vector<Window*>& windows()
 
 Window* key = nullptr;
 
-// Fills each visible view's rectangle with its background, parents before children.
-void drawView(const View& view, float originX, float originY, int windowHeight)
+Window* windowWithID(uint32_t id)
 {
-    if (view.isHidden())
-        return;
-    float x = originX + view.frame().x(), y = originY + view.frame().y();
-    Color c = view.backgroundColor();
-    if (c.alpha > 0) {
-        glScissor(static_cast<GLint>(x), static_cast<GLint>(windowHeight - (y + view.frame().height())),
-                  static_cast<GLsizei>(view.frame().width()), static_cast<GLsizei>(view.frame().height()));
-        glClearColor(c.red, c.green, c.blue, c.alpha);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    for (auto& child : view.subviews())
-        drawView(*child, x, y, windowHeight);
+    for (Window* w : windows())
+        if (w->windowID() == id)
+            return w;
+    return nullptr;
 }
 
-} // namespace
+// Mouse, keys and window sizes, for every window.
+void handleEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        // Touch screens arrive here too, as the mouse SDL makes of the first finger.
+        if (event.button.button != SDL_BUTTON_LEFT)
+            return;
+        if (Window* w = windowWithID(event.button.windowID)) {
+            Point p { float(event.button.x), float(event.button.y) };
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                w->mouseDown(p, event.button.clicks);
+            else
+                w->mouseUp(p);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (Window* w = windowWithID(event.motion.windowID); w && w->isTracking())
+            w->mouseMoved({ float(event.motion.x), float(event.motion.y) });
+        break;
+    case SDL_MOUSEWHEEL:
+        if (Window* w = windowWithID(event.wheel.windowID)) {
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            for (View* v = w->hitTest({ float(x), float(y) }, nullptr); v; v = v->superview())
+                if (v->scrollWheel(float(event.wheel.x), float(event.wheel.y)))
+                    break;
+        }
+        break;
+    case SDL_TEXTINPUT:
+        if (Responder* r = Responder::currentFirstResponder())
+            r->insertText(event.text.text);
+        break;
+    case SDL_KEYDOWN: {
+        SDL_Keycode k = event.key.keysym.sym;
+        bool ctrl = event.key.keysym.mod & KMOD_CTRL;
+        if (ctrl && k == SDLK_r) {
+            // The rotation key turns the device a quarter turn.
+            if (Application* app = Application::sharedApplication())
+                app->rotateInterface();
+            break;
+        }
+        Responder* r = Responder::currentFirstResponder();
+        if (!r)
+            break;
+        if (k == SDLK_BACKSPACE)
+            r->deleteBackward();
+        else if (k == SDLK_RETURN || k == SDLK_KP_ENTER)
+            r->insertNewline();
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            if (Window* w = windowWithID(event.window.windowID)) {
+                Size s { float(event.window.data1), float(event.window.data2) };
+                if (s != w->bounds().size) {
+                    w->setSize(s);
+                    // The interface orientation is the key window's aspect.
+                    Application* app = Application::sharedApplication();
+                    if (app && w->isKeyWindow())
+                        app->windowAspectChanged();
+                }
+            }
+        break;
+    default:
+        break;
+    }
+}
 
-namespace {
 // A window made with the main screen's (portrait) bounds opens in the orientation the idiom
 // opens in: the window's aspect is the interface orientation.
-Rect orientedFrame(Rect frame)
+Rect orientedFrame(Rect frame, Screen* screen)
 {
+    if (screen && screen != &Screen::mainScreen())
+        return { 0, 0, screen->bounds().width(), screen->bounds().height() };
     if (frame.size == Screen::mainScreen().bounds().size) {
         Size size = defaultWindowSize(currentIdiom());
         return { 0, 0, size.width, size.height };
     }
-    return frame;
+    return { 0, 0, frame.width(), frame.height() };
 }
+
+double nowSeconds()
+{
+    return monotonicSeconds();
+}
+
 } // namespace
 
-Window::Window(Rect frame)
-    : View(orientedFrame(frame))
+Window::Window(Rect frame, Screen* screen)
+    : View(orientedFrame(frame, screen))
+    , screen_(screen ? screen : &Screen::mainScreen())
 {
+    static bool handlerInstalled = false;
+    if (!handlerInstalled) {
+        handlerInstalled = true;
+        addEventHandler(handleEvent);
+    }
     frame = this->frame();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    window_ = SDL_CreateWindow("zvplayer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               static_cast<int>(frame.width()), static_cast<int>(frame.height()),
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(screen_ == &Screen::mainScreen() ? "zvplayer" : "zvplayer (external screen)",
+        SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(frame.width()),
+        static_cast<int>(frame.height()), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window_) {
         foundation::NSLog("Window: cannot create the window: %s", SDL_GetError());
     } else {
         glContext_ = SDL_GL_CreateContext(window_);
-        if (!glContext_)
+        if (!glContext_) {
             foundation::NSLog("Window: no GL ES 2 context: %s", SDL_GetError());
+        } else {
+            std::string error;
+            compositor_ = gfx::Compositor::create(&error);
+            if (!compositor_)
+                foundation::NSLog("Window: no compositor: %s", error.c_str());
+        }
     }
+    View::moveToWindow(this);
     windows().push_back(this);
 }
 
@@ -77,16 +160,33 @@ Window::~Window()
     std::erase(windows(), this);
     if (key == this)
         key = nullptr;
-    if (glContext_)
+    if (rootViewController_)
+        rootViewController_->view()->removeFromSuperview();
+    if (glContext_) {
+        SDL_GL_MakeCurrent(window_, glContext_);
+        compositor_.reset();
         SDL_GL_DeleteContext(glContext_);
+    }
     if (window_)
         SDL_DestroyWindow(window_);
 }
 
-const std::vector<Window*>& Window::allWindows() { return windows(); }
-Window* Window::keyWindow() { return key; }
-bool Window::isKeyWindow() const { return key == this; }
-uint32_t Window::windowID() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+const std::vector<Window*>& Window::allWindows()
+{
+    return windows();
+}
+Window* Window::keyWindow()
+{
+    return key;
+}
+bool Window::isKeyWindow() const
+{
+    return key == this;
+}
+uint32_t Window::windowID() const
+{
+    return window_ ? SDL_GetWindowID(window_) : 0;
+}
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller)
 {
@@ -96,7 +196,10 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
     if (rootViewController_) {
         auto root = rootViewController_->view();
         root->setFrame(bounds());
-        addSubview(root);
+        root->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+        rootViewController_->viewWillAppear(false);
+        insertSubviewAtIndex(root, 0);
+        rootViewController_->viewDidAppear(false);
     }
 }
 
@@ -108,57 +211,102 @@ void Window::makeKeyAndVisible()
     display();
 }
 
+void Window::setFrame(Rect frame)
+{
+    setSize(frame.size);
+}
+
+void Window::setSize(Size size)
+{
+    if (size == bounds().size)
+        return;
+    View::setFrame({ 0, 0, size.width, size.height });
+    if (window_) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (w != int(size.width) || h != int(size.height))
+            SDL_SetWindowSize(window_, int(size.width), int(size.height));
+    }
+    if (compositor_)
+        compositor_->setNeedsFullRedraw();
+}
+
+void Window::withGLContext(const std::function<void()>& draw)
+{
+    if (window_ && glContext_) {
+        SDL_GL_MakeCurrent(window_, glContext_);
+        draw();
+    }
+}
+
 void Window::display()
 {
-    if (!window_ || !glContext_)
+    layoutIfNeeded();
+    if (!window_ || !glContext_ || !compositor_)
         return;
     SDL_GL_MakeCurrent(window_, glContext_);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
-    glViewport(0, 0, w, h);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    drawView(*this, -frame().x(), -frame().y(), h);
-    glDisable(GL_SCISSOR_TEST);
-    glFinish();
+    // The window's own size decides while the window system has not caught up with a resize.
+    if (w != int(bounds().width()) || h != int(bounds().height())) {
+        w = int(bounds().width());
+        h = int(bounds().height());
+    }
+    if (!compositor_->hasChanges())
+        return;
+    compositor_->setClearColor(Color::black());
+    compositor_->render(layer(), w, h, 1);
+    hasDrawn_ = true;
     SDL_GL_SwapWindow(window_);
+}
+
+gfx::FrameStats Window::lastFrameStats() const
+{
+    return compositor_ ? compositor_->lastFrameStats() : gfx::FrameStats {};
 }
 
 void Window::displayAll()
 {
-    if (!viewsNeedDisplay())
-        return;
-    clearViewsNeedDisplay();
-    for (Window* w : windows())
+    for (Window* w : std::vector<Window*>(windows()))
         w->display();
 }
 
 std::vector<uint8_t> Window::readPixels(int* width, int* height)
 {
     *width = *height = 0;
-    if (!window_ || !glContext_)
+    if (!window_ || !glContext_ || !compositor_)
         return {};
     display();
     SDL_GL_MakeCurrent(window_, glContext_);
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
-    // After a swap the back buffer is undefined: draw once more and read before swapping.
-    glViewport(0, 0, w, h);
-    glEnable(GL_SCISSOR_TEST);
-    drawView(*this, -frame().x(), -frame().y(), h);
-    glDisable(GL_SCISSOR_TEST);
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    // GL's rows start at the bottom.
-    std::vector<uint8_t> flipped(pixels.size());
-    size_t row = static_cast<size_t>(w) * 4;
-    for (int y = 0; y < h; ++y)
-        std::copy_n(&pixels[(h - 1 - y) * row], row, &flipped[y * row]);
+    int w = int(bounds().width()), h = int(bounds().height());
+    auto pixels = compositor_->readPixels(0, 0, w, h);
+    if (pixels.size() != static_cast<size_t>(w) * h * 4)
+        return {};
     *width = w;
     *height = h;
-    return flipped;
+    return pixels;
+}
+
+std::shared_ptr<gfx::Image> Window::pictureOfPixels(int x, int y, int w, int h)
+{
+    if (!compositor_ || w <= 0 || h <= 0)
+        return nullptr;
+    SDL_GL_MakeCurrent(window_, glContext_);
+    auto pixels = compositor_->readPixels(x, y, w, h);
+    if (pixels.size() != static_cast<size_t>(w) * h * 4)
+        return nullptr;
+    return gfx::Image::fromPixels(pixels.data(), w, h, w * 4, gfx::PixelFormat::RGBA8Premultiplied);
+}
+
+std::shared_ptr<gfx::Image> Window::pictureOfRect(const Rect& rect)
+{
+    // Only a picture that has been drawn: a window that never drew shows nothing to move away.
+    if (!compositor_ || !hasDrawn_)
+        return nullptr;
+    Rect r = rect.integral().intersection(bounds());
+    if (r.isEmpty())
+        return nullptr;
+    return pictureOfPixels(int(r.x()), int(r.y()), int(r.width()), int(r.height()));
 }
 
 bool Window::writeScreenshot(const std::string& path)
@@ -182,6 +330,110 @@ bool Window::writeScreenshot(const std::string& path)
     bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     return ok;
+}
+
+// Touches.
+
+void Window::mouseDown(Point p, int clicks)
+{
+    if (touch_)
+        mouseUp(touch_->location_);
+    // Layout first, so the touch meets what the window is about to show.
+    layoutIfNeeded();
+    View* hit = hitTest(p, nullptr);
+    if (!hit)
+        return;
+    touch_ = std::make_unique<Touch>();
+    touch_->window_ = this;
+    touch_->view_ = hit;
+    touch_->location_ = touch_->previous_ = p;
+    touch_->tapCount_ = std::max(1, clicks);
+    touch_->timestamp_ = nowSeconds();
+    touchedView_ = hit == this ? nullptr : hit->sharedFromSuperview();
+    touchRecognizers_.clear();
+    for (View* v = hit; v; v = v->superview())
+        for (auto& r : v->gestureRecognizers())
+            if (r->isEnabled())
+                touchRecognizers_.push_back(r);
+    viewTouchesCancelled_ = false;
+    deliver(TouchPhase::began);
+}
+
+void Window::mouseMoved(Point p)
+{
+    if (!touch_)
+        return;
+    touch_->previous_ = touch_->location_;
+    touch_->location_ = p;
+    touch_->timestamp_ = nowSeconds();
+    deliver(TouchPhase::moved);
+}
+
+void Window::mouseUp(Point p)
+{
+    if (!touch_)
+        return;
+    touch_->previous_ = touch_->location_;
+    touch_->location_ = p;
+    touch_->timestamp_ = nowSeconds();
+    deliver(TouchPhase::ended);
+    touch_.reset();
+    touchedView_.reset();
+    touchRecognizers_.clear();
+}
+
+void Window::deliver(TouchPhase phase)
+{
+    touch_->phase_ = phase;
+    event_.touches_ = { touch_.get() };
+    event_.timestamp_ = touch_->timestamp_;
+    Touches touches { touch_.get() };
+    auto recognizers = touchRecognizers_;
+    for (auto& r : recognizers) {
+        if (!r->view())
+            continue;
+        switch (phase) {
+        case TouchPhase::began:
+            r->handleTouchesBegan(touches, event_);
+            break;
+        case TouchPhase::moved:
+            r->handleTouchesMoved(touches, event_);
+            break;
+        case TouchPhase::ended:
+            r->handleTouchesEnded(touches, event_);
+            break;
+        default:
+            r->handleTouchesCancelled(touches, event_);
+            break;
+        }
+        if (!touch_)
+            return;
+    }
+    View* view = touch_->view_;
+    // The view may have left the window during an action.
+    if (!view || (view != this && !view->isDescendantOfView(this)) || viewTouchesCancelled_)
+        return;
+    bool recognized = std::any_of(recognizers.begin(), recognizers.end(),
+        [](auto& r) { return r->cancelsTouchesInView() && r->recognizedDuringTouch(); });
+    if (recognized && phase != TouchPhase::began) {
+        viewTouchesCancelled_ = true;
+        view->touchesCancelled(touches, event_);
+        return;
+    }
+    switch (phase) {
+    case TouchPhase::began:
+        view->touchesBegan(touches, event_);
+        break;
+    case TouchPhase::moved:
+        view->touchesMoved(touches, event_);
+        break;
+    case TouchPhase::ended:
+        view->touchesEnded(touches, event_);
+        break;
+    default:
+        view->touchesCancelled(touches, event_);
+        break;
+    }
 }
 
 } // namespace ui
