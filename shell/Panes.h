@@ -3,10 +3,12 @@
 // and detail screen implement these; the shell never includes a header of the library.
 
 #include "platform/ui/ViewController.h"
+#include "shell/MGSplitViewControllerDelegate.h"
 
 class MGSplitViewController;
 
-class DetailPane : public ui::ViewController {
+// The detail pane watches the split container.
+class DetailPane : public ui::ViewController, public MGSplitViewControllerDelegate {
 public:
     virtual void setSplitController(MGSplitViewController* split) = 0;
     // The application is about to resign active.

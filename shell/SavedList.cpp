@@ -1,6 +1,7 @@
 #include "shell/SavedList.h"
 
 #include "platform/foundation/AtomicFile.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
 #include "shell/PathTable.h"
 
@@ -158,6 +159,9 @@ bool writeList(const ListStore& store)
         bytes += item->path;
         bytes += "\r\n";
     }
+    // A list that did not change leaves its file as it is, so resigning without edits touches nothing.
+    if (foundation::FileManager::defaultManager().contentsAtPath(store.filePath) == bytes)
+        return true;
     if (foundation::writeFileAtomically(store.filePath, bytes))
         return true;
     foundation::NSLog("Saved list %s could not be written; the file keeps its previous entries", store.filePath);

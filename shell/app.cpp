@@ -3,6 +3,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/media/AudioSession.h"
 #include "shell/LifecycleHooks.h"
 #include "shell/SavedList.h"
@@ -15,6 +16,9 @@ namespace {
 // How long resigning waits on the main thread before it returns.
 constexpr auto kResignPause = std::chrono::microseconds(100'000);
 constexpr int kStatusBarStyleBlackTranslucent = 1;
+// Whether the swipe hint of each screen has been shown.
+constexpr const char* kMediaHintShownKey = "showtoast1";
+constexpr const char* kMusicHintShownKey = "showtoast2";
 } // namespace
 
 void register_app_class()
@@ -78,4 +82,16 @@ void app::applicationWillResignActive(ui::Application&)
     smb_browser_pop_on_resign();
     rootViewController_->refreshUPnP2();
     std::this_thread::sleep_for(kResignPause);
+}
+
+std::shared_ptr<iToast> app::showTut(int screen)
+{
+    const char* key = screen ? kMusicHintShownKey : kMediaHintShownKey;
+    auto& defaults = foundation::UserDefaults::standardUserDefaults();
+    if (defaults.boolForKey(key))
+        return nullptr;
+    auto hint = std::make_shared<iToast>("");
+    hint->show(0);
+    defaults.setBool(key, true);
+    return hint;
 }

@@ -8,6 +8,7 @@
 #include "shell/AppGlobals.h"
 #include "shell/MGSplitViewController.h"
 #include "shell/Panes.h"
+#include "shell/iToast.h"
 
 #include <memory>
 #include <string>
@@ -18,6 +19,10 @@ public:
     void applicationDidBecomeActive(ui::Application&) override;
     void applicationWillResignActive(ui::Application&) override;
     void applicationWillTerminate(ui::Application&) override { }
+
+    // Shows the swipe hint of the media screen (0) or the music screen (any other value) the
+    // first time that screen appears; returns the hint, or null when it was shown before.
+    std::shared_ptr<iToast> showTut(int screen);
 
     ui::Window* window() const { return window_.get(); }
     MGSplitViewController* splitViewController() const { return splitViewController_.get(); }

@@ -5,6 +5,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/ui/Application.h"
 #include "shell/PathTable.h"
+#include "shell/SettingsShortcut.h"
 #include "shell/app.h"
 
 #include <cstdlib>
@@ -18,5 +19,6 @@ int main(int argc, char** argv)
 
     register_app_class();
     register_library_layouts();
+    install_settings_shortcut();
     return ui::UIApplicationMain(argc, argv, "app", "app");
 }

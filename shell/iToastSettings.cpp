@@ -1,0 +1,7 @@
+#include "shell/iToastSettings.h"
+
+iToastSettings& iToastSettings::getSharedSettings()
+{
+    static iToastSettings shared;
+    return shared;
+}
