@@ -1,0 +1,412 @@
+#include "player/video/DisplayLayer.h"
+
+#include "platform/foundation/SystemLog.h"
+#include "platform/graphics/Context.h"
+#include "platform/ui/Screen.h"
+#include "player/video/TVOutManager.h"
+#include "player/video/Yuv420ToRgb32.h"
+#include "shell/AppGlobals.h"
+
+#include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr const char* vertexShader = R"(
+attribute vec4 a_position;
+attribute vec2 a_texCoord;
+uniform mat4 u_proj_matrix;
+uniform mat4 u_model_matrix;
+varying vec2 v_texCoord;
+void main()
+{
+    gl_Position = u_proj_matrix * u_model_matrix * a_position;
+    v_texCoord = a_texCoord;
+}
+)";
+
+// Opaque output: the compositor blends the layer, and a zero alpha would hide the video.
+constexpr const char* fragmentShader = R"(
+precision mediump float;
+varying vec2 v_texCoord;
+uniform sampler2D Ytex;
+uniform sampler2D Utex;
+uniform sampler2D Vtex;
+void main()
+{
+    float y = texture2D(Ytex, v_texCoord).r;
+    float u = texture2D(Utex, v_texCoord).r - 0.5;
+    float v = texture2D(Vtex, v_texCoord).r - 0.5;
+    float l = 1.164 * (y - 0.0625);
+    gl_FragColor = vec4(l + 1.596 * v, l - 0.813 * v - 0.391 * u, l + 2.018 * u, 1.0);
+}
+)";
+
+// The program and its textures, built once per GL context and kept for the context's life.
+struct YuvProgram {
+    void* context = nullptr;
+    GLuint program = 0;
+    GLint position = -1;
+    GLint texCoord = -1;
+    GLint ytex = -1, utex = -1, vtex = -1;
+    GLint projMatrix = -1, modelMatrix = -1;
+    GLuint textures[3] = { 0, 0, 0 }; // luma, U, V
+};
+YuvProgram yuv_program;
+
+GLuint gl_compile_shader(GLenum type, const char* source)
+{
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[512] = "";
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        foundation::NSLog("video shader: %s", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint gl_link_program(const char* vertexSource, const char* fragmentSource)
+{
+    GLuint vertex = gl_compile_shader(GL_VERTEX_SHADER, vertexSource);
+    if (!vertex)
+        return 0;
+    GLuint fragment = gl_compile_shader(GL_FRAGMENT_SHADER, fragmentSource);
+    if (!fragment) {
+        glDeleteShader(vertex);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+GLuint gl_new_texture()
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
+}
+
+// The program of the current context; false when it does not build.
+bool gl_init_yuv_program()
+{
+    void* context = SDL_GL_GetCurrentContext();
+    if (yuv_program.context == context && context)
+        return yuv_program.program != 0;
+    yuv_program = {};
+    yuv_program.context = context;
+    GLuint program = gl_link_program(vertexShader, fragmentShader);
+    yuv_program.program = program;
+    if (program) {
+        yuv_program.position = glGetAttribLocation(program, "a_position");
+        yuv_program.texCoord = glGetAttribLocation(program, "a_texCoord");
+        yuv_program.ytex = glGetUniformLocation(program, "Ytex");
+        yuv_program.utex = glGetUniformLocation(program, "Utex");
+        yuv_program.vtex = glGetUniformLocation(program, "Vtex");
+        yuv_program.projMatrix = glGetUniformLocation(program, "u_proj_matrix");
+        yuv_program.modelMatrix = glGetUniformLocation(program, "u_model_matrix");
+    }
+    for (GLuint& texture : yuv_program.textures)
+        texture = gl_new_texture();
+    return program != 0;
+}
+
+void uploadPlane(int unit, GLuint texture, int width, int height, const uint8_t* pixels)
+{
+    glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, pixels);
+}
+
+} // namespace
+
+void YV12Picture::clear()
+{
+    width = height = 0;
+    std::vector<uint8_t>().swap(bytes);
+}
+
+bool YV12Picture::assign(const CoreDisplayFormat& format, const uint8_t* base)
+{
+    const int64_t w = format.width, h = format.height;
+    const int64_t s0 = format.stride[0], s1 = format.stride[1], s2 = format.stride[2];
+    const int64_t cw = (w + 1) / 2;
+    if (!base || w < 1 || h < 1 || s0 < w || s1 < cw || s2 < cw) {
+        clear();
+        return false;
+    }
+    const int64_t sourceBytes = h * s0 + h * s1 / 2 + h * s2 / 2;
+    const int64_t ch = (h + 1) / 2;
+    const int64_t bytesNeeded = w * h + 2 * cw * ch;
+    if (sourceBytes > DISPLAY_MAX_PICTURE_BYTES || bytesNeeded > DISPLAY_MAX_PICTURE_BYTES) {
+        clear();
+        return false;
+    }
+    try {
+        bytes.resize(size_t(bytesNeeded));
+    } catch (const std::bad_alloc&) {
+        clear();
+        return false;
+    }
+    width = int(w);
+    height = int(h);
+    uint8_t* out = bytes.data();
+    for (int64_t row = 0; row < h; row++)
+        std::memcpy(out + row * w, base + row * s0, size_t(w));
+    // The engine's chroma planes hold height / 2 rows; none is read past them.
+    const uint8_t* sourceV = base + h * s0;
+    const uint8_t* sourceU = sourceV + h * s1 / 2;
+    const int64_t sourceRows = h / 2;
+    uint8_t* outV = out + w * h;
+    uint8_t* outU = outV + cw * ch;
+    for (int64_t row = 0; row < ch; row++) {
+        if (sourceRows == 0) {
+            std::memset(outV + row * cw, 128, size_t(cw));
+            std::memset(outU + row * cw, 128, size_t(cw));
+            continue;
+        }
+        int64_t from = std::min(row, sourceRows - 1);
+        std::memcpy(outV + row * cw, sourceV + from * s1, size_t(cw));
+        std::memcpy(outU + row * cw, sourceU + from * s2, size_t(cw));
+    }
+    return true;
+}
+
+std::shared_ptr<DisplayLayer> DisplayLayer::create()
+{
+    std::shared_ptr<DisplayLayer> display(new DisplayLayer());
+    std::weak_ptr<DisplayLayer> weak = display;
+    display->layer_->setGLDrawer([weak](const gfx::GLTarget& target) {
+        if (auto self = weak.lock())
+            self->drawGL(target);
+    });
+    return display;
+}
+
+DisplayLayer::DisplayLayer()
+    : layer_(gfx::Layer::create())
+    , isLandscape_([] { return true; })
+{
+    fmt_.aspect = -1.0f;
+    layer_->setName("DisplayLayer");
+    mat4_identity(projectionMatrix_);
+}
+
+DisplayLayer::~DisplayLayer()
+{
+    layer_->setGLDrawer(nullptr);
+}
+
+int DisplayLayer::startWithFormatBufferTotal(const CoreDisplayFormat& format, void* const* buffers, unsigned total)
+{
+    std::lock_guard lock(lock_);
+    picture_.clear();
+    imageBase_[0] = imageBase_[1] = nullptr;
+    const int64_t w = format.width, h = format.height;
+    const int64_t cw = (w + 1) / 2;
+    bool usable = w >= 1 && h >= 1 && format.stride[0] >= w && format.stride[1] >= cw && format.stride[2] >= cw
+        && h * format.stride[0] + h * format.stride[1] / 2 + h * format.stride[2] / 2 <= DISPLAY_MAX_PICTURE_BYTES;
+    if (!usable) {
+        fmt_ = {};
+        fmt_.aspect = -1.0f;
+        w_ = h_ = dw_ = 0;
+        // No stale picture stays on screen.
+        layer_->setNeedsDisplay();
+        return 0;
+    }
+    fmt_ = format;
+    w_ = int(w);
+    h_ = int(h);
+    dw_ = format.width2 > 0 && format.width2 <= uint32_t(INT32_MAX) ? int(format.width2) : w_;
+    if (buffers) {
+        if (total > 0)
+            imageBase_[0] = static_cast<const uint8_t*>(buffers[0]);
+        if (total > 1)
+            imageBase_[1] = static_cast<const uint8_t*>(buffers[1]);
+    }
+    fillScreen_ = DisplayScalingFit;
+    clearScreen_ = true;
+    setRotation();
+    return 1;
+}
+
+void DisplayLayer::draw(unsigned index)
+{
+    frameNow_ = int(index);
+    if (!TVOutEnabled_ && app_in_background == 1)
+        return;
+    const uint8_t* base = index != 0 ? imageBase_[1] : imageBase_[0];
+    if (!picture_.assign(fmt_, base))
+        return;
+    if (TVOutEnabled_) {
+        const uint8_t* planes[3] = { picture_.luma(), picture_.v(), picture_.u() };
+        const int strides[3] = { picture_.width, picture_.chromaWidth(), picture_.chromaWidth() };
+        TVOutManager::sharedInstance().updateTVOut2StrideWidthHeight(planes, strides, picture_.width, picture_.height);
+        return;
+    }
+    layer_->setNeedsDisplay();
+}
+
+void DisplayLayer::stop()
+{
+    {
+        std::lock_guard lock(lock_);
+        frameNow_ = -1;
+        fmt_ = {};
+        fmt_.aspect = -1.0f;
+        // The engine frees its buffer after this.
+        imageBase_[0] = imageBase_[1] = nullptr;
+        picture_.clear();
+    }
+    display();
+}
+
+void DisplayLayer::clearScreen()
+{
+    clearScreen_ = true;
+    layer_->setNeedsDisplay();
+}
+
+void DisplayLayer::display()
+{
+    setRotation();
+    layer_->setNeedsDisplay();
+}
+
+void DisplayLayer::setRotation()
+{
+    clearScreen_ = true;
+    tt_ = DISPLAY_CLEAR_FRAMES;
+    if (isLandscape_ && !isLandscape_())
+        return;
+    ProjectionBounds b;
+    if (!display_projection_bounds(fillScreen_, w_, h_, dw_, backingWidth_, backingHeight_, &b))
+        return;
+    bounds_ = b;
+    float ortho[16], identity[16];
+    mat4_ortho(ortho, b.left, b.right, b.bottom, b.top, -1, 1);
+    mat4_identity(identity);
+    mat4_multiply(projectionMatrix_, ortho, identity);
+}
+
+gfx::Size DisplayLayer::snapshotSize()
+{
+    return ui::currentIdiom() == ui::UserInterfaceIdiom::Pad ? gfx::Size { 150, 100 } : gfx::Size { 140, 90 };
+}
+
+std::shared_ptr<gfx::Image> DisplayLayer::snapshot()
+{
+    if (w_ == 0 || picture_.empty())
+        return nullptr;
+    const int width = picture_.width, height = picture_.height;
+    int64_t stride = yuv420_rgb32_padded_stride(width);
+    int64_t bytes = yuv420_rgb32_buffer_bytes(width, height);
+    if (bytes <= 0 || stride * 4 > INT32_MAX)
+        return nullptr;
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(bytes)]);
+    if (!pixels)
+        return nullptr;
+    const uint8_t* planes[3] = { picture_.luma(), picture_.u(), picture_.v() };
+    const int strides[3] = { width, picture_.chromaWidth(), picture_.chromaWidth() };
+    yuv420_to_rgb32_neon(planes, strides, pixels.get(), int(stride), width, height);
+    auto image = gfx::Image::fromPixels(pixels.get(), width, height, int(stride * 4), gfx::PixelFormat::RGBX8);
+    if (!image)
+        return nullptr;
+    gfx::Size size = snapshotSize();
+    auto context = gfx::BitmapContext::create(size);
+    if (!context)
+        return nullptr;
+    // Stretched over the whole thumbnail, whatever the picture's aspect ratio.
+    context->drawImage(*image, gfx::Rect(0, 0, size.width, size.height));
+    return context->image();
+}
+
+void DisplayLayer::drawGL(const gfx::GLTarget& target)
+{
+    glViewport(0, 0, target.pixelWidth, target.pixelHeight);
+    if (target.pixelWidth != backingWidth_ || target.pixelHeight != backingHeight_) {
+        // A new framebuffer: its contents are undefined until cleared.
+        backingWidth_ = target.pixelWidth;
+        backingHeight_ = target.pixelHeight;
+        setRotation();
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    if (picture_.empty()) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    if (app_in_background == 1)
+        return;
+    if (clearScreen_) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (--tt_ < 0)
+            clearScreen_ = false;
+    }
+    if (!gl_init_yuv_program())
+        return;
+
+    QuadExtent q = display_quad(picture_.width, picture_.height);
+    const GLfloat vertices[] = {
+        -q.x, q.y, 0, 0, 0, //
+        -q.x, -q.y, 0, 0, 1, //
+        q.x, -q.y, 0, 1, 1, //
+        q.x, q.y, 0, 1, 0, //
+    };
+    const GLushort indices[] = { 0, 1, 2, 0, 2, 3 };
+    float identity[16];
+    mat4_identity(identity);
+
+    glUseProgram(yuv_program.program);
+    glUniformMatrix4fv(yuv_program.projMatrix, 1, GL_FALSE, projectionMatrix_);
+    glUniformMatrix4fv(yuv_program.modelMatrix, 1, GL_FALSE, identity);
+    // Tightly packed rows of any width.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    uploadPlane(0, yuv_program.textures[0], picture_.width, picture_.height, picture_.luma());
+    glUniform1i(yuv_program.ytex, 0);
+    uploadPlane(1, yuv_program.textures[1], picture_.chromaWidth(), picture_.chromaHeight(), picture_.u());
+    glUniform1i(yuv_program.utex, 1);
+    uploadPlane(2, yuv_program.textures[2], picture_.chromaWidth(), picture_.chromaHeight(), picture_.v());
+    glUniform1i(yuv_program.vtex, 2);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    const GLsizei stride = 5 * sizeof(GLfloat);
+    glVertexAttribPointer(GLuint(yuv_program.position), 3, GL_FLOAT, GL_FALSE, stride, vertices);
+    glVertexAttribPointer(GLuint(yuv_program.texCoord), 2, GL_FLOAT, GL_FALSE, stride, vertices + 3);
+    glEnableVertexAttribArray(GLuint(yuv_program.position));
+    glEnableVertexAttribArray(GLuint(yuv_program.texCoord));
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, indices);
+    glDisableVertexAttribArray(GLuint(yuv_program.position));
+    glDisableVertexAttribArray(GLuint(yuv_program.texCoord));
+    glActiveTexture(GL_TEXTURE0);
+}

@@ -1,0 +1,460 @@
+#include "player/video/DisplayLayer.h"
+#include "player/video/TVOutManager.h"
+#include "player/video/Yuv420ToRgb32.h"
+
+#include "HeadlessGL.h"
+#include "platform/graphics/Compositor.h"
+#include "platform/ui/Screen.h"
+#include "shell/AppGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A picture in the engine's buffer layout: luma rows, then V, then U, chroma height / 2 rows,
+// allocated at exactly that size so AddressSanitizer sees reads past it. Stride padding is
+// filled with bright garbage that must never show.
+struct EngineFrame {
+    EngineFrame(int width, int height, int lumaPad = 0, int chromaPad = 0)
+    {
+        format.width = format.width2 = uint32_t(width);
+        format.height = uint32_t(height);
+        format.stride[0] = uint32_t(width + lumaPad);
+        format.stride[1] = format.stride[2] = uint32_t((width + 1) / 2 + chromaPad);
+        format.aspect = float(width) / float(height);
+        size_t bytes = size_t(height) * format.stride[0] + size_t(height) * format.stride[1] / 2
+            + size_t(height) * format.stride[2] / 2;
+        buffer = std::make_unique<uint8_t[]>(bytes);
+        memset(buffer.get(), 255, bytes);
+    }
+    uint8_t* luma(int x, int y) { return buffer.get() + size_t(y) * format.stride[0] + x; }
+    uint8_t* v(int x, int y)
+    {
+        return buffer.get() + size_t(format.height) * format.stride[0] + size_t(y) * format.stride[1] + x;
+    }
+    uint8_t* u(int x, int y)
+    {
+        return buffer.get() + size_t(format.height) * format.stride[0] + size_t(format.height) * format.stride[1] / 2
+            + size_t(y) * format.stride[2] + x;
+    }
+    // Colours a rectangle of whole 2 x 2 blocks.
+    void paint(int x0, int y0, int x1, int y1, uint8_t y, uint8_t u, uint8_t v)
+    {
+        for (int j = y0; j < y1; j++)
+            for (int i = x0; i < x1; i++) {
+                *luma(i, j) = y;
+                if (j / 2 < int(format.height) / 2) {
+                    *this->u(i / 2, j / 2) = u;
+                    *this->v(i / 2, j / 2) = v;
+                }
+            }
+    }
+    void paint(uint8_t y, uint8_t u, uint8_t v) { paint(0, 0, int(format.width), int(format.height), y, u, v); }
+    void* buffers[2] = { nullptr, nullptr };
+    void** list()
+    {
+        buffers[0] = buffer.get();
+        return buffers;
+    }
+
+    CoreDisplayFormat format;
+    std::unique_ptr<uint8_t[]> buffer;
+};
+
+struct RGB {
+    int r, g, b;
+};
+
+std::ostream& operator<<(std::ostream& os, const RGB& c)
+{
+    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+bool near(RGB a, RGB b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// The displayed picture's rectangle in drawable pixels, for each mode and shape of picture.
+TEST(DisplayProjection, PlacesThePictureForFitFillAndStretch)
+{
+    struct Case {
+        const char* name;
+        int mode, width, height, displayWidth, backingWidth, backingHeight;
+        PixelRect want;
+    };
+    const Case cases[] = {
+        { "16:9 on 3:2, fit: full width, bars above and below", 0, 1280, 720, 1280, 480, 320, { 0, 25, 480, 295 } },
+        { "16:9 on 3:2, fill: full height, sides cut", 1, 1280, 720, 1280, 480, 320,
+            { 240 - 284.444f, 0, 240 + 284.444f, 320 } },
+        { "16:9 on 3:2, stretch", 2, 1280, 720, 1280, 480, 320, { 0, 0, 480, 320 } },
+        { "4:3 on 3:2, fit: full height, bars left and right", 0, 640, 480, 640, 480, 320,
+            { 240 - 213.333f, 0, 240 + 213.333f, 320 } },
+        { "4:3 on 3:2, fill: full width, top and bottom cut", 1, 640, 480, 640, 480, 320, { 0, -20, 480, 340 } },
+        { "anamorphic 720x576 shown 16:9 on 4:3, fit", 0, 720, 576, 1024, 1024, 768, { 0, 96, 1024, 672 } },
+        { "anamorphic 720x576 shown 16:9 on 4:3, fill", 1, 720, 576, 1024, 1024, 768,
+            { 512 - 682.667f, 0, 512 + 682.667f, 768 } },
+        { "anamorphic stretch ignores the aspect", 2, 720, 576, 1024, 1024, 768, { 0, 0, 1024, 768 } },
+        { "narrow samples 720x576 shown 640 wide on 4:3, fit", 0, 720, 576, 640, 1024, 768,
+            { 512 - 426.667f, 0, 512 + 426.667f, 768 } },
+        { "tall 9:16 on 3:2, fit", 0, 360, 640, 360, 480, 320, { 150, 0, 330, 320 } },
+        { "tall 9:16 on 3:2, fill", 1, 360, 640, 360, 480, 320, { 0, 160 - 426.667f, 480, 160 + 426.667f } },
+        { "tall 9:16 on 3:2, stretch", 2, 360, 640, 360, 480, 320, { 0, 0, 480, 320 } },
+        { "an unknown mode fits", 7, 1280, 720, 1280, 480, 320, { 0, 25, 480, 295 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectionBounds b;
+        ASSERT_TRUE(
+            display_projection_bounds(c.mode, c.width, c.height, c.displayWidth, c.backingWidth, c.backingHeight, &b));
+        PixelRect r = display_picture_rect(b, display_quad(c.width, c.height), c.backingWidth, c.backingHeight);
+        EXPECT_NEAR(r.x0, c.want.x0, 0.01);
+        EXPECT_NEAR(r.y0, c.want.y0, 0.01);
+        EXPECT_NEAR(r.x1, c.want.x1, 0.01);
+        EXPECT_NEAR(r.y1, c.want.y1, 0.01);
+    }
+    ProjectionBounds untouched { 1, 2, 3, 4 };
+    EXPECT_FALSE(display_projection_bounds(0, 0, 720, 1280, 480, 320, &untouched));
+    EXPECT_FALSE(display_projection_bounds(0, 1280, 720, 1280, 480, 0, &untouched));
+    EXPECT_EQ(untouched.left, 1);
+}
+
+TEST(DisplayProjection, OrthographicMatrixMapsTheBoundsToClipSpace)
+{
+    float ortho[16], id[16], m[16];
+    mat4_ortho(ortho, -2, 2, -0.5f, 0.5f, -1, 1);
+    mat4_identity(id);
+    mat4_multiply(m, ortho, id);
+    struct Case {
+        float x, y, wantX, wantY;
+    };
+    const Case cases[] = { { -2, -0.5f, -1, -1 }, { 2, 0.5f, 1, 1 }, { 0, 0, 0, 0 }, { 1, 0.25f, 0.5f, 0.5f } };
+    for (const Case& c : cases) {
+        // Column-major: x' = m0 x + m4 y + m12.
+        EXPECT_FLOAT_EQ(m[0] * c.x + m[4] * c.y + m[12], c.wantX);
+        EXPECT_FLOAT_EQ(m[1] * c.x + m[5] * c.y + m[13], c.wantY);
+    }
+}
+
+constexpr int W = 96;
+constexpr int H = 64;
+
+// The renderer's layer over a blue window, composed by the real compositor on the software GL.
+class DisplayLayerGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        if (!gfxtest::HeadlessGL::shared(&error))
+            GTEST_SKIP() << "no GL ES 2 context: " << error;
+        compositor = gfx::Compositor::create(&error);
+        ASSERT_TRUE(compositor) << error;
+        root = gfx::Layer::create();
+        root->setFrame(gfx::Rect(0, 0, W, H));
+        root->setBackgroundColor(gfx::Color(0, 0, 1));
+        display = DisplayLayer::create();
+        display->layer()->setFrame(gfx::Rect(0, 0, W, H));
+        root->addSublayer(display->layer());
+        app_in_background = 0;
+    }
+
+    void render() { compositor->render(*root, W, H, 1); }
+
+    RGB pixel(int x, int y)
+    {
+        auto p = compositor->readPixels(x, y, 1, 1);
+        if (p.size() != 4)
+            return { -1, -1, -1 };
+        return { p[0], p[1], p[2] };
+    }
+
+    void show(EngineFrame& frame)
+    {
+        ASSERT_EQ(display->startWithFormatBufferTotal(frame.format, frame.list(), 2), 1);
+        display->draw(0);
+        render();
+    }
+
+    std::unique_ptr<gfx::Compositor> compositor;
+    std::shared_ptr<gfx::Layer> root;
+    std::shared_ptr<DisplayLayer> display;
+};
+
+TEST_F(DisplayLayerGL, DrawsKnownColoursWithTheChromaPlanesInPlace)
+{
+    struct Case {
+        const char* name;
+        uint8_t y, u, v;
+        RGB want;
+    };
+    // The shader's float arithmetic is within a step or two of the converter's integers.
+    const Case cases[] = {
+        { "red (swapped chroma gives blue)", 81, 90, 240, { 255, 0, 0 } },
+        { "blue (swapped chroma gives red)", 41, 240, 110, { 4, 1, 255 } },
+        { "green", 145, 54, 34, { 0, 255, 0 } },
+        { "mid grey", 128, 128, 128, { 133, 131, 133 } },
+        { "black", 16, 128, 128, { 0, 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineFrame frame(48, 32);
+        frame.paint(c.y, c.u, c.v);
+        show(frame);
+        RGB got = pixel(W / 2, H / 2);
+        EXPECT_TRUE(near(got, c.want, 4)) << got;
+    }
+}
+
+TEST_F(DisplayLayerGL, HidesStridePaddingAndKeepsThePictureUpright)
+{
+    // 3:2 like the drawable, so the picture covers it; padding on every plane is 255.
+    EngineFrame frame(30, 20, 13, 7);
+    frame.paint(0, 0, 30, 10, 235, 128, 128); // top half white
+    frame.paint(0, 10, 30, 20, 16, 128, 128); // bottom half black
+    show(frame);
+    struct Probe {
+        int x, y;
+        RGB want;
+    };
+    const Probe probes[] = {
+        { 1, 2, { 255, 255, 255 } },
+        { W - 1, 2, { 255, 255, 255 } }, // the right edge beside the padding
+        { W / 2, 2, { 255, 255, 255 } },
+        { 1, H - 2, { 0, 0, 0 } },
+        { W - 1, H - 2, { 0, 0, 0 } },
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(pixel(p.x, p.y), p.want, 4)) << p.x << "," << p.y << " " << pixel(p.x, p.y);
+}
+
+TEST_F(DisplayLayerGL, FitLeavesBlackBarsFillAndStretchCover)
+{
+    // 16:9 on 96x64 (3:2): fit shows 96x54 with 5-pixel bars above and below.
+    EngineFrame frame(64, 36);
+    frame.paint(81, 90, 240);
+    show(frame);
+    struct Probe {
+        int mode, x, y;
+        RGB want;
+    };
+    const Probe probes[] = {
+        { 0, W / 2, 1, { 0, 0, 0 } },
+        { 0, W / 2, H - 2, { 0, 0, 0 } },
+        { 0, W / 2, 7, { 255, 0, 0 } },
+        { 0, 0, H / 2, { 255, 0, 0 } },
+        { 1, W / 2, 1, { 255, 0, 0 } },
+        { 1, W / 2, H - 2, { 255, 0, 0 } },
+        { 2, W / 2, 1, { 255, 0, 0 } },
+        { 2, 0, H - 1, { 255, 0, 0 } },
+    };
+    for (const Probe& p : probes) {
+        display->setFillScreen(p.mode);
+        display->display();
+        display->draw(0);
+        render();
+        EXPECT_TRUE(near(pixel(p.x, p.y), p.want, 4))
+            << "mode " << p.mode << " at " << p.x << "," << p.y << ": " << pixel(p.x, p.y);
+    }
+}
+
+TEST_F(DisplayLayerGL, DrawsNothingInTheBackgroundAndNothingAfterStop)
+{
+    EngineFrame red(48, 32);
+    red.paint(81, 90, 240);
+    show(red);
+    EXPECT_TRUE(near(pixel(W / 2, H / 2), { 255, 0, 0 }, 4));
+
+    red.paint(41, 240, 110); // the engine's next picture, blue
+    app_in_background = 1;
+    display->draw(0);
+    render();
+    EXPECT_TRUE(near(pixel(W / 2, H / 2), { 255, 0, 0 }, 4)) << "a frame handed over in the background is lost";
+    app_in_background = 0;
+    display->draw(0);
+    render();
+    EXPECT_TRUE(near(pixel(W / 2, H / 2), { 4, 1, 255 }, 4));
+
+    display->stop();
+    EXPECT_EQ(display->frameNow(), -1);
+    EXPECT_FLOAT_EQ(display->fmt().aspect, -1.0f);
+    EXPECT_EQ(display->fmt().width, 0u);
+    render();
+    EXPECT_TRUE(near(pixel(W / 2, H / 2), { 0, 0, 255 }, 1)) << "the window shows through: " << pixel(W / 2, H / 2);
+    display->draw(0);
+    render();
+    EXPECT_TRUE(near(pixel(W / 2, H / 2), { 0, 0, 255 }, 1)) << "no buffer is read after stop";
+}
+
+TEST_F(DisplayLayerGL, KeepsTheProjectionWhilePortrait)
+{
+    EngineFrame frame(64, 36);
+    frame.paint(81, 90, 240);
+    show(frame);
+    ProjectionBounds fit = display->projection();
+    bool landscape = false;
+    display->setLandscapeSource([&] { return landscape; });
+    display->setFillScreen(DisplayScalingStretch);
+    display->display();
+    EXPECT_EQ(display->projection().top, fit.top);
+    EXPECT_EQ(display->projection().left, fit.left);
+    EXPECT_TRUE(display->isClearing());
+    EXPECT_EQ(display->clearCount(), DISPLAY_CLEAR_FRAMES);
+    landscape = true;
+    display->display();
+    EXPECT_NE(display->projection().top, fit.top);
+}
+
+TEST_F(DisplayLayerGL, ClearsTheFramesAfterAProjectionChangeThenStops)
+{
+    EngineFrame frame(48, 32);
+    frame.paint(128, 128, 128);
+    show(frame); // the first frame after the new framebuffer: one clear done
+    for (int i = 1; i < DISPLAY_CLEAR_FRAMES + 1; i++) {
+        ASSERT_TRUE(display->isClearing()) << "frame " << i;
+        display->draw(0);
+        render();
+    }
+    EXPECT_FALSE(display->isClearing()) << "251 frames are cleared, then no more";
+}
+
+TEST_F(DisplayLayerGL, RefusesFormatsNoPictureCanHave)
+{
+    struct Case {
+        const char* name;
+        uint32_t width, height, s0, s1, s2;
+    };
+    const Case cases[] = {
+        { "no width", 0, 10, 16, 8, 8 },
+        { "no height", 16, 0, 16, 8, 8 },
+        { "luma stride below the width", 16, 10, 15, 8, 8 },
+        { "chroma stride below half the width", 17, 10, 32, 8, 16 },
+        { "past the size limit", 60000, 60000, 60000, 30000, 30000 },
+    };
+    EngineFrame frame(16, 10);
+    for (const Case& c : cases) {
+        CoreDisplayFormat f = frame.format;
+        f.width = f.width2 = c.width;
+        f.height = c.height;
+        f.stride[0] = c.s0;
+        f.stride[1] = c.s1;
+        f.stride[2] = c.s2;
+        EXPECT_EQ(display->startWithFormatBufferTotal(f, frame.list(), 2), 0) << c.name;
+        display->draw(0);
+        EXPECT_EQ(display->snapshot(), nullptr) << c.name;
+    }
+}
+
+TEST_F(DisplayLayerGL, SnapshotIsUprightAtTheIdiomSizeAndOnlyOfAPictureDrawn)
+{
+    struct Case {
+        ui::UserInterfaceIdiom idiom;
+        int width, height;
+    };
+    const Case cases[] = { { ui::UserInterfaceIdiom::Pad, 150, 100 }, { ui::UserInterfaceIdiom::Phone, 140, 90 } };
+    for (const Case& c : cases) {
+        ui::setCurrentIdiom(c.idiom);
+        EngineFrame frame(64, 36);
+        frame.paint(0, 0, 32, 18, 235, 128, 128); // top left white
+        frame.paint(32, 0, 64, 18, 81, 90, 240); // top right red
+        frame.paint(0, 18, 64, 36, 16, 128, 128); // bottom black
+        ASSERT_EQ(display->startWithFormatBufferTotal(frame.format, frame.list(), 2), 1);
+        EXPECT_EQ(display->snapshot(), nullptr) << "nothing drawn since the format";
+        display->draw(0);
+        auto snap = display->snapshot();
+        ASSERT_NE(snap, nullptr);
+        EXPECT_EQ(snap->pixelWidth(), c.width);
+        EXPECT_EQ(snap->pixelHeight(), c.height);
+        auto at = [&](int x, int y) {
+            gfx::Color p = snap->pixelAt(x, y);
+            return RGB { int(p.red * 255 + 0.5f), int(p.green * 255 + 0.5f), int(p.blue * 255 + 0.5f) };
+        };
+        EXPECT_TRUE(near(at(c.width / 4, c.height / 4), { 255, 255, 255 }, 2)) << at(c.width / 4, c.height / 4);
+        EXPECT_TRUE(near(at(3 * c.width / 4, c.height / 4), { 255, 1, 2 }, 2)) << at(3 * c.width / 4, c.height / 4);
+        EXPECT_TRUE(near(at(c.width / 2, 3 * c.height / 4), { 4, 2, 4 }, 2)) << at(c.width / 2, 3 * c.height / 4);
+
+        EngineFrame next(32, 18);
+        ASSERT_EQ(display->startWithFormatBufferTotal(next.format, next.list(), 2), 1);
+        EXPECT_EQ(display->snapshot(), nullptr) << "a new format drops the old picture";
+        display->draw(0);
+        EXPECT_NE(display->snapshot(), nullptr);
+        display->stop();
+        EXPECT_EQ(display->snapshot(), nullptr) << "after stop";
+    }
+}
+
+TEST_F(DisplayLayerGL, OddSizesReadNothingPastTheEngineBuffer)
+{
+    struct Case {
+        int width, height;
+        RGB want;
+    };
+    // The engine's chroma planes have height / 2 rows: none at all for one row, which then shows
+    // its luma without colour.
+    const Case cases[]
+        = { { 1, 1, { 78, 76, 78 } }, { 3, 3, { 255, 0, 0 } }, { 17, 9, { 255, 0, 0 } }, { 854, 481, { 255, 0, 0 } } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        EngineFrame frame(c.width, c.height);
+        frame.paint(81, 90, 240);
+        show(frame);
+        EXPECT_TRUE(near(pixel(W / 2, H / 2), c.want, 4)) << pixel(W / 2, H / 2);
+        ASSERT_NE(display->snapshot(), nullptr);
+        const YV12Picture& p = display->picture();
+        int last = p.chromaHeight() - 1;
+        if (c.height >= 3) {
+            EXPECT_EQ(0,
+                memcmp(p.v() + last * p.chromaWidth(), p.v() + (last - 1) * p.chromaWidth(), size_t(p.chromaWidth())))
+                << "the odd last row repeats the chroma row above";
+        }
+    }
+}
+
+// Records what the mirror shows, with the screens a test sets up.
+class RecordingDisplay : public ExternalDisplay {
+public:
+    bool hasKeyWindow() const override { return keyWindow; }
+    int screenCount() const override { return screens; }
+    std::vector<Mode> externalModes() const override { return modes; }
+    void openOutput(int index) override { opened.push_back(index); }
+    void showPicture(std::shared_ptr<gfx::Image> p) override { shown.push_back(std::move(p)); }
+    void closeOutput() override { closed++; }
+
+    bool keyWindow = true;
+    int screens = 2;
+    std::vector<Mode> modes { { 1280, 720 } };
+    std::vector<int> opened;
+    std::vector<std::shared_ptr<gfx::Image>> shown;
+    int closed = 0;
+};
+
+TEST_F(DisplayLayerGL, WithTVOutThePictureGoesToTheMirrorAndTheDeviceKeepsItsLastFrame)
+{
+    auto mirror = std::make_shared<RecordingDisplay>();
+    TVOutManager::sharedInstance().setDisplay(mirror);
+    EngineFrame frame(48, 32);
+    frame.paint(81, 90, 240);
+    show(frame);
+    display->toggleTVOut(true);
+    frame.paint(41, 240, 110);
+    display->draw(0); // starts the output
+    display->draw(0); // shown
+    render();
+    EXPECT_TRUE(near(pixel(W / 2, H / 2), { 255, 0, 0 }, 4)) << "the device keeps its last frame";
+    ASSERT_EQ(mirror->shown.size(), 1u);
+    gfx::Color c = mirror->shown[0]->pixelAt(24, 16);
+    EXPECT_TRUE(
+        near({ int(c.red * 255 + 0.5f), int(c.green * 255 + 0.5f), int(c.blue * 255 + 0.5f) }, { 4, 1, 255 }, 0));
+    EXPECT_NE(display->snapshot(), nullptr) << "a picture handed to the mirror can be snapshotted";
+    display->toggleTVOut(false);
+    display->draw(0);
+    render();
+    EXPECT_TRUE(near(pixel(W / 2, H / 2), { 4, 1, 255 }, 4));
+    TVOutManager::sharedInstance().stopTVOut();
+}
+
+} // namespace
