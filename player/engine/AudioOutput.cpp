@@ -1,0 +1,240 @@
+#include "player/engine/EngineGlobals.h"
+#include "player/engine/EngineInternal.h"
+#include "player/engine/EngineMath.h"
+#include "player/engine/PlayerEngine.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+namespace {
+
+constexpr int AUDIO_DEVICE_SAMPLES = 1024;
+
+void audio_source_layout(const AVCodecContext* dec, AVChannelLayout* layout)
+{
+    if (dec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && dec->ch_layout.nb_channels > 0)
+        av_channel_layout_copy(layout, &dec->ch_layout);
+    else
+        av_channel_layout_default(layout, dec->ch_layout.nb_channels);
+}
+
+void frame_layout(const AVFrame* frame, AVChannelLayout* layout)
+{
+    if (frame->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && frame->ch_layout.nb_channels > 0)
+        av_channel_layout_copy(layout, &frame->ch_layout);
+    else
+        av_channel_layout_default(layout, frame->ch_layout.nb_channels);
+}
+
+// Converts the decoded frame for the device; the byte count, or -1 to drop it.
+int convert_frame(VideoState* is, AVFrame* frame)
+{
+    AVChannelLayout layout {};
+    frame_layout(frame, &layout);
+    bool changed = frame->format != is->audio_src_fmt || frame->sample_rate != is->audio_src_freq
+        || av_channel_layout_compare(&layout, &is->audio_src_ch_layout) != 0;
+    if (changed) {
+        swr_free(&is->swr_ctx);
+        bool same = frame->format == is->audio_tgt_fmt && frame->sample_rate == is->audio_tgt_freq
+            && av_channel_layout_compare(&layout, &is->audio_tgt_ch_layout) == 0;
+        if (!same) {
+            if (swr_alloc_set_opts2(&is->swr_ctx, &is->audio_tgt_ch_layout, is->audio_tgt_fmt, is->audio_tgt_freq,
+                    &layout, AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr)
+                    < 0
+                || swr_init(is->swr_ctx) < 0) {
+                fprintf(stderr,
+                    "Cannot create sample rate converter for conversion of %d Hz %s %d channels to %d Hz %s %d "
+                    "channels!\n",
+                    frame->sample_rate, av_get_sample_fmt_name(AVSampleFormat(frame->format)), layout.nb_channels,
+                    is->audio_tgt_freq, av_get_sample_fmt_name(is->audio_tgt_fmt), is->audio_tgt_ch_layout.nb_channels);
+                swr_free(&is->swr_ctx);
+                av_channel_layout_uninit(&layout);
+                return -1;
+            }
+        }
+        is->audio_src_fmt = AVSampleFormat(frame->format);
+        is->audio_src_freq = frame->sample_rate;
+        av_channel_layout_uninit(&is->audio_src_ch_layout);
+        av_channel_layout_copy(&is->audio_src_ch_layout, &layout);
+    }
+    av_channel_layout_uninit(&layout);
+
+    if (!is->swr_ctx) {
+        is->audio_buf = frame->data[0];
+        return av_samples_get_buffer_size(
+            nullptr, frame->ch_layout.nb_channels, frame->nb_samples, AVSampleFormat(frame->format), 1);
+    }
+    int channels = is->audio_tgt_ch_layout.nb_channels;
+    int room = AUDIO_BUF2_SIZE / channels / 2;
+    uint8_t* out = is->audio_buf2;
+    int samples
+        = swr_convert(is->swr_ctx, &out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (samples < 0) {
+        fprintf(stderr, "audio_resample() failed\n");
+        return -1;
+    }
+    if (samples == room) {
+        fprintf(stderr, "warning: audio buffer is probably too small\n");
+        swr_init(is->swr_ctx);
+    }
+    is->audio_buf = is->audio_buf2;
+    return samples * channels * 2;
+}
+
+// Decodes until one frame is ready for the device; its byte count, or -1 (paused, aborted).
+int audio_decode_frame(VideoState* is)
+{
+    AVCodecContext* dec = is->audio_dec;
+    for (;;) {
+        if (is->paused)
+            return -1;
+        if (is->audio_pkt_pending) {
+            AVPacket* pkt = is->audio_pkt;
+            int ret = avcodec_send_packet(dec, pkt->data ? pkt : nullptr);
+            if (ret != AVERROR(EAGAIN)) {
+                is->audio_pkt_pending = 0;
+                av_packet_unref(pkt);
+            }
+        }
+        if (!is->audio_decoder_drained) {
+            int ret = avcodec_receive_frame(dec, is->frame);
+            if (ret >= 0) {
+                AVFrame* frame = is->frame;
+                int n = convert_frame(is, frame);
+                double duration = frame->sample_rate > 0 ? double(frame->nb_samples) / frame->sample_rate : 0;
+                if (frame->pts != AV_NOPTS_VALUE)
+                    is->audio_end_pts = frame->pts * av_q2d(is->audio_st->time_base) + duration;
+                else
+                    is->audio_end_pts += duration;
+                if (n < 0)
+                    continue;
+                return n;
+            }
+            // EAGAIN wants the next packet; other errors drop this packet's output.
+            if (ret == AVERROR_EOF)
+                is->audio_decoder_drained = 1;
+        }
+        if (is->audio_pkt_pending)
+            continue;
+        if (is->paused || is->audioq.abort_request)
+            return -1;
+        if (pktq_get(&is->audioq, is->audio_pkt) < 0)
+            return -1;
+        if (is_flush_packet(is->audio_pkt)) {
+            avcodec_flush_buffers(dec);
+            is->audio_decoder_drained = 0;
+            av_packet_unref(is->audio_pkt);
+            continue;
+        }
+        if (is->audio_decoder_drained) {
+            // A new packet after the drain (a seek back without flush cannot happen; be safe).
+            avcodec_flush_buffers(dec);
+            is->audio_decoder_drained = 0;
+        }
+        is->audio_pkt_pending = 1;
+    }
+}
+
+} // namespace
+
+void audio_output_callback(void* opaque, uint8_t* stream, int len)
+{
+    auto* is = static_cast<VideoState*>(opaque);
+    int frame_bytes = is->audio_tgt_ch_layout.nb_channels * 2;
+    int64_t callback_time = now_micros();
+    while (len > 0) {
+        if (is->audio_buf_index >= int(is->audio_buf_size)) {
+            int n = audio_decode_frame(is);
+            if (n < 0) {
+                is->audio_buf = is->silence_buf;
+                is->audio_buf_size = unsigned(silence_length(frame_bytes));
+            } else {
+                is->audio_buf_size = unsigned(n);
+            }
+            is->audio_buf_index = 0;
+        }
+        int chunk = int(is->audio_buf_size) - is->audio_buf_index;
+        if (chunk > len)
+            chunk = len;
+        memcpy(stream, is->audio_buf + is->audio_buf_index, size_t(chunk));
+        apply_volume(stream, chunk, player_volume.load(), player_muted.load() != 0);
+        len -= chunk;
+        stream += chunk;
+        is->audio_buf_index += chunk;
+    }
+    double bytes_per_second = double(is->audio_tgt_freq) * frame_bytes;
+    is->audio_write_buf_size = int(is->audio_buf_size) - is->audio_buf_index;
+    if (bytes_per_second > 0) {
+        double pts = is->audio_end_pts - (2.0 * is->audio_hw_buf_size + is->audio_write_buf_size) / bytes_per_second;
+        is->audio_current_pts = pts;
+        is->audio_current_pts_drift = pts - callback_time / 1000000.0;
+    }
+}
+
+int audio_open_device(VideoState* is, AVCodecContext* dec)
+{
+    AVChannelLayout wanted {};
+    const char* env = getenv("SDL_AUDIO_CHANNELS");
+    // More than two channels are mixed down to stereo.
+    if (dec->ch_layout.nb_channels > 2)
+        av_channel_layout_default(&wanted, 2);
+    else if (env && atoi(env) > 0)
+        av_channel_layout_default(&wanted, atoi(env));
+    else
+        audio_source_layout(dec, &wanted);
+    if (dec->sample_rate <= 0 || wanted.nb_channels <= 0) {
+        fprintf(stderr, "Invalid sample rate or channel count!\n");
+        av_channel_layout_uninit(&wanted);
+        return -1;
+    }
+    SDL_AudioSpec want {}, have {};
+    want.freq = dec->sample_rate;
+    want.format = AUDIO_S16SYS;
+    want.channels = Uint8(wanted.nb_channels);
+    want.silence = 0;
+    want.samples = AUDIO_DEVICE_SAMPLES;
+    want.callback = audio_output_callback;
+    want.userdata = is;
+    SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!dev) {
+        fprintf(stderr, "SDL_OpenAudio: %s\n", SDL_GetError());
+        av_channel_layout_uninit(&wanted);
+        return -1;
+    }
+    if (have.channels != wanted.nb_channels) {
+        av_channel_layout_uninit(&wanted);
+        av_channel_layout_default(&wanted, have.channels);
+        if (!wanted.nb_channels) {
+            fprintf(stderr, "SDL advised channel count %d is not supported!\n", have.channels);
+            SDL_CloseAudioDevice(dev);
+            return -1;
+        }
+    }
+    is->audio_dev = dev;
+    is->audio_hw_buf_size = int(have.size);
+    is->audio_tgt_fmt = AV_SAMPLE_FMT_S16;
+    is->audio_tgt_freq = have.freq;
+    av_channel_layout_uninit(&is->audio_tgt_ch_layout);
+    av_channel_layout_copy(&is->audio_tgt_ch_layout, &wanted);
+    is->audio_src_fmt = is->audio_tgt_fmt;
+    is->audio_src_freq = is->audio_tgt_freq;
+    av_channel_layout_uninit(&is->audio_src_ch_layout);
+    av_channel_layout_copy(&is->audio_src_ch_layout, &wanted);
+    av_channel_layout_uninit(&wanted);
+    return 0;
+}
+
+void audio_close_device(VideoState* is)
+{
+    if (is->audio_dev) {
+        SDL_CloseAudioDevice(is->audio_dev);
+        is->audio_dev = 0;
+    }
+}

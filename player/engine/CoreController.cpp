@@ -1,0 +1,221 @@
+#include "player/engine/CoreController.h"
+#include "player/engine/EngineBridge.h"
+#include "player/engine/PlayerCommands.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/subtitles/SubtitleReader.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "shell/AppGlobals.h"
+#include "shell/Settings.h"
+
+#include <cstdio>
+
+const char* const ZvPlayOpenedNotification = "ZvPlayOpenedNotification";
+const char* const ZvPlaylayStartedNotification = "ZvPlaylayStartedNotification";
+const char* const ZvPlaylayStoppedNotification = "ZvPlaylayStoppedNotification";
+const char* const ZvPlayFinalizedNotification = "ZvPlayFinalizedNotification";
+const char* const ZvPlayOpenedURLKey = "ZvPlayOpenedURLKey";
+const char* const ZvPlaylayStartedAudioOnlyKey = "ZvPlaylayStartedAudioOnlyKey";
+
+std::atomic<CoreController*> core_controller_instance { nullptr };
+StartRenderFormat start_render_format;
+std::atomic<int> render_started { 0 };
+std::atomic<int> render_picture_index { 0 };
+
+namespace {
+
+// The resume seek waits this long after the first picture so the decoders have settled.
+constexpr double RESUME_SEEK_DELAY = 0.3;
+constexpr const char* RESUME_SEEK_KEY = "resumeSeek";
+// How long performStop serves the main queue between stop requests.
+constexpr double STOP_POLL_SECONDS = 0.05;
+
+// The media of the running playback (main thread).
+std::string playing_path;
+
+} // namespace
+
+CoreController::CoreController()
+    : delegate_(this)
+{
+    core_controller_instance = this;
+}
+
+CoreController::~CoreController()
+{
+    performStop();
+    foundation::cancelPreviousPerformRequests(this);
+    CoreController* self = this;
+    core_controller_instance.compare_exchange_strong(self, nullptr);
+}
+
+void CoreController::playMediaFrom(const std::string& path, int percent)
+{
+    enableSubtitles_ = is_subtitles_enabled();
+    playFromBeginning_ = is_play_from_beginning_enabled();
+    player_speed_priority = is_speed_priority() ? 1 : 0;
+    lastPlayPosition_ = percent;
+    render_started = 0;
+    if (state_ != 0)
+        performStop();
+    bool fits = set_current_media_path(path.c_str());
+    start_render_format.width = 0;
+    start_render_format.height = 0;
+    state_ = 1;
+    if (fits) {
+        playing_path = path;
+        startEngineThread();
+    } else {
+        // A path cut to fit would name something else: this playback ends at once.
+        fprintf(stderr, "path too long to play (%zu bytes)\n", path.size());
+        playing_path.clear();
+        foundation::RunLoop::main().post([] {
+            if (CoreController* controller = core_controller_instance)
+                controller->playbackStopped();
+        });
+    }
+    if (CoreControllerDelegate* d = delegate())
+        d->playbackOpened(this);
+}
+
+void CoreController::startEngineThread()
+{
+    threadDone_ = false;
+    thread_ = std::thread([this, path = playing_path] {
+        char empty[] = "";
+        std::string copy = path;
+        char* arguments[] = { empty, copy.data(), nullptr };
+        player_main(2, arguments);
+        threadDone_ = true;
+        foundation::RunLoop::main().wake();
+    });
+}
+
+bool CoreController::isPlaying() const
+{
+    return !threadDone_;
+}
+
+void CoreController::performStop()
+{
+    if (!thread_.joinable())
+        return;
+    while (!threadDone_) {
+        player_request_quit();
+        foundation::RunLoop::main().runUntil([this] { return threadDone_.load(); }, STOP_POLL_SECONDS);
+    }
+    thread_.join();
+    // Deliver what the ended playback posted (its Stopped) before anything of the next one.
+    foundation::RunLoop::main().runOnce(0);
+}
+
+void CoreController::playbackStarted()
+{
+    if (enableSubtitles_ && !playing_path.empty())
+        read_subtitles_file(playing_path.c_str());
+    foundation::Dictionary info;
+    info[ZvPlaylayStartedAudioOnlyKey] = foundation::Value(true);
+    foundation::NotificationCenter::defaultCenter().postNotification(ZvPlaylayStartedNotification, this, info);
+}
+
+void CoreController::playbackStopped()
+{
+    foundation::cancelPreviousPerformRequests(this, RESUME_SEEK_KEY);
+    if (enableSubtitles_)
+        sub_free();
+    foundation::NotificationCenter::defaultCenter().postNotification(ZvPlaylayStoppedNotification, this);
+}
+
+void CoreController::render(int)
+{
+    if (render_started != 1)
+        return;
+    if (!playFromBeginning_ && lastPlayPosition_ >= 1) {
+        playFromBeginning_ = true;
+        if (lastPlayPosition_ <= 99) {
+            int percent = lastPlayPosition_;
+            foundation::performAfterDelay(
+                this, RESUME_SEEK_KEY, RESUME_SEEK_DELAY, [percent] { cmd_seek_percent(percent); });
+        }
+        return;
+    }
+    if (CoreDisplayDelegate* d = dispDelegate())
+        d->coreControllerDraw(this, unsigned(render_picture_index.load()));
+}
+
+void CoreController::startrender()
+{
+    unsigned w = unsigned(start_render_format.width);
+    unsigned h = unsigned(start_render_format.height);
+    startWithWidthWithHeightWithPixelFormatWithAspect(w, h, 0, h ? float(w) / float(h) : 0.0f);
+}
+
+int CoreController::startWithWidthWithHeightWithPixelFormatWithAspect(
+    unsigned width, unsigned height, unsigned, float aspect)
+{
+    render_started = 1;
+    CoreDisplayDelegate* d = dispDelegate();
+    if (!d)
+        return 1;
+    CoreDisplayFormat format;
+    format.width2 = uint32_t(start_render_format.displayWidth);
+    format.width = width;
+    format.height = height;
+    for (int i = 0; i < 3; i++)
+        format.stride[i] = uint32_t(start_render_format.stride[i]);
+    format.bytes = 0;
+    format.pixelFormat = 0;
+    format.aspect = aspect;
+    void* buffers[2] = { start_render_format.buffer, nullptr };
+    return d->coreControllerStartWithFormatBufferTotal(this, format, buffers, 2);
+}
+
+void CoreController::playbackOpened(CoreController*)
+{
+    foundation::NotificationCenter::defaultCenter().postNotification(ZvPlayOpenedNotification, this);
+}
+
+// The bridge: the engine's threads reach the controller only on the main thread.
+
+void notify_playback_started()
+{
+    foundation::RunLoop::main().post([] {
+        if (CoreController* controller = core_controller_instance)
+            controller->playbackStarted();
+    });
+}
+
+void notify_playback_stopped()
+{
+    foundation::RunLoop::main().post([] {
+        if (CoreController* controller = core_controller_instance)
+            controller->playbackStopped();
+    });
+}
+
+void request_render(int index)
+{
+    render_picture_index = index;
+    foundation::RunLoop::main().postSync([] {
+        if (CoreController* controller = core_controller_instance)
+            controller->render(0);
+    });
+}
+
+void request_start_render(
+    int display_width, int width, int height, const int strides[3], void* buffer, int second_buffer)
+{
+    start_render_format.displayWidth = display_width;
+    start_render_format.width = width;
+    start_render_format.height = height;
+    for (int i = 0; i < 3; i++)
+        start_render_format.stride[i] = strides[i];
+    start_render_format.buffer = buffer;
+    start_render_format.secondBuffer = second_buffer;
+    foundation::RunLoop::main().postSync([] {
+        if (CoreController* controller = core_controller_instance)
+            controller->startrender();
+    });
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The screens' door into playback and the engine's way back to them: starts a playback,
+// turns the engine's bridge calls into the playback notifications and display-delegate calls.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+extern const char* const ZvPlayOpenedNotification;
+extern const char* const ZvPlaylayStartedNotification;
+extern const char* const ZvPlaylayStoppedNotification;
+extern const char* const ZvPlayFinalizedNotification;
+extern const char* const ZvPlayOpenedURLKey;
+extern const char* const ZvPlaylayStartedAudioOnlyKey;
+
+// The geometry of the pictures that follow (YV12: luma, then V, then U).
+struct CoreDisplayFormat {
+    uint32_t width2 = 0; // display width after the sample aspect ratio
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t stride[3] = {};
+    uint32_t bytes = 0;
+    uint32_t pixelFormat = 0;
+    float aspect = 0;
+};
+
+class CoreController;
+
+class CoreDisplayDelegate {
+public:
+    virtual ~CoreDisplayDelegate() = default;
+    // The buffers stay valid until the next announcement or the end of the playback.
+    virtual int coreControllerStartWithFormatBufferTotal(
+        CoreController* controller, CoreDisplayFormat format, void** buffers, unsigned total)
+        = 0;
+    virtual void coreControllerDraw(CoreController* controller, unsigned index) = 0;
+    virtual void coreControllerStop(CoreController* controller) = 0;
+};
+
+class CoreControllerDelegate {
+public:
+    virtual ~CoreControllerDelegate() = default;
+    virtual void playbackOpened(CoreController* controller) = 0;
+};
+
+class CoreController : public CoreControllerDelegate {
+public:
+    CoreController();
+    ~CoreController() override;
+    CoreController(const CoreController&) = delete;
+    CoreController& operator=(const CoreController&) = delete;
+
+    // Starts a playback of `path` (a path or URL), resuming at `percent` (0: from the start).
+    void playMediaFrom(const std::string& path, int percent);
+
+    CoreDisplayDelegate* dispDelegate() const { return dispDelegate_.load(); }
+    void setDispDelegate(CoreDisplayDelegate* delegate) { dispDelegate_ = delegate; }
+    CoreControllerDelegate* delegate() const { return delegate_.load(); }
+    void setDelegate(CoreControllerDelegate* delegate) { delegate_ = delegate; }
+    int state() const { return state_; }
+
+    // Ends a running playback and waits (serving the main queue) until its engine thread is gone.
+    void performStop();
+    // Whether an engine thread is running.
+    bool isPlaying() const;
+
+    // Performed on the main thread for the engine.
+    void playbackStarted();
+    void playbackStopped();
+    void render(int unused);
+    void startrender();
+    int startWithWidthWithHeightWithPixelFormatWithAspect(
+        unsigned width, unsigned height, unsigned pixelFormat, float aspect);
+    void playbackOpened(CoreController* controller) override;
+
+private:
+    void startEngineThread();
+
+    std::atomic<CoreControllerDelegate*> delegate_;
+    std::atomic<CoreDisplayDelegate*> dispDelegate_ { nullptr };
+    int state_ = 0;
+    bool enableSubtitles_ = false;
+    bool playFromBeginning_ = false;
+    int lastPlayPosition_ = 0;
+    std::thread thread_;
+    std::atomic<bool> threadDone_ { true };
+};
+
+// The controller: set by its constructor, the target of every engine-to-main-thread call.
+extern std::atomic<CoreController*> core_controller_instance;
+
+// The format of the next announcement; written by the engine thread before it waits.
+struct StartRenderFormat {
+    int displayWidth = 0;
+    int width = 0;
+    int height = 0;
+    int stride[3] = {};
+    void* buffer = nullptr;
+    int secondBuffer = 0;
+};
+extern StartRenderFormat start_render_format;
+extern std::atomic<int> render_started;
+extern std::atomic<int> render_picture_index;

@@ -1,0 +1,301 @@
+#include "player/engine/CustomInput.h"
+#include "player/engine/EngineBridge.h"
+#include "player/engine/EngineGlobals.h"
+#include "player/engine/EngineInternal.h"
+#include "player/engine/PlayerEngine.h"
+#include "player/engine/UrlRedaction.h"
+#include "player/subtitles/SubtitleTiming.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr int MAX_QUEUE_SIZE = 15 * 1024 * 1024;
+constexpr int MIN_AUDIO_QUEUE_BYTES = 327680;
+constexpr int MIN_FRAMES = 5;
+constexpr auto POLL_INTERVAL = std::chrono::milliseconds(10);
+constexpr auto READ_RETRY_INTERVAL = std::chrono::milliseconds(100);
+constexpr auto FAILED_OPEN_QUIT_DELAY = std::chrono::microseconds(500000);
+// Outside URLs may reach only network protocols (never local files or devices).
+constexpr const char* NETWORK_PROTOCOLS
+    = "http,https,tls,tcp,udp,rtp,srtp,rtsp,rtsps,rtmp,rtmps,rtmpt,rtmpe,rtmpte,rtmpts,mmsh,mmst,crypto,httpproxy";
+constexpr const char* LOCAL_PROTOCOLS = "file,crypto,data";
+constexpr const char* HTTP_USER_AGENT = "QuickTime";
+
+int demux_interrupt_cb(void* opaque)
+{
+    return static_cast<VideoState*>(opaque)->abort_request.load();
+}
+
+void sleep_for(std::chrono::microseconds d)
+{
+    std::this_thread::sleep_for(d);
+}
+
+bool has_scheme(const char* name)
+{
+    const char* mark = strstr(name, "://");
+    if (!mark || mark == name)
+        return false;
+    for (const char* p = name; p < mark; p++)
+        if (!isalnum(static_cast<unsigned char>(*p)) && *p != '+' && *p != '-' && *p != '.')
+            return false;
+    return strncasecmp(name, "file://", 7) != 0;
+}
+
+void log_open_error(const std::string& shown, int err)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(err, text, sizeof text) < 0)
+        snprintf(text, sizeof text, "%s", strerror(AVUNERROR(err)));
+    fprintf(stderr, "%s: %s\n", shown.c_str(), text);
+}
+
+// Opens the input, its streams and their decoders; 0 on success.
+int open_input(VideoState* is, const std::string& shown)
+{
+    AVFormatContext* ic = avformat_alloc_context();
+    if (!ic)
+        return -1;
+    ic->interrupt_callback.callback = demux_interrupt_cb;
+    ic->interrupt_callback.opaque = is;
+
+    AVDictionary* options = nullptr;
+    if (custom_input_kind(is->filename) != CustomInputKind::None) {
+        int err = custom_input_open(is->filename, &is->custom_io);
+        if (err < 0) {
+            avformat_free_context(ic);
+            log_open_error(shown, err);
+            return -1;
+        }
+        ic->pb = is->custom_io;
+        ic->flags |= AVFMT_FLAG_CUSTOM_IO;
+    } else if (has_scheme(is->filename)) {
+        av_dict_set(&options, "protocol_whitelist", NETWORK_PROTOCOLS, 0);
+        av_dict_set(&options, "user_agent", HTTP_USER_AGENT, 0);
+    } else {
+        av_dict_set(&options, "protocol_whitelist", LOCAL_PROTOCOLS, 0);
+    }
+    int err = avformat_open_input(&ic, is->filename, nullptr, &options);
+    av_dict_free(&options);
+    if (err < 0) {
+        log_open_error(shown, err);
+        return -1;
+    }
+    is->ic = ic;
+
+    if (avformat_find_stream_info(ic, nullptr) < 0) {
+        fprintf(stderr, "%s: could not find codec parameters\n", shown.c_str());
+        return -1;
+    }
+    if (ic->pb)
+        ic->pb->eof_reached = 0;
+    for (unsigned i = 0; i < ic->nb_streams; i++)
+        ic->streams[i]->discard = AVDISCARD_ALL;
+
+    int video = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int audio = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
+    int subtitle = av_find_best_stream(ic, AVMEDIA_TYPE_SUBTITLE, -1, audio >= 0 ? audio : video, nullptr, 0);
+    av_dump_format(ic, 0, shown.c_str(), 0);
+
+    if (ic->start_time != AV_NOPTS_VALUE && ic->start_time > 0)
+        is->start_time_seconds = ic->start_time / double(AV_TIME_BASE);
+    if (video >= 0) {
+        AVRational rate = av_guess_frame_rate(ic, ic->streams[video], nullptr);
+        set_subtitle_frame_rate(rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0);
+    }
+
+    is->show_mode = -1;
+    int mode = 2;
+    {
+        std::lock_guard lock(player_lock());
+        if (audio >= 0)
+            open_stream_component(is, audio);
+        if (video >= 0 && open_stream_component(is, video) >= 0)
+            mode = 0;
+    }
+    is->refresh_tid = std::thread(refresh_timer_thread, is);
+    if (is->show_mode == -1)
+        is->show_mode = mode;
+    if (subtitle >= 0) {
+        std::lock_guard lock(player_lock());
+        open_stream_component(is, subtitle);
+    }
+    if (is->video_stream < 0 && is->audio_stream < 0) {
+        fprintf(stderr, "%s: could not open codecs\n", shown.c_str());
+        return -1;
+    }
+    player_audio_only = is->video_stream < 0 ? 1 : 0;
+    notify_playback_started();
+    return 0;
+}
+
+bool queues_full(VideoState* is)
+{
+    int total = is->audioq.size + is->videoq.size + is->subtitleq.size;
+    if (total > MAX_QUEUE_SIZE)
+        return true;
+    bool audio_enough = is->audio_stream < 0 || is->audioq.size > MIN_AUDIO_QUEUE_BYTES;
+    bool video_enough = is->video_stream < 0 || is->videoq.nb_packets > MIN_FRAMES;
+    bool subtitle_enough = is->subtitle_stream < 0 || is->subtitleq.nb_packets > MIN_FRAMES;
+    return audio_enough && video_enough && subtitle_enough;
+}
+
+void serve_seek(VideoState* is, AVFormatContext* ic)
+{
+    int64_t target = is->seek_pos;
+    int64_t min = is->seek_rel > 0 ? target - is->seek_rel + 2 : INT64_MIN;
+    int64_t max = is->seek_rel < 0 ? target - is->seek_rel - 2 : INT64_MAX;
+    if (avformat_seek_file(ic, -1, min, target, max, is->seek_flags) < 0) {
+        fprintf(stderr, "%s: error while seeking\n", redact_url(ic->url ? ic->url : "").c_str());
+    } else {
+        std::lock_guard lock(player_lock());
+        if (is->audio_stream >= 0) {
+            pktq_flush(&is->audioq);
+            pktq_put_flush(&is->audioq);
+        }
+        if (is->subtitle_stream >= 0) {
+            pktq_flush(&is->subtitleq);
+            pktq_put_flush(&is->subtitleq);
+            // Frees ring slots a decoder may be waiting for; it purges again at the flush packet.
+            subpictures_purge(is);
+        }
+        if (is->video_stream >= 0) {
+            pktq_flush(&is->videoq);
+            pktq_put_flush(&is->videoq);
+        }
+    }
+    is->seek_req = 0;
+    is->eof_seen = 0;
+}
+
+void put_end_packets(VideoState* is)
+{
+    std::lock_guard lock(player_lock());
+    AVPacket* empty = av_packet_alloc();
+    if (!empty)
+        return;
+    if (is->video_stream >= 0) {
+        empty->stream_index = is->video_stream;
+        pktq_put(&is->videoq, empty);
+    }
+    if (is->audio_stream >= 0 && is->audio_dec && (is->audio_dec->codec->capabilities & AV_CODEC_CAP_DELAY)) {
+        empty->stream_index = is->audio_stream;
+        pktq_put(&is->audioq, empty);
+    }
+    av_packet_free(&empty);
+}
+
+void route_packet(VideoState* is, AVPacket* packet)
+{
+    std::lock_guard lock(player_lock());
+    if (packet->stream_index == is->audio_stream)
+        pktq_put(&is->audioq, packet);
+    else if (packet->stream_index == is->video_stream)
+        pktq_put(&is->videoq, packet);
+    else if (packet->stream_index == is->subtitle_stream)
+        pktq_put(&is->subtitleq, packet);
+    else
+        av_packet_unref(packet);
+}
+
+bool pauses_reading(VideoState* is, AVFormatContext* ic)
+{
+    if (!is->paused)
+        return false;
+    return strcmp(ic->iformat->name, "rtsp") == 0 || (ic->pb && strncmp(is->filename, "mmsh:", 5) == 0);
+}
+
+// Returns when the playback is being torn down.
+void read_loop(VideoState* is, AVFormatContext* ic)
+{
+    AVPacket* packet = av_packet_alloc();
+    bool eof = false;
+    while (packet && !is->abort_request) {
+        if (is->paused != is->last_paused) {
+            is->last_paused = is->paused;
+            if (is->paused)
+                is->read_pause_return = av_read_pause(ic);
+            else
+                av_read_play(ic);
+        }
+        if (pauses_reading(is, ic)) {
+            std::this_thread::sleep_for(POLL_INTERVAL);
+            continue;
+        }
+        if (is->seek_req) {
+            serve_seek(is, ic);
+            eof = false;
+        }
+        if (queues_full(is)) {
+            std::this_thread::sleep_for(POLL_INTERVAL);
+            continue;
+        }
+        if (eof) {
+            put_end_packets(is);
+            std::this_thread::sleep_for(POLL_INTERVAL);
+            eof = false;
+            continue;
+        }
+        int ret = av_read_frame(ic, packet);
+        if (ret < 0) {
+            if (ret == AVERROR_EOF || (ic->pb && avio_feof(ic->pb))) {
+                eof = true;
+                is->eof_seen = 1;
+            }
+            if (ic->pb && ic->pb->error) {
+                // The input will never give more: the end test stops once the queues drain.
+                put_end_packets(is);
+                is->input_failed = 1;
+                break;
+            }
+            std::this_thread::sleep_for(READ_RETRY_INTERVAL);
+            continue;
+        }
+        route_packet(is, packet);
+    }
+    av_packet_free(&packet);
+    while (!is->abort_request)
+        std::this_thread::sleep_for(READ_RETRY_INTERVAL);
+}
+
+} // namespace
+
+void demux_thread(VideoState* is)
+{
+    is->video_stream = -1;
+    is->audio_stream = -1;
+    is->subtitle_stream = -1;
+    std::string shown = redact_url(is->filename);
+
+    int ret = open_input(is, shown);
+    if (ret == 0)
+        read_loop(is, is->ic);
+
+    AVIOContext* custom_io = nullptr;
+    {
+        std::lock_guard lock(player_lock());
+        if (is->audio_stream >= 0)
+            close_stream_component(is, is->audio_stream);
+        if (is->video_stream >= 0)
+            close_stream_component(is, is->video_stream);
+        if (is->subtitle_stream >= 0)
+            close_stream_component(is, is->subtitle_stream);
+        AVFormatContext* ic = is->ic.exchange(nullptr);
+        if (ic)
+            avformat_close_input(&ic);
+        custom_io = std::exchange(is->custom_io, nullptr);
+    }
+    // Closing a custom input waits for its server, so no lock is held.
+    custom_input_close(&custom_io);
+    if (ret != 0) {
+        if (!is->abort_request)
+            sleep_for(FAILED_OPEN_QUIT_DELAY);
+        push_event(is, EV_QUIT);
+    }
+}

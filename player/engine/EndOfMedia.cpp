@@ -1,0 +1,38 @@
+#include "player/engine/EngineGlobals.h"
+#include "player/engine/EngineInternal.h"
+
+namespace {
+
+// The test runs at most this often.
+constexpr int64_t END_CHECK_INTERVAL_US = 30000;
+int64_t last_end_check_time = 0;
+
+bool audio_done(VideoState* is)
+{
+    return is->audio_stream < 0 || is->audioq.size == 0;
+}
+
+bool video_done(VideoState* is)
+{
+    if (is->video_stream < 0)
+        return true;
+    std::lock_guard lock(is->pictq_mutex);
+    return is->videoq.size == 0 && is->pictq_size == 0 && is->video_drained;
+}
+
+} // namespace
+
+// The playback ends once the input has given everything and the decoders have handed it on.
+void end_of_media_check(VideoState* is)
+{
+    int64_t now = now_micros();
+    if (last_end_check_time != 0 && now - last_end_check_time < END_CHECK_INTERVAL_US)
+        return;
+    last_end_check_time = now;
+    if (!is->eof_seen && !is->input_failed)
+        return;
+    if (is->audio_stream < 0 && is->video_stream < 0)
+        return;
+    if (audio_done(is) && video_done(is))
+        push_event(is, EV_QUIT);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The engine's only way to the main thread; defined by the playback controller.
+
+// Demux thread, once the streams are open: Started (does not wait).
+void notify_playback_started();
+// Engine thread, at the end of every playback: Stopped (does not wait).
+void notify_playback_stopped();
+// Engine thread: draw the picture of slot `index`; returns once the main thread has drawn it.
+void request_render(int index);
+// Engine thread: announce the picture geometry; returns once the display delegate has it.
+void request_start_render(
+    int display_width, int width, int height, const int strides[3], void* buffer, int second_buffer);

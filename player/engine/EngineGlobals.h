@@ -1,0 +1,29 @@
+#pragma once
+// Engine state shared across its modules and with the main thread's commands.
+
+#include "player/engine/VideoState.h"
+
+#include <atomic>
+#include <mutex>
+
+// The running playback, or null between playbacks. Read under player_lock by the commands.
+extern std::atomic<VideoState*> current_video_state;
+// The playback lock: the main thread's commands take it for as long as they use the record;
+// the engine takes it around the refresh's timing steps, packet routing and teardown. Never
+// held while waiting for the main thread.
+std::recursive_mutex& player_lock();
+
+// The engine settings (fixed defaults; the skip settings follow speed priority per start).
+struct EngineSettings {
+    int skip_frame = 0, skip_idct = 0, skip_loop = 0;
+    int workaround_bugs = 1;
+    int error_concealment = 3;
+    int framedrop = 1;
+    int lowres = 0;
+    int rdftspeed_ms = 20;
+};
+extern EngineSettings engine_settings;
+
+// System time in seconds and microseconds.
+double now_seconds();
+int64_t now_micros();

@@ -1,0 +1,94 @@
+#include "player/engine/EngineMath.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+int display_width(int width, int height, AVCodecID first_stream_codec, AVRational sample_aspect)
+{
+    bool mpeg = first_stream_codec == AV_CODEC_ID_MPEG1VIDEO || first_stream_codec == AV_CODEC_ID_MPEG2VIDEO
+        || first_stream_codec == AV_CODEC_ID_MPEG2TS;
+    if (!mpeg || sample_aspect.num < 1 || sample_aspect.den < 1)
+        return width;
+    int64_t d = int64_t(width) * sample_aspect.num / sample_aspect.den;
+    if (d < height)
+        d = height;
+    return d > INT_MAX ? INT_MAX : int(d);
+}
+
+SeekRequest seek_by_increment(double clock, double increment)
+{
+    return { int64_t((clock + increment) * 1000000), int64_t(increment * 1000000) };
+}
+
+bool percent_seek_increment(int percent, int64_t duration_us, int64_t start_us, double clock, double* increment)
+{
+    if (duration_us == AV_NOPTS_VALUE || duration_us <= 0)
+        return false;
+    double fraction = percent / 100.0;
+    int64_t target = int64_t(fraction * double(duration_us));
+    if (start_us != AV_NOPTS_VALUE)
+        target += start_us;
+    double incr = target / 1000000.0 - clock;
+    if (incr < -SEEK_INCREMENT_LIMIT)
+        incr = -SEEK_INCREMENT_LIMIT;
+    if (incr > SEEK_INCREMENT_LIMIT)
+        incr = SEEK_INCREMENT_LIMIT;
+    *increment = incr;
+    return true;
+}
+
+double synchronised_delay(double delay, double diff)
+{
+    double threshold = delay > AV_SYNC_THRESHOLD_MIN ? delay : AV_SYNC_THRESHOLD_MIN;
+    if (std::fabs(diff) < AV_NOSYNC_THRESHOLD) {
+        if (diff <= -threshold)
+            return 0;
+        if (diff >= threshold)
+            return 2 * delay;
+    }
+    return delay;
+}
+
+int position_seconds(int64_t duration_us, int64_t start_us, double clock, bool* past_end)
+{
+    int dur = duration_us == AV_NOPTS_VALUE ? -1 : int(duration_us / 1000000);
+    int pos;
+    if (start_us != AV_NOPTS_VALUE && start_us > 0)
+        pos = int(clock) - int(start_us / 1000000);
+    else
+        pos = int(clock);
+    if (pos < 0)
+        pos = 0;
+    if (past_end)
+        *past_end = dur >= 1 && pos - dur >= 1;
+    return pos;
+}
+
+int duration_seconds(int64_t duration_us)
+{
+    int dur = duration_us == AV_NOPTS_VALUE ? -1 : int(duration_us / 1000000);
+    return dur < 1 ? 1 : dur;
+}
+
+void apply_volume(uint8_t* samples, int len, float volume, bool muted)
+{
+    if (muted) {
+        memset(samples, 0, size_t(len));
+        return;
+    }
+    int count = len / 2;
+    for (int i = 0; i < count; i++) {
+        int16_t s;
+        memcpy(&s, samples + 2 * i, 2);
+        int v = int(volume * float(s));
+        s = int16_t(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v);
+        memcpy(samples + 2 * i, &s, 2);
+    }
+}
+
+int silence_length(int frame_bytes)
+{
+    return frame_bytes > 0 ? 1024 - 1024 % frame_bytes : 1024;
+}

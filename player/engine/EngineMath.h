@@ -1,0 +1,43 @@
+#pragma once
+// The engine's arithmetic, kept apart from its threads: seeks, A/V sync, volume, position.
+
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+#include <libavutil/rational.h>
+}
+
+// Larger clock differences than this are not corrected (a timestamp jump).
+constexpr double AV_NOSYNC_THRESHOLD = 10.0;
+constexpr double AV_SYNC_THRESHOLD_MIN = 0.01;
+constexpr double FILTER_DELAY_LIMIT = 1.0;
+// Bounds of one percentage seek's move, seconds.
+constexpr double SEEK_INCREMENT_LIMIT = 600000.0;
+
+// Display width of a picture: corrected by the sample aspect ratio only when the input's first
+// stream is MPEG-1/2 video or a transport stream, and never narrower than the height.
+int display_width(int width, int height, AVCodecID first_stream_codec, AVRational sample_aspect);
+
+struct SeekRequest {
+    int64_t pos;
+    int64_t rel;
+};
+// The seek for a move of `increment` seconds from clock `clock`.
+SeekRequest seek_by_increment(double clock, double increment);
+// The move for a seek to `percent` of the duration; false (no seek) without a known duration.
+bool percent_seek_increment(int percent, int64_t duration_us, int64_t start_us, double clock, double* increment);
+
+// The delay before showing the next picture: late video shows at once, early video waits twice
+// as long; differences of AV_NOSYNC_THRESHOLD or more are left alone.
+double synchronised_delay(double delay, double video_minus_master);
+
+// Position and duration in whole seconds as the commands report them.
+int position_seconds(int64_t duration_us, int64_t start_us, double clock, bool* past_end);
+int duration_seconds(int64_t duration_us);
+
+// Applies mute or the volume factor to `len` bytes of native signed 16-bit samples.
+void apply_volume(uint8_t* samples, int len, float volume, bool muted);
+
+// Frame size of silence that fits the 1024-byte silence buffer for frames of `frame_bytes`.
+int silence_length(int frame_bytes);

@@ -1,0 +1,69 @@
+#include "player/engine/EngineGlobals.h"
+#include "player/engine/EngineInternal.h"
+#include "player/engine/EngineMath.h"
+
+#include <cstdio>
+
+namespace {
+
+// Flag bit of a seek by bytes; engine seeks are always by time.
+constexpr int SEEK_BY_BYTES_FLAG = 2;
+
+void request_seek(VideoState* is, double clock, double increment)
+{
+    if (is->seek_req)
+        return;
+    SeekRequest seek = seek_by_increment(clock, increment);
+    is->seek_pos = seek.pos;
+    is->seek_rel = seek.rel;
+    is->seek_flags &= ~SEEK_BY_BYTES_FLAG;
+    is->seek_req = 1;
+}
+
+void print_hms(const char* label, int seconds)
+{
+    fprintf(stderr, "%s(%2d:%02d:%02d)", label, seconds / 3600, (seconds % 3600) / 60, seconds % 60);
+}
+
+} // namespace
+
+void handle_seek_event(VideoState* is, const EngineEvent& event)
+{
+    double clock = master_clock(is);
+    double increment = 0;
+    switch (event.type) {
+    case EV_SEEK_PERCENT: {
+        std::lock_guard lock(player_lock());
+        AVFormatContext* ic = is->ic;
+        if (!ic)
+            return;
+        // Without a known duration there is nothing to take a share of.
+        if (!percent_seek_increment(event.code, ic->duration, ic->start_time, clock, &increment))
+            return;
+        int total = int(ic->duration / 1000000);
+        fprintf(stderr, "Seek to %2.0f%% ", double(event.code));
+        print_hms("", int(total * (event.code / 100.0)));
+        print_hms(" of total duration ", total);
+        fprintf(stderr, "       \n");
+        break;
+    }
+    case EV_SEEK_BACK_10:
+        increment = -10;
+        break;
+    case EV_SEEK_FWD_10:
+        increment = 10;
+        break;
+    case EV_SEEK_BACK_60:
+        increment = -60;
+        break;
+    case EV_SEEK_FWD_60:
+        increment = 60;
+        break;
+    case EV_SEEK_BY:
+        increment = event.code;
+        break;
+    default:
+        return;
+    }
+    request_seek(is, clock, increment);
+}

@@ -1,0 +1,106 @@
+#include "player/engine/SmbClientContext.h"
+
+#include <libsmbclient.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+namespace {
+
+std::recursive_mutex& context_mutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+struct Credentials {
+    std::string user;
+    std::string password;
+};
+
+// table_mutex guards the table; the callback runs inside library calls made under the context lock.
+std::mutex table_mutex;
+std::map<std::string, Credentials>& table()
+{
+    static std::map<std::string, Credentials> credentials;
+    return credentials;
+}
+
+std::string server_key(const std::string& server)
+{
+    std::string key = server;
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(tolower(c)); });
+    return key;
+}
+
+void copy_field(char* dst, int size, const std::string& value)
+{
+    if (size <= 0)
+        return;
+    size_t n = std::min(value.size(), size_t(size - 1));
+    memcpy(dst, value.data(), n);
+    dst[n] = 0;
+}
+
+void auth_callback(const char* server, const char* share, char* workgroup, int workgroupLength, char* user,
+    int userLength, char* password, int passwordLength)
+{
+    (void)share;
+    (void)workgroup;
+    (void)workgroupLength;
+    std::string u, p;
+    smb_credentials_for(server ? server : "", &u, &p);
+    copy_field(user, userLength, u);
+    copy_field(password, passwordLength, p);
+}
+
+int init_result = 1; // 1: not tried yet; guarded by the context lock
+
+} // namespace
+
+std::unique_lock<std::recursive_mutex> smb_context_lock()
+{
+    return std::unique_lock(context_mutex());
+}
+
+int smb_context_init()
+{
+    auto lock = smb_context_lock();
+    if (init_result != 0)
+        init_result = smbc_init(auth_callback, 0) == 0 ? 0 : -(errno ? errno : EINVAL);
+    return init_result;
+}
+
+bool smb_context_initialized()
+{
+    auto lock = smb_context_lock();
+    return init_result == 0;
+}
+
+void smb_set_server_credentials(const std::string& server, const std::string& user, const std::string& password)
+{
+    std::lock_guard lock(table_mutex);
+    table()[server_key(server)] = { user, password };
+}
+
+void smb_forget_server_credentials(const std::string& server)
+{
+    std::lock_guard lock(table_mutex);
+    table().erase(server_key(server));
+}
+
+bool smb_credentials_for(const std::string& server, std::string* user, std::string* password)
+{
+    std::lock_guard lock(table_mutex);
+    auto it = table().find(server_key(server));
+    if (it == table().end()) {
+        user->clear();
+        password->clear();
+        return false;
+    }
+    *user = it->second.user;
+    *password = it->second.password;
+    return true;
+}

@@ -1,0 +1,59 @@
+#include "player/engine/EngineGlobals.h"
+#include "player/engine/EngineInternal.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr auto PAUSE_POLL = std::chrono::milliseconds(10);
+
+} // namespace
+
+void subpictures_purge(VideoState* is)
+{
+    std::lock_guard lock(is->subpq_mutex);
+    while (is->subpq_size > 0) {
+        avsubtitle_free(&is->subpq[is->subpq_rindex].sub);
+        is->subpq_rindex = (is->subpq_rindex + 1) % SUBPICTURE_QUEUE_SIZE;
+        is->subpq_size--;
+    }
+    is->subpq_cond.notify_all();
+}
+
+void subtitle_decode_thread(VideoState* is)
+{
+    AVPacket* packet = av_packet_alloc();
+    while (packet) {
+        while (is->paused && !is->subtitleq.abort_request)
+            std::this_thread::sleep_for(PAUSE_POLL);
+        if (pktq_get(&is->subtitleq, packet) < 0)
+            break;
+        if (is_flush_packet(packet)) {
+            av_packet_unref(packet);
+            avcodec_flush_buffers(is->subtitle_dec);
+            // Everything decoded before the flush is from before the seek; what follows is not.
+            subpictures_purge(is);
+            continue;
+        }
+        std::unique_lock lock(is->subpq_mutex);
+        is->subpq_cond.wait(
+            lock, [is] { return is->subpq_size < SUBPICTURE_QUEUE_SIZE || is->subtitleq.abort_request; });
+        if (is->subtitleq.abort_request)
+            break;
+        SubPicture* sp = &is->subpq[is->subpq_windex];
+        lock.unlock();
+
+        double pts = packet->pts != AV_NOPTS_VALUE ? packet->pts * av_q2d(is->subtitle_st->time_base) : 0;
+        int got = 0;
+        int ret = avcodec_decode_subtitle2(is->subtitle_dec, &sp->sub, &got, packet);
+        av_packet_unref(packet);
+        if (ret < 0 || !got)
+            continue;
+        // Text subtitles carry format 1, pictures format 0: both are queued, only text is shown.
+        sp->pts = pts;
+        lock.lock();
+        is->subpq_windex = (is->subpq_windex + 1) % SUBPICTURE_QUEUE_SIZE;
+        is->subpq_size += 1;
+    }
+    av_packet_free(&packet);
+}

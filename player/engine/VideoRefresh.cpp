@@ -1,0 +1,179 @@
+#include "player/engine/EngineBridge.h"
+#include "player/engine/EngineGlobals.h"
+#include "player/engine/EngineInternal.h"
+#include "player/engine/EngineMath.h"
+#include "player/engine/StreamText.h"
+#include "player/subtitles/SubtitleTiming.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Lines of one embedded subtitle event passed on, and the bytes of each.
+constexpr int EMBEDDED_SUBTITLE_LINES = 4;
+constexpr size_t EMBEDDED_LINE_SIZE = 512;
+
+struct EmbeddedLines {
+    int count = 0;
+    char text[EMBEDDED_SUBTITLE_LINES][EMBEDDED_LINE_SIZE] {};
+};
+
+// What the movie view shows of the embedded subtitles (engine thread only).
+std::string shown_embedded;
+
+void set_video_clock(VideoState* is, double pts, int64_t pos)
+{
+    double now = now_seconds();
+    is->video_current_pts = pts;
+    is->video_current_pts_drift = pts - now;
+    is->video_current_pos = pos;
+}
+
+// Drops subtitles that have ended or been overtaken; under the playback lock.
+void expire_subtitles(VideoState* is)
+{
+    std::lock_guard lock(is->subpq_mutex);
+    if (is->subtitle_stream_changed) {
+        while (is->subpq_size > 0) {
+            avsubtitle_free(&is->subpq[is->subpq_rindex].sub);
+            is->subpq_rindex = (is->subpq_rindex + 1) % SUBPICTURE_QUEUE_SIZE;
+            is->subpq_size--;
+        }
+        is->subtitle_stream_changed = 0;
+        is->subpq_cond.notify_all();
+        return;
+    }
+    while (is->subpq_size > 0) {
+        SubPicture* sp = &is->subpq[is->subpq_rindex];
+        SubPicture* next = is->subpq_size > 1 ? &is->subpq[(is->subpq_rindex + 1) % SUBPICTURE_QUEUE_SIZE] : nullptr;
+        double now = is->video_current_pts;
+        bool ended = now > sp->pts + float(sp->sub.end_display_time) / 1000.0f;
+        bool overtaken = next && now > next->pts + float(next->sub.start_display_time) / 1000.0f;
+        if (!ended && !overtaken)
+            break;
+        avsubtitle_free(&sp->sub);
+        is->subpq_rindex = (is->subpq_rindex + 1) % SUBPICTURE_QUEUE_SIZE;
+        is->subpq_size--;
+        is->subpq_cond.notify_all();
+    }
+}
+
+// The lines of the current embedded subtitle for a picture at `pts`; under the playback lock.
+void collect_lines(VideoState* is, double pts, EmbeddedLines* lines)
+{
+    std::lock_guard lock(is->subpq_mutex);
+    if (is->subtitle_stream < 0 || is->subtitle_stream_changed || is->subpq_size < 1)
+        return;
+    SubPicture* sp = &is->subpq[is->subpq_rindex];
+    if (pts < sp->pts + float(sp->sub.start_display_time) / 1000.0f)
+        return;
+    for (unsigned i = 0; i < sp->sub.num_rects && lines->count < EMBEDDED_SUBTITLE_LINES; i++) {
+        const AVSubtitleRect* rect = sp->sub.rects[i];
+        char* out = lines->text[lines->count];
+        if (rect->ass && subtitle_event_text(rect->ass, out, EMBEDDED_LINE_SIZE))
+            lines->count++;
+        else if (rect->text && *rect->text) {
+            copy_bounded(out, EMBEDDED_LINE_SIZE, rect->text, strlen(rect->text));
+            lines->count++;
+        }
+    }
+}
+
+// Passes changed lines to the movie view; waits for the main thread, so no lock is held.
+void show_embedded(EmbeddedLines* lines)
+{
+    std::string key;
+    for (int i = 0; i < lines->count; i++)
+        key.append(lines->text[i]).push_back('\n');
+    if (key == shown_embedded)
+        return;
+    shown_embedded = key;
+    char* pointers[EMBEDDED_SUBTITLE_LINES];
+    for (int i = 0; i < lines->count; i++)
+        pointers[i] = lines->text[i];
+    subtitle_show_lines(lines->count, lines->count ? pointers : nullptr);
+}
+
+} // namespace
+
+void picture_consumed(VideoState* is)
+{
+    std::lock_guard lock(is->pictq_mutex);
+    is->pictq_rindex = 0;
+    is->pictq_size -= 1;
+    is->pictq_cond.notify_all();
+}
+
+bool video_refresh(VideoState* is)
+{
+    if (is->video_stream < 0)
+        return false;
+    std::unique_lock lock(player_lock());
+    VideoPicture* vp = nullptr;
+    for (;;) {
+        std::unique_lock pictq(is->pictq_mutex);
+        if (is->pictq_size == 0) {
+            if (is->frame_last_dropped_pts != NOPTS_DOUBLE && is->frame_last_dropped_pts > is->frame_last_pts) {
+                set_video_clock(is, is->frame_last_dropped_pts, is->frame_last_dropped_pos);
+                is->frame_last_dropped_pts = NOPTS_DOUBLE;
+            }
+            return false;
+        }
+        vp = &is->pictq[is->pictq_rindex];
+        if (!vp->skip)
+            break;
+        pictq.unlock();
+        picture_consumed(is);
+    }
+
+    double last = vp->pts - is->frame_last_pts;
+    double delay;
+    if (last > 0 && last < AV_NOSYNC_THRESHOLD) {
+        is->frame_last_duration = last;
+        delay = last;
+    } else {
+        delay = is->frame_last_duration;
+    }
+    if (is->audio_stream >= 0)
+        delay = synchronised_delay(delay, video_clock(is) - master_clock(is));
+    double now = now_seconds();
+    if (now < is->frame_timer + delay)
+        return true;
+    if (delay > 0)
+        is->frame_timer = is->frame_timer + delay * std::max(1.0, std::floor((now - is->frame_timer) / delay));
+    {
+        std::lock_guard pictq(is->pictq_mutex);
+        set_video_clock(is, vp->pts, vp->pos);
+        is->frame_last_pts = vp->pts;
+    }
+    bool subtitles = is->subtitle_stream >= 0;
+    if (subtitles)
+        expire_subtitles(is);
+    bool draw = !(is->audio_stream >= 0 && is->show_mode != 0) && vp->buffer;
+    double shown_pts = vp->pts;
+    int index = is->pictq_rindex;
+    lock.unlock();
+
+    if (draw) {
+        request_render(index);
+        EmbeddedLines lines;
+        {
+            std::lock_guard again(player_lock());
+            if (is->subtitle_stream >= 0)
+                collect_lines(is, shown_pts, &lines);
+        }
+        if (subtitles || !shown_embedded.empty())
+            show_embedded(&lines);
+    }
+    // Subtitle files count from the start of the media, not from a transport stream's first timestamp.
+    update_subtitle(master_clock(is) - is->start_time_seconds);
+    picture_consumed(is);
+    return false;
+}
+
+void reset_embedded_subtitles()
+{
+    shown_embedded.clear();
+}

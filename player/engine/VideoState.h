@@ -1,0 +1,142 @@
+#pragma once
+// One playback of the engine: the input, the packet queues, the picture and subtitle
+// queues, the clocks and the seek request.
+
+#include "player/engine/EngineEvents.h"
+#include "player/engine/PacketQueue.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <SDL2/SDL_audio.h>
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+constexpr int AUDIO_BUF2_SIZE = 768000;
+constexpr int SILENCE_BUF_SIZE = 1024;
+constexpr int SUBPICTURE_QUEUE_SIZE = 4;
+constexpr size_t FILENAME_SIZE = 1024;
+
+using AtomicDouble = std::atomic<double>;
+
+// One picture slot. pictq_mutex guards allocated, skip and the timing reset after a flush;
+// buffer and geometry are written by the engine thread while the decoder waits for them.
+struct VideoPicture {
+    double pts = 0;
+    double duration = 0;
+    int64_t pos = -1;
+    int skip = 0;
+    uint8_t* buffer = nullptr;
+    int width = 0, height = 0;
+    int stride[3] = {};
+    int allocated = 0;
+    int reallocate = 0;
+    int pix_fmt = -1;
+};
+
+struct SubPicture {
+    double pts = 0;
+    AVSubtitle sub {};
+};
+
+// Threads: the engine thread owns the record; the demux, decode and refresh threads and the
+// audio callback share it. Control flags are atomic. The playback lock (EngineGlobals.h)
+// serialises the main thread's commands with the refresh, the packet routing and teardown.
+struct VideoState {
+    std::thread read_tid, video_tid, refresh_tid, subtitle_tid;
+    EngineEventQueue events;
+
+    std::atomic<int> abort_request { 0 };
+    std::atomic<int> paused { 0 };
+    int last_paused = 0;
+    std::atomic<int> seek_req { 0 };
+    int seek_flags = 0;
+    int64_t seek_pos = 0, seek_rel = 0;
+    std::atomic<int> read_pause_return { 0 };
+    std::atomic<AVFormatContext*> ic { nullptr };
+    AVIOContext* custom_io = nullptr; // the smb / mms input, when one is used
+    double start_time_seconds = 0; // the input's positive start time; written before the refresh starts
+
+    // End of input: seen by the demux thread; a failed input that will never read again.
+    std::atomic<int> eof_seen { 0 };
+    std::atomic<int> input_failed { 0 };
+
+    // audio
+    std::atomic<int> audio_stream { -1 };
+    int av_sync_type = 0;
+    double audio_end_pts = 0;
+    AVStream* audio_st = nullptr;
+    AVCodecContext* audio_dec = nullptr;
+    PacketQueue audioq;
+    SDL_AudioDeviceID audio_dev = 0;
+    int audio_hw_buf_size = 0;
+    uint8_t audio_buf2[AUDIO_BUF2_SIZE] {};
+    uint8_t silence_buf[SILENCE_BUF_SIZE] {};
+    uint8_t* audio_buf = nullptr;
+    unsigned audio_buf_size = 0;
+    int audio_buf_index = 0;
+    int audio_write_buf_size = 0;
+    AVPacket* audio_pkt = nullptr;
+    int audio_pkt_pending = 0; // audio_pkt was just taken and not yet sent to the decoder
+    int audio_decoder_drained = 0;
+    std::atomic<int> audio_starved { 0 }; // the callback found nothing to play since the last packet
+    AVSampleFormat audio_src_fmt = AV_SAMPLE_FMT_NONE, audio_tgt_fmt = AV_SAMPLE_FMT_S16;
+    AVChannelLayout audio_src_ch_layout {}, audio_tgt_ch_layout {};
+    int audio_src_freq = 0, audio_tgt_freq = 0;
+    SwrContext* swr_ctx = nullptr;
+    AtomicDouble audio_current_pts { 0 };
+    AtomicDouble audio_current_pts_drift { 0 };
+    std::atomic<int> frame_drops_early { 0 };
+    AVFrame* frame = nullptr;
+    std::atomic<int> show_mode { -1 };
+
+    // subtitles
+    std::atomic<int> subtitle_stream { -1 };
+    std::atomic<int> subtitle_stream_changed { 0 };
+    AVStream* subtitle_st = nullptr;
+    AVCodecContext* subtitle_dec = nullptr;
+    PacketQueue subtitleq;
+    SubPicture subpq[SUBPICTURE_QUEUE_SIZE];
+    int subpq_size = 0, subpq_rindex = 0, subpq_windex = 0; // guarded by subpq_mutex
+    std::mutex subpq_mutex;
+    std::condition_variable subpq_cond;
+
+    // video timing
+    AtomicDouble frame_timer { 0 };
+    AtomicDouble frame_last_pts { 0 };
+    AtomicDouble frame_last_duration { 0 };
+    AtomicDouble frame_last_dropped_pts { 0 };
+    AtomicDouble frame_last_returned_time { 0 };
+    AtomicDouble frame_last_filter_delay { 0 };
+    std::atomic<int64_t> frame_last_dropped_pos { 0 };
+    double video_next_pts = 0;
+
+    // video
+    std::atomic<int> video_stream { -1 };
+    AVStream* video_st = nullptr;
+    AVCodecContext* video_dec = nullptr;
+    PacketQueue videoq;
+    std::atomic<int> video_drained { 0 }; // the decoder gave out its last picture after the end
+    AtomicDouble video_current_pts { 0 };
+    AtomicDouble video_current_pts_drift { 0 };
+    std::atomic<int64_t> video_current_pos { 0 };
+    VideoPicture pictq[1];
+    int pictq_size = 0, pictq_rindex = 0, pictq_windex = 0; // guarded by pictq_mutex
+    std::mutex pictq_mutex;
+    std::condition_variable pictq_cond;
+    SwsContext* sws_ctx = nullptr; // video decode thread only
+
+    char filename[FILENAME_SIZE] {};
+    std::atomic<int> step { 0 };
+    std::atomic<int> refresh { 0 };
+};
+
+// NOPTS as a double: the library's "no timestamp".
+constexpr double NOPTS_DOUBLE = static_cast<double>(AV_NOPTS_VALUE);

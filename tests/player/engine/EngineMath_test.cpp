@@ -1,0 +1,150 @@
+#include "player/engine/EngineMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+namespace {
+
+struct DisplayCase {
+    AVCodecID codec;
+    int w, h;
+    AVRational sar;
+    int expect;
+};
+
+TEST(EngineMath, DisplayWidthFollowsSampleAspectOnlyForMpeg)
+{
+    const DisplayCase cases[] = {
+        { AV_CODEC_ID_MPEG2VIDEO, 720, 576, { 16, 15 }, 768 }, { AV_CODEC_ID_MPEG2VIDEO, 720, 576, { 8, 9 }, 640 },
+        { AV_CODEC_ID_MPEG2VIDEO, 720, 576, { 1, 2 }, 576 }, // never narrower than the height
+        { AV_CODEC_ID_MPEG1VIDEO, 352, 288, { 0, 1 }, 352 }, // unknown aspect
+        { AV_CODEC_ID_MPEG2TS, 720, 480, { 32, 27 }, 853 },
+        { AV_CODEC_ID_H264, 720, 576, { 16, 15 }, 720 }, // not MPEG: unchanged
+        { AV_CODEC_ID_MPEG2VIDEO, 60000, 100, { 60000, 1 }, 2147483647 }, // 64-bit product, clamped
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(display_width(c.w, c.h, c.codec, c.sar), c.expect)
+            << c.w << "x" << c.h << " " << c.sar.num << ":" << c.sar.den;
+}
+
+TEST(EngineMath, RelativeSeeks)
+{
+    struct Case {
+        double clock, increment;
+        int64_t pos, rel;
+    };
+    const Case cases[] = {
+        { 3.0, -5, -2000000, -5000000 },
+        { 20.0, 10, 30000000, 10000000 },
+        { 100.0, -60, 40000000, -60000000 },
+        { 0.5, 60, 60500000, 60000000 },
+    };
+    for (const auto& c : cases) {
+        SeekRequest s = seek_by_increment(c.clock, c.increment);
+        EXPECT_EQ(s.pos, c.pos) << c.clock << " " << c.increment;
+        EXPECT_EQ(s.rel, c.rel) << c.clock << " " << c.increment;
+    }
+}
+
+TEST(EngineMath, PercentSeeks)
+{
+    struct Case {
+        int percent;
+        int64_t duration, start;
+        double clock;
+        bool seeks;
+        double increment;
+    };
+    const Case cases[] = {
+        { 50, 100000000, AV_NOPTS_VALUE, 10.0, true, 40.0 },
+        { 50, 100000000, 1400000, 10.0, true, 41.4 }, // target counts from the start time
+        { 0, 100000000, 0, 30.0, true, -30.0 },
+        { 50, AV_NOPTS_VALUE, 0, 10.0, false, 0 }, // live: no duration, no seek
+        { 50, 0, 0, 10.0, false, 0 },
+    };
+    for (const auto& c : cases) {
+        double increment = -1;
+        EXPECT_EQ(percent_seek_increment(c.percent, c.duration, c.start, c.clock, &increment), c.seeks);
+        if (c.seeks) {
+            EXPECT_NEAR(increment, c.increment, 1e-6) << c.percent << "% of " << c.duration;
+        }
+    }
+}
+
+TEST(EngineMath, SynchronisedDelay)
+{
+    struct Case {
+        const char* what;
+        double delay, diff, expect;
+    };
+    const Case cases[] = {
+        { "video 0.2 s late shows at once", 0.04, -0.2, 0 },
+        { "video 0.2 s early waits twice as long", 0.04, 0.2, 0.08 },
+        { "within the threshold", 0.04, 0.02, 0.04 },
+        { "a 12 s jump is not corrected", 0.04, 12.0, 0.04 },
+        { "minimum threshold for tiny delays", 0.001, -0.011, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(synchronised_delay(c.delay, c.diff), c.expect) << c.what;
+}
+
+TEST(EngineMath, PositionAndDuration)
+{
+    struct Case {
+        const char* what;
+        int64_t duration, start;
+        double clock;
+        int pos;
+        bool past_end;
+    };
+    const Case cases[] = {
+        { "past the end", 100000000, AV_NOPTS_VALUE, 101.5, 101, true },
+        { "transport stream start", 60000000, 1400000, 11.9, 10, false },
+        { "before the start clamps to 0", 60000000, 10000000, 4.0, 0, false },
+        { "60 minutes, no overflow", 3600000000LL, 0, 3599.2, 3599, false },
+        { "live", AV_NOPTS_VALUE, AV_NOPTS_VALUE, 5000.0, 5000, false },
+    };
+    for (const auto& c : cases) {
+        bool past = !c.past_end;
+        EXPECT_EQ(position_seconds(c.duration, c.start, c.clock, &past), c.pos) << c.what;
+        EXPECT_EQ(past, c.past_end) << c.what;
+    }
+    EXPECT_EQ(duration_seconds(AV_NOPTS_VALUE), 1);
+    EXPECT_EQ(duration_seconds(500000), 1);
+    EXPECT_EQ(duration_seconds(3600000000LL * 2), 7200);
+}
+
+TEST(EngineMath, VolumeAndMute)
+{
+    struct Case {
+        float volume;
+        bool muted;
+        std::vector<int16_t> in, out;
+    };
+    const Case cases[] = {
+        { 0.5f, false, { 1001, -3, 32767, -32768 }, { 500, -1, 16383, -16384 } },
+        { 1.0f, false, { 1001, -3, 32767, -32768 }, { 1001, -3, 32767, -32768 } },
+        { 0.0f, false, { 1001, -3 }, { 0, 0 } },
+        { 0.7f, true, { 1001, -3 }, { 0, 0 } },
+    };
+    for (const auto& c : cases) {
+        std::vector<int16_t> samples = c.in;
+        apply_volume(reinterpret_cast<uint8_t*>(samples.data()), int(samples.size() * 2), c.volume, c.muted);
+        EXPECT_EQ(samples, c.out) << "volume " << c.volume << (c.muted ? " muted" : "");
+    }
+}
+
+TEST(EngineMath, SilenceIsWholeFrames)
+{
+    EXPECT_EQ(silence_length(4), 1024);
+    EXPECT_EQ(silence_length(2), 1024);
+    EXPECT_EQ(silence_length(6), 1020);
+}
+
+} // namespace

@@ -1,0 +1,373 @@
+#include "tests/player/engine/EngineTestSupport.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "player/engine/PlayerCommands.h"
+#include "player/engine/PlayerEngine.h"
+#include "shell/Settings.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+
+using namespace enginetest;
+
+namespace {
+
+constexpr double kFrameSeconds = 0.04;
+
+bool increasing(const std::vector<int>& v)
+{
+    for (size_t i = 1; i < v.size(); i++)
+        if (v[i] <= v[i - 1])
+            return false;
+    return true;
+}
+
+class Playback : public EngineTest { };
+
+TEST_F(Playback, PlaysToTheEndWithNotificationsInOrderAndFramesInOrderAtPace)
+{
+    std::string clip = counterClip(2);
+    ASSERT_FALSE(clip.empty());
+    auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(playToEnd(clip)) << "the playback did not end by itself";
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_EQ(notifications,
+        (std::vector<std::string> {
+            ZvPlayOpenedNotification, ZvPlaylayStartedNotification, ZvPlaylayStoppedNotification }));
+    ASSERT_EQ(display.formats.size(), 1u);
+    const CoreDisplayFormat& f = display.formats[0];
+    EXPECT_EQ(f.width, 160u);
+    EXPECT_EQ(f.height, 120u);
+    EXPECT_EQ(f.width2, 160u);
+    EXPECT_GE(f.stride[0], 160u);
+    EXPECT_FLOAT_EQ(f.aspect, 160.0f / 120.0f);
+
+    // A slow machine (a sanitizer build under load) drops late pictures to keep up with the
+    // sound; the video-only test below checks that every picture arrives.
+    std::vector<int> shown = frames();
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_TRUE(increasing(shown)) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown.front(), 0);
+    EXPECT_GE(shown.back(), 40) << "the last pictures were not shown";
+    // The sound plays in real time and the pictures follow it: the playback lasts as long as the
+    // clip, not as long as decoding takes (a late start catches up, so no per-picture pace here).
+    EXPECT_GT(elapsed, 1.7);
+    double span = display.draws.back().time - display.draws.front().time;
+    EXPECT_LT(span, (shown.back() - shown.front()) * kFrameSeconds * 2 + 1);
+}
+
+TEST_F(Playback, VideoWithoutAudioPlaysAtItsOwnPace)
+{
+    std::string clip = silentCounterClip(2);
+    ASSERT_FALSE(clip.empty());
+    ASSERT_TRUE(playToEnd(clip));
+    std::vector<int> shown = frames();
+    EXPECT_EQ(shown.size(), 50u) << "without sound no picture may be dropped";
+    EXPECT_TRUE(increasing(shown));
+    EXPECT_EQ(shown.back(), 49);
+    double span = display.draws.back().time - display.draws.front().time;
+    EXPECT_GT(span, (shown.back() - shown.front()) * kFrameSeconds * 0.8);
+}
+
+TEST_F(Playback, BadInputsGiveOpenedThenStoppedAndNothingElse)
+{
+    testsupport::TempDir dir;
+    std::string clip = counterClip(2);
+    ASSERT_FALSE(clip.empty());
+    std::string bytes = testsupport::readFile(clip);
+    testsupport::writeFile(dir / "empty.mp4", "");
+    testsupport::writeFile(dir / "notes.mkv", std::string(4000, 'z'));
+    testsupport::writeFile(dir / "truncated.mp4", bytes.substr(0, bytes.size() / 3));
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const Case cases[] = {
+        { "zero bytes", dir / "empty.mp4" },
+        { "not media", dir / "notes.mkv" },
+        { "truncated before its index", dir / "truncated.mp4" },
+        { "missing file", dir / "missing.mp4" },
+        { "nothing listens", "http://127.0.0.1:9/clip.mp4" },
+        { "local file through a URL scheme", "file:///etc/passwd" },
+        { "mms server unreachable", "mms://127.0.0.1:9/stream" },
+        { "smb without a client context", "smb://127.0.0.1:9/share/clip.mp4" },
+        { "too long to name", "/tmp/" + std::string(1100, 'a') },
+    };
+    for (const auto& c : cases) {
+        notifications.clear();
+        display.formats.clear();
+        ASSERT_TRUE(playToEnd(c.path)) << c.what << ": no Stopped";
+        EXPECT_EQ(notifications, (std::vector<std::string> { ZvPlayOpenedNotification, ZvPlaylayStoppedNotification }))
+            << c.what;
+        EXPECT_TRUE(display.formats.empty()) << c.what;
+    }
+}
+
+TEST_F(Playback, CommandsWithoutAPlayback)
+{
+    struct Case {
+        int command, argument, result;
+    };
+    const Case cases[] = {
+        { PLAYER_CMD_STOP, 0, 1 },
+        { PLAYER_CMD_POSITION, 0, 0 },
+        { PLAYER_CMD_DURATION, 0, 1 },
+        { PLAYER_CMD_SEEK_PERCENT, 50, 0 },
+        { PLAYER_CMD_FORWARD_10, 0, 0 },
+        { PLAYER_CMD_BACK_60, 0, 0 },
+        { PLAYER_CMD_SEEK_BY, -5, 0 },
+        { PLAYER_CMD_TOGGLE_PAUSE, 0, 0 },
+        { PLAYER_CMD_VIDEO_WIDTH, 0, 0 },
+        { PLAYER_CMD_VIDEO_HEIGHT, 0, 0 },
+        { PLAYER_CMD_MEDIA_INFO, 0, 0 },
+        { 12, 0, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(player_command(c.command, c.argument), c.result) << "command " << c.command;
+    EXPECT_STREQ(media_info_audio, "");
+    EXPECT_STREQ(media_info_video, "");
+    EXPECT_EQ(cmd_toggle_mute(), 1);
+    EXPECT_EQ(cmd_toggle_mute(), 0);
+    EXPECT_EQ(cmd_set_volume(75), 0);
+    EXPECT_FLOAT_EQ(player_volume.load(), 0.75f);
+    cmd_set_volume(250);
+    EXPECT_FLOAT_EQ(player_volume.load(), 1.0f);
+    cmd_set_volume(-20);
+    EXPECT_FLOAT_EQ(player_volume.load(), 0.0f);
+    int ids[PLAYER_MAX_TRACKS];
+    char names[PLAYER_MAX_TRACKS][PLAYER_TRACK_NAME_SIZE];
+    EXPECT_EQ(player_list_tracks(PLAYER_TRACK_AUDIO, ids, names), 0);
+    player_select_track(PLAYER_TRACK_AUDIO, 1);
+    EXPECT_TRUE(notifications.empty());
+}
+
+TEST_F(Playback, CommandsDuringAPlayback)
+{
+    std::string clip = counterClip(8);
+    ASSERT_FALSE(clip.empty());
+    start(clip);
+    ASSERT_TRUE(waitFor([this] { return display.draws.size() >= 5; }));
+    EXPECT_EQ(cmd_duration(), 8);
+    EXPECT_EQ(player_command(PLAYER_CMD_VIDEO_WIDTH, 0), 160);
+    EXPECT_EQ(player_command(PLAYER_CMD_VIDEO_HEIGHT, 0), 120);
+    EXPECT_EQ(cmd_media_info(), 0);
+    EXPECT_STREQ(media_info_audio, "AAC 2ch 44100hz ");
+    EXPECT_STREQ(media_info_video, "H264 160x120 ");
+    EXPECT_EQ(player_audio_only.load(), 0);
+    // The engine leaves the process's signals alone: Ctrl-C and SIGTERM still end it.
+    for (int sig : { SIGINT, SIGTERM }) {
+        struct sigaction action { };
+        ASSERT_EQ(sigaction(sig, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << sig;
+    }
+
+    // Pause holds the pictures and the clock; resuming goes on from there.
+    ASSERT_EQ(cmd_toggle_pause(), 0);
+    waitFor([] { return false; }, 0.1);
+    size_t drawn = display.draws.size();
+    int position = cmd_position();
+    waitFor([] { return false; }, 0.6);
+    EXPECT_LE(display.draws.size(), drawn + 1);
+    EXPECT_EQ(cmd_position(), position);
+    ASSERT_EQ(cmd_toggle_pause(), 0);
+    ASSERT_TRUE(waitFor([&] { return display.draws.size() > drawn + 5; }));
+
+    EXPECT_EQ(cmd_stop(), 0);
+    ASSERT_TRUE(waitStopped());
+    EXPECT_EQ(cmd_stop(), 1);
+    EXPECT_EQ(cmd_duration(), 1);
+    std::vector<int> shown = frames();
+    EXPECT_TRUE(increasing(shown));
+    EXPECT_LT(shown.back(), 199) << "stop ended the playback early";
+}
+
+TEST_F(Playback, SeeksLandWhereAsked)
+{
+    // 12 s at 25 pictures a second, a key picture every second.
+    std::string clip = counterClip(12);
+    ASSERT_FALSE(clip.empty());
+    struct Case {
+        const char* what;
+        bool fromLate; // seek from about 9 s instead of the start
+        int command, argument;
+        int low, high; // frame range of the first picture after the seek
+    };
+    const Case cases[] = {
+        { "to 50 percent", false, PLAYER_CMD_SEEK_PERCENT, 50, 125, 200 },
+        { "forward 10 s", false, PLAYER_CMD_FORWARD_10, 0, 225, 300 },
+        { "by +3 s", false, PLAYER_CMD_SEEK_BY, 3, 50, 125 },
+        { "forward 60 s stays inside the file", false, PLAYER_CMD_FORWARD_60, 0, 150, 300 },
+        { "back 10 s", true, PLAYER_CMD_BACK_10, 0, 0, 50 },
+        { "back 60 s stops at the start", true, PLAYER_CMD_BACK_60, 0, 0, 25 },
+        { "by -5 s", true, PLAYER_CMD_SEEK_BY, -5, 75, 150 },
+    };
+    for (const auto& c : cases) {
+        display.draws.clear();
+        start(clip);
+        ASSERT_TRUE(waitFor([this] { return display.draws.size() >= 3; })) << c.what;
+        if (c.fromLate) {
+            cmd_seek_percent(75);
+            ASSERT_TRUE(waitFor([this] { return display.draws.back().frame >= 225; })) << c.what;
+        }
+        size_t before = display.draws.size();
+        Draw last = display.draws.back();
+        EXPECT_EQ(player_command(c.command, c.argument), 0) << c.what;
+        // Without the seek a picture would follow the clock on from the last one (some may be
+        // dropped on a slow machine); the first one far from that is where the seek landed.
+        auto landedAt = [&]() -> int {
+            for (size_t i = before; i < display.draws.size(); i++) {
+                const Draw& d = display.draws[i];
+                double natural = last.frame + (d.time - last.time) / kFrameSeconds;
+                if (std::abs(d.frame - natural) > 20)
+                    return int(i);
+            }
+            return -1;
+        };
+        ASSERT_TRUE(waitFor([&] {
+            int i = landedAt();
+            return i >= 0 && display.draws.size() > size_t(i) + 3;
+        })) << c.what;
+        int landed = display.draws[size_t(landedAt())].frame;
+        EXPECT_GE(landed, c.low) << c.what;
+        EXPECT_LE(landed, c.high) << c.what;
+        std::vector<int> all = frames();
+        std::vector<int> after(all.begin() + long(before), all.end());
+        EXPECT_TRUE(increasing(std::vector<int>(std::find(after.begin(), after.end(), landed), after.end())))
+            << c.what << ": pictures from before the seek came after it";
+        controller->performStop();
+    }
+}
+
+TEST_F(Playback, TransportStreamPositionCountsFromItsStart)
+{
+    // The muxer starts transport streams at 1.4 s.
+    std::string clip = testsupport::generatedMedia(
+        "start3.ts", "-f lavfi -i testsrc=s=160x120:r=25:d=3 -f lavfi -i sine=d=3 -c:v mpeg2video -c:a mp2 -f mpegts");
+    ASSERT_FALSE(clip.empty());
+    start(clip);
+    ASSERT_TRUE(waitFor([this] { return display.draws.size() >= 5; }));
+    EXPECT_EQ(cmd_duration(), 3);
+    int early = cmd_position();
+    EXPECT_LE(early, 1);
+    ASSERT_TRUE(waitStopped());
+    EXPECT_EQ(count(ZvPlaylayStoppedNotification), 1);
+}
+
+TEST_F(Playback, ResumeSeekAtTheFirstPicture)
+{
+    std::string clip = counterClip(8);
+    ASSERT_FALSE(clip.empty());
+    struct Case {
+        int percent;
+        bool fromBeginning;
+        int firstLow, firstHigh;
+    };
+    const Case cases[] = {
+        { 0, false, 0, 0 }, // from the start
+        { 50, false, 95, 110 }, // seeks after the first picture
+        { 100, false, 1, 25 }, // the first picture is skipped, no seek (that would land near 199)
+        { 50, true, 0, 0 }, // the setting wins over the resume position
+    };
+    for (const auto& c : cases) {
+        foundation::UserDefaults::standardUserDefaults().setBool(kPlayFromBeginningEnabled, c.fromBeginning);
+        display.draws.clear();
+        start(clip, c.percent);
+        ASSERT_TRUE(waitFor([this] { return display.draws.size() >= 3; })) << c.percent;
+        int first = display.draws.front().frame;
+        if (c.percent == 50 && !c.fromBeginning) {
+            // Pictures before the seek may show for the 0.3 s it waits: look at the later ones.
+            ASSERT_TRUE(waitFor([this] { return display.draws.back().frame >= 95; }, 5));
+            first = display.draws.back().frame;
+        }
+        EXPECT_GE(first, c.firstLow) << c.percent;
+        EXPECT_LE(first, c.firstHigh) << c.percent;
+        controller->performStop();
+    }
+}
+
+TEST_F(Playback, AnamorphicMpegAndTransportStreams)
+{
+    struct Case {
+        const char* name;
+        const char* args;
+        unsigned width2;
+    };
+    const Case cases[] = {
+        // MPEG-2 stores a display aspect: 4:3 and 16:9 on 720x576 give sample aspects 16:15 and 64:45.
+        { "pal-4x3.mpg", "-f lavfi -i testsrc=s=720x576:r=25:d=1 -vf setdar=4/3 -c:v mpeg2video -f mpeg", 768 },
+        { "pal-16x9.mpg", "-f lavfi -i testsrc=s=720x576:r=25:d=1 -vf setdar=16/9 -c:v mpeg2video -f mpeg", 1024 },
+        { "start.ts", "-f lavfi -i testsrc=s=320x240:r=25:d=1 -f lavfi -i sine=d=1 -c:v mpeg2video -c:a mp2 -f mpegts",
+            320 },
+    };
+    for (const auto& c : cases) {
+        std::string media = testsupport::generatedMedia(c.name, c.args);
+        ASSERT_FALSE(media.empty());
+        display.formats.clear();
+        display.draws.clear();
+        ASSERT_TRUE(playToEnd(media)) << c.name;
+        ASSERT_FALSE(display.formats.empty()) << c.name;
+        EXPECT_EQ(display.formats[0].width2, c.width2) << c.name;
+        EXPECT_GE(display.draws.size(), 20u) << c.name;
+    }
+}
+
+TEST_F(Playback, SizeChangeMidStreamReannouncesTheFormat)
+{
+    std::string small = testsupport::generatedMedia(
+        "size-a.ts", "-f lavfi -i testsrc=s=160x120:r=25:d=1 -c:v libx264 -pix_fmt yuv420p -f mpegts");
+    std::string large = testsupport::generatedMedia(
+        "size-b.ts", "-f lavfi -i testsrc=s=352x288:r=25:d=1 -c:v libx264 -pix_fmt yuv420p -f mpegts");
+    ASSERT_FALSE(small.empty());
+    ASSERT_FALSE(large.empty());
+    std::string joined = *home / "joined.ts";
+    testsupport::writeFile(joined, testsupport::readFile(small) + testsupport::readFile(large));
+    ASSERT_TRUE(playToEnd(joined));
+    ASSERT_GE(display.formats.size(), 2u);
+    EXPECT_EQ(display.formats.front().width, 160u);
+    EXPECT_EQ(display.formats.back().width, 352u);
+    EXPECT_EQ(display.formats.back().height, 288u);
+    size_t afterChange
+        = std::count_if(display.draws.begin(), display.draws.end(), [](const Draw& d) { return d.width == 352u; });
+    EXPECT_GE(afterChange, 15u);
+}
+
+TEST_F(Playback, OtherPictureFormatsAreConverted)
+{
+    struct Case {
+        const char* name;
+        const char* args;
+    };
+    const Case cases[] = {
+        { "mjpeg422.avi", "-f lavfi -i testsrc=s=320x240:r=25:d=1 -c:v mjpeg -pix_fmt yuvj422p" },
+        { "rgb.mkv", "-f lavfi -i testsrc=s=318x240:r=25:d=1 -c:v ffv1 -pix_fmt bgr0" },
+        { "ten-bit.mkv", "-f lavfi -i testsrc=s=320x240:r=25:d=1 -c:v ffv1 -pix_fmt yuv420p10le" },
+    };
+    for (const auto& c : cases) {
+        std::string media = testsupport::generatedMedia(c.name, c.args);
+        ASSERT_FALSE(media.empty());
+        display.formats.clear();
+        display.draws.clear();
+        ASSERT_TRUE(playToEnd(media)) << c.name;
+        ASSERT_EQ(display.formats.size(), 1u) << c.name;
+        EXPECT_GE(display.draws.size(), 20u) << c.name;
+    }
+}
+
+TEST_F(Playback, ASecondPlaybackWaitsForTheFirstToEnd)
+{
+    std::string clip = counterClip(4);
+    ASSERT_FALSE(clip.empty());
+    start(clip);
+    ASSERT_TRUE(waitFor([this] { return display.draws.size() >= 3; }));
+    start(clip);
+    ASSERT_TRUE(waitFor([this] { return count(ZvPlaylayStartedNotification) == 2; }));
+    EXPECT_EQ(notifications,
+        (std::vector<std::string> { ZvPlayOpenedNotification, ZvPlaylayStartedNotification,
+            ZvPlaylayStoppedNotification, ZvPlayOpenedNotification, ZvPlaylayStartedNotification }));
+    EXPECT_EQ(cmd_stop(), 0);
+    ASSERT_TRUE(waitStopped());
+}
+
+} // namespace

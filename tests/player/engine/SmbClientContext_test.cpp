@@ -1,0 +1,42 @@
+#include "player/engine/SmbClientContext.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SmbClientContext, CredentialsGoOnlyToTheirServer)
+{
+    smb_set_server_credentials("10.1.1.5", "alice", "pw-a");
+    smb_set_server_credentials("NAS", "bob", "pw-b");
+    struct Case {
+        const char* server;
+        bool known;
+        const char* user;
+        const char* password;
+    };
+    const Case cases[] = {
+        { "10.1.1.5", true, "alice", "pw-a" },
+        { "nas", true, "bob", "pw-b" }, // host names compare without case
+        { "10.1.1.50", false, "", "" },
+        { "10.1.1", false, "", "" },
+        { "", false, "", "" },
+    };
+    for (const auto& c : cases) {
+        std::string user = "stale", password = "stale";
+        EXPECT_EQ(smb_credentials_for(c.server, &user, &password), c.known) << c.server;
+        EXPECT_EQ(user, c.user) << c.server;
+        EXPECT_EQ(password, c.password) << c.server;
+    }
+    smb_forget_server_credentials("NAS");
+    std::string user, password;
+    EXPECT_FALSE(smb_credentials_for("nas", &user, &password));
+}
+
+TEST(SmbClientContext, LockIsRecursiveForCallbacksInsideCalls)
+{
+    auto outer = smb_context_lock();
+    auto inner = smb_context_lock();
+    EXPECT_TRUE(inner.owns_lock());
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+#include "tests/player/engine/EngineTestSupport.h"
+
+#include "player/engine/CustomInput.h"
+#include "player/engine/PlayerCommands.h"
+#include "player/engine/SmbClientContext.h"
+
+#include <arpa/inet.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+using namespace enginetest;
+
+namespace {
+
+// A port nothing listens on right now.
+int freePort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        close(fd);
+        return -1;
+    }
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// smbd on loopback for the whole suite, with the client context set up as the share browser does.
+struct SmbPeer {
+    std::unique_ptr<testsupport::TempDir> dir;
+    int port = -1;
+    std::string skipReason;
+    std::string clip;
+
+    void start()
+    {
+        dir = std::make_unique<testsupport::TempDir>();
+        port = freePort();
+        std::string script = testsupport::sourceDir() + "/tests/peers/smb/start-smbd.sh";
+        std::string output;
+        if (testsupport::run("sh '" + script + "' '" + dir->path() + "' " + std::to_string(port) + " 2>&1", &output)
+            != 0) {
+            skipReason = "smbd could not start: " + output;
+            return;
+        }
+        // Without audio no picture is dropped to keep up, so every one must arrive.
+        clip = silentCounterClip(2);
+        std::string served = dir->path() + "/private/clip.mp4";
+        std::filesystem::copy_file(clip, served);
+        if (chown(served.c_str(), 4242, 4242) != 0)
+            skipReason = "cannot hand the clip to the share's user";
+        // The client reads its configuration from $HOME: keep it inside the test's folder.
+        std::string home = dir->path() + "/client";
+        std::filesystem::create_directories(home + "/.smb");
+        std::string conf = "[global]\n disable netbios = yes\n client min protocol = SMB2_02\n";
+        for (const char* key : { "lock directory", "state directory", "cache directory", "private dir", "ncalrpc dir" })
+            conf += std::string(" ") + key + " = " + home + "\n";
+        testsupport::writeFile(home + "/.smb/smb.conf", conf);
+        setenv("HOME", home.c_str(), 1);
+    }
+
+    void stop()
+    {
+        if (!dir)
+            return;
+        testsupport::run(
+            "sh '" + testsupport::sourceDir() + "/tests/peers/smb/stop-smbd.sh' '" + dir->path() + "' >/dev/null 2>&1");
+        dir.reset();
+    }
+
+    std::string url(const std::string& path) const { return "smb://127.0.0.1:" + std::to_string(port) + "/" + path; }
+};
+
+SmbPeer peer;
+
+class SmbInput : public EngineTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        peer.start();
+        if (peer.skipReason.empty()) {
+            smb_set_server_credentials("127.0.0.1", "smbtest", "Secret123");
+            if (smb_context_init() != 0)
+                peer.skipReason = "the SMB client library could not be initialised";
+        }
+    }
+    static void TearDownTestSuite() { peer.stop(); }
+
+    void SetUp() override
+    {
+        if (!peer.skipReason.empty())
+            GTEST_SKIP() << peer.skipReason;
+        EngineTest::SetUp();
+    }
+};
+
+TEST_F(SmbInput, PlaysAFileFromTheShareToItsEnd)
+{
+    ASSERT_TRUE(playToEnd(peer.url("private/clip.mp4"), 0, 30));
+    EXPECT_EQ(notifications,
+        (std::vector<std::string> {
+            ZvPlayOpenedNotification, ZvPlaylayStartedNotification, ZvPlaylayStoppedNotification }));
+    std::vector<int> shown = frames();
+    ASSERT_GE(shown.size(), 45u);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.back(), 49) << "the last pictures of the file were lost";
+}
+
+TEST_F(SmbInput, MissingFileOrShareStopsCleanly)
+{
+    for (const char* path : { "private/none.mp4", "noshare/clip.mp4" }) {
+        notifications.clear();
+        ASSERT_TRUE(playToEnd(peer.url(path))) << path;
+        EXPECT_EQ(notifications, (std::vector<std::string> { ZvPlayOpenedNotification, ZvPlaylayStoppedNotification }))
+            << path;
+    }
+}
+
+TEST_F(SmbInput, SizeSeeksAndEndOfFile)
+{
+    std::string expected = testsupport::readFile(peer.clip);
+    AVIOContext* io = nullptr;
+    ASSERT_EQ(custom_input_open(peer.url("private/clip.mp4").c_str(), &io), 0);
+    EXPECT_EQ(avio_size(io), int64_t(expected.size()));
+    // The input's own seek, as the library calls it: whence is honoured, the size asked without moving.
+    const int64_t size = int64_t(expected.size());
+    struct Case {
+        int64_t offset;
+        int whence;
+        int64_t position;
+    };
+    const Case cases[] = {
+        { 200, SEEK_SET, 200 },
+        { -100, SEEK_CUR, 100 },
+        { 0, AVSEEK_SIZE, size },
+        { 8, SEEK_CUR, 108 }, // the size request left the position alone
+        { -10, SEEK_END, size - 10 },
+        { 0, SEEK_SET, 0 },
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(io->seek(io->opaque, c.offset, c.whence), c.position) << c.offset << " " << c.whence;
+        if (c.whence == AVSEEK_SIZE)
+            continue;
+        unsigned char buffer[8] = {};
+        int n = io->read_packet(io->opaque, buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<char*>(buffer), size_t(n)), expected.substr(size_t(c.position), size_t(n)));
+        ASSERT_EQ(io->seek(io->opaque, c.position, SEEK_SET), c.position);
+    }
+    // Reading on to the end gives every byte, then the end of file (not an error).
+    avio_seek(io, 0, SEEK_SET);
+    std::string all;
+    unsigned char chunk[4096];
+    int n;
+    while ((n = avio_read(io, chunk, sizeof chunk)) > 0)
+        all.append(reinterpret_cast<char*>(chunk), size_t(n));
+    EXPECT_EQ(n, AVERROR_EOF);
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(io->error, 0);
+    custom_input_close(&io);
+    EXPECT_EQ(io, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "player/engine/CoreController.h"
+#include "player/video/DisplayLayer.h"
+#include "player/video/TVOutManager.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// What the movie view does for the renderer: hands the engine's calls on.
+class Bridge : public CoreDisplayDelegate {
+public:
+    explicit Bridge(DisplayLayer& display)
+        : display_(display)
+    {
+    }
+    int coreControllerStartWithFormatBufferTotal(
+        CoreController*, CoreDisplayFormat format, void** buffers, unsigned total) override
+    {
+        formats++;
+        return display_.startWithFormatBufferTotal(format, buffers, total);
+    }
+    void coreControllerDraw(CoreController*, unsigned index) override
+    {
+        draws++;
+        display_.draw(index);
+    }
+    void coreControllerStop(CoreController*) override { display_.stop(); }
+    int formats = 0;
+    int draws = 0;
+
+private:
+    DisplayLayer& display_;
+};
+
+struct RGB {
+    int r, g, b;
+};
+
+bool near(RGB p, RGB want, int tolerance = 12)
+{
+    return std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance
+        && std::abs(p.b - want.b) <= tolerance;
+}
+
+std::ostream& operator<<(std::ostream& os, const RGB& c)
+{
+    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+constexpr RGB red { 255, 0, 0 };
+constexpr RGB blue { 0, 0, 255 };
+constexpr RGB black { 0, 0, 0 };
+
+// An anamorphic MPEG-2 clip (the engine takes the sample aspect ratio from MPEG streams): stored
+// 240x180 with 4:3 samples, shown 16:9; red above, blue below.
+std::string clip()
+{
+    return testsupport::generatedMedia("video-red-blue-anamorphic.mpg",
+        "-f lavfi -i color=c=red:s=240x90:d=8:r=25 -f lavfi -i color=c=blue:s=240x90:d=8:r=25 "
+        "-filter_complex [0][1]vstack,setdar=16/9,format=yuv420p -c:v mpeg2video -q:v 2 -an -f mpeg");
+}
+
+TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotAndTheMirror)
+{
+    std::string media = clip();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testsupport::UiHarness::Options options;
+    options.arguments = { "--external-screen", "640x480" };
+    testsupport::UiHarness ui(options);
+    auto display = DisplayLayer::create();
+    ui.rootView().layer().insertSublayer(display->layer(), 0);
+    display->layer()->setFrame(ui.rootView().layer().bounds());
+    Bridge bridge(*display);
+    auto controller = std::make_unique<CoreController>();
+    controller->setDispDelegate(&bridge);
+    controller->playMediaFrom(media, 0);
+    ASSERT_TRUE(ui.runUntil([&] { return bridge.draws > 3; }, 10)) << "the engine drew no pictures";
+    ASSERT_EQ(display->fmt().width, 240u);
+    ASSERT_EQ(display->fmt().width2, 320u) << "the display width comes from the sample aspect ratio";
+
+    auto pixel = [&](int x, int y) {
+        auto p = ui.pixel(x, y);
+        return RGB { p.r, p.g, p.b };
+    };
+    // The tablet's 1024x768 window; a 16:9 picture.
+    struct Probe {
+        int mode, x, y;
+        RGB want;
+    };
+    const Probe probes[] = {
+        { DisplayScalingFit, 512, 40, black }, // bars above and below
+        { DisplayScalingFit, 512, 728, black },
+        { DisplayScalingFit, 512, 110, red },
+        { DisplayScalingFit, 4, 300, red },
+        { DisplayScalingFit, 512, 660, blue },
+        { DisplayScalingFill, 512, 40, red }, // covers, sides cut
+        { DisplayScalingFill, 512, 728, blue },
+        { DisplayScalingStretch, 4, 4, red },
+        { DisplayScalingStretch, 1019, 763, blue },
+    };
+    for (const Probe& p : probes) {
+        display->setFillScreen(p.mode);
+        display->display();
+        int seen = bridge.draws;
+        ASSERT_TRUE(ui.runUntil([&] { return bridge.draws > seen + 2; }, 5));
+        ui.runFor(0.05);
+        EXPECT_TRUE(near(pixel(p.x, p.y), p.want))
+            << "mode " << p.mode << " at " << p.x << "," << p.y << ": " << pixel(p.x, p.y);
+    }
+
+    auto snapshot = display->snapshot();
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(snapshot->pixelWidth(), 150);
+    auto at = [&](int x, int y) {
+        gfx::Color c = snapshot->pixelAt(x, y);
+        return RGB { int(c.red * 255 + 0.5f), int(c.green * 255 + 0.5f), int(c.blue * 255 + 0.5f) };
+    };
+    EXPECT_TRUE(near(at(75, 20), red)) << at(75, 20);
+    EXPECT_TRUE(near(at(75, 80), blue)) << at(75, 80);
+
+    // The same picture on the external screen.
+    TVOutManager::sharedInstance().setDisplay(make_window_system_display());
+    display->toggleTVOut(true);
+    int seen = bridge.draws;
+    ASSERT_TRUE(ui.runUntil([&] { return bridge.draws > seen + 3; }, 5));
+    ui::Window* external = nullptr;
+    for (ui::Window* w : ui::Window::allWindows())
+        if (w->screen() != &ui::Screen::mainScreen())
+            external = w;
+    ASSERT_NE(external, nullptr);
+    external->display();
+    int width = 0, height = 0;
+    auto pixels = external->readPixels(&width, &height);
+    ASSERT_EQ(pixels.size(), size_t(width) * height * 4);
+    auto ext = [&](int x, int y) {
+        const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
+        return RGB { p[0], p[1], p[2] };
+    };
+    EXPECT_TRUE(near(ext(width / 2, height / 4), red)) << ext(width / 2, height / 4);
+    EXPECT_TRUE(near(ext(width / 2, 3 * height / 4), blue)) << ext(width / 2, 3 * height / 4);
+    display->toggleTVOut(false);
+
+    // The engine frees its picture buffer when the playback ends, without telling the display: a
+    // snapshot taken then (a stop pressed as the media ends) must not read that buffer.
+    controller->performStop();
+    auto late = display->snapshot();
+    ASSERT_NE(late, nullptr);
+    gfx::Color top = late->pixelAt(75, 20);
+    EXPECT_TRUE(near({ int(top.red * 255 + 0.5f), int(top.green * 255 + 0.5f), int(top.blue * 255 + 0.5f) }, red));
+    display->stop();
+    EXPECT_EQ(display->snapshot(), nullptr);
+    controller.reset();
+    TVOutManager::sharedInstance().setDisplay(nullptr);
+}
+
+} // namespace
