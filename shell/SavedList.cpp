@@ -4,6 +4,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
 #include "shell/PathTable.h"
+#include "shell/TrimmedLine.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -36,16 +37,6 @@ ListStore* const kStores[] = { &playlistStore, &streamingStore, &bookmarkStore }
 bool isControl(unsigned char c)
 {
     return c < 0x20 || c == 0x7F;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
 }
 
 // A title is written on a line of its own, so it may not carry a line break or any other

@@ -3,6 +3,7 @@
 #include "platform/foundation/StringEncoding.h"
 #include "platform/foundation/SystemLog.h"
 #include "shell/PathTable.h"
+#include "shell/TrimmedLine.h"
 
 #include <fstream>
 #include <string_view>
@@ -66,16 +67,6 @@ constexpr LanguageCode kLanguageCodes[] = {
     { "tr", 20 },
     { "vi", 21 },
 };
-
-std::string_view trimmed(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 } // namespace
 
