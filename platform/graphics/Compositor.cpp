@@ -84,10 +84,17 @@ bool drawsSomething(const Layer& l)
         || l.borderWidth() > 0;
 }
 
-// Content that needs a cairo backing store (rounded or bordered backgrounds are drawn there too).
+// Content that needs a cairo backing store (a rounded background is drawn there too).
 bool needsBackingStore(const Layer& l)
 {
     return l.hasDrawer() || l.borderWidth() > 0 || (l.cornerRadius() > 0 && !l.backgroundColor().isClear());
+}
+
+// A square background is a solid quad beneath whatever content the layer has, so changing it
+// never redraws the backing store.
+bool drawsSolidBackground(const Layer& l)
+{
+    return !l.backgroundColor().isClear() && l.cornerRadius() <= 0;
 }
 
 Rect roundOut(const Rect& r)
@@ -437,7 +444,7 @@ void Compositor::drawItem(const Item& item, const Rect& scissor, int targetWidth
     Transform3D mvp = item.matrix.concat(pixelsToClip(targetWidth, targetHeight));
     const Rect& b = item.bounds;
 
-    if (!l.backgroundColor().isClear() && !needsBackingStore(l)) {
+    if (drawsSolidBackground(l)) {
         solid_->use();
         glUniformMatrix4fv(solid_->uniform("u_matrix"), 1, GL_FALSE, &mvp.m[0][0]);
         glUniform4f(solid_->uniform("u_rect"), b.x(), b.y(), b.width(), b.height());

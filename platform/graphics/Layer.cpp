@@ -128,6 +128,9 @@ void Layer::setBackgroundColor(const Color& c)
     if (c == background_)
         return;
     background_ = c;
+    // A rounded background lives in the backing store.
+    if (cornerRadius_ > 0)
+        needsDisplay_ = true;
     appearanceChanged();
 }
 

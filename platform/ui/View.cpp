@@ -260,10 +260,7 @@ void View::propertyChanged(Property property)
     }
     case Property::backgroundColor: {
         Color from = l.backgroundColor(), to = backgroundColor_;
-        track.apply = [this, &l, from, to](float t) {
-            l.setBackgroundColor(mix(from, to, t));
-            backgroundChangedOnLayer();
-        };
+        track.apply = [&l, from, to](float t) { l.setBackgroundColor(mix(from, to, t)); };
         break;
     }
     }
@@ -287,17 +284,8 @@ void View::pushToLayer(Property property)
         break;
     case Property::backgroundColor:
         layer_->setBackgroundColor(backgroundColor_);
-        backgroundChangedOnLayer();
         break;
     }
-}
-
-void View::backgroundChangedOnLayer()
-{
-    // A background drawn into the backing store needs the store drawn again.
-    gfx::Layer& l = *layer_;
-    if (l.hasDrawer() || l.cornerRadius() > 0 || l.borderWidth() > 0)
-        l.setNeedsDisplay();
 }
 
 void View::restoreLayer()
@@ -359,10 +347,6 @@ void View::setNeedsLayout()
 
 void View::layoutIfNeeded()
 {
-    // A bordered layer with a square background needs the drawer that paints it.
-    if (!drawerInstalled_ && layer_->borderWidth() > 0 && layer_->cornerRadius() <= 0
-        && !layer_->backgroundColor().isClear())
-        setNeedsDisplay();
     if (needsLayout_) {
         needsLayout_ = false;
         layoutSubviews();
@@ -385,11 +369,6 @@ void View::setNeedsDisplay()
     if (!drawerInstalled_) {
         drawerInstalled_ = true;
         layer_->setDrawer([this](gfx::Context& context, const gfx::Rect& rect) {
-            // The compositor leaves a square background out of a layer with a backing store.
-            if (layer_->cornerRadius() <= 0 && !layer_->backgroundColor().isClear()) {
-                context.setFillColor(layer_->backgroundColor());
-                context.fillRect(layer_->bounds());
-            }
             if (backgroundPattern_)
                 context.drawTiledImage(*backgroundPattern_, bounds_);
             drawRect(context, rect);

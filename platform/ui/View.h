@@ -204,7 +204,6 @@ private:
     enum class Property { position, bounds, transform, alpha, backgroundColor };
     void propertyChanged(Property property);
     void pushToLayer(Property property);
-    void backgroundChangedOnLayer();
     void resizeSubviews(Size oldSize);
     void moveToWindow(Window* window);
     void attach(const std::shared_ptr<View>& view, std::size_t index);

@@ -494,4 +494,99 @@ TEST_F(CompositorTest, DrawsRoundedBorderedBackgrounds)
     expectPixel(28, 22, { 0, 0, 255, 255 }); // inside
 }
 
+// A layer whose drawer paints only a green square in the middle of its bounds.
+std::shared_ptr<Layer> partlyDrawn(const Rect& frame, int* draws)
+{
+    auto l = Layer::create();
+    l->setFrame(frame);
+    l->setDrawer([draws](Context& ctx, const Rect& bounds) {
+        ++*draws;
+        ctx.setFillColor(Color(0, 1, 0));
+        ctx.fillRect(Rect(bounds.midX() - 5, bounds.midY() - 5, 10, 10));
+    });
+    return l;
+}
+
+TEST_F(CompositorTest, DrawsTheBackgroundBeneathContentAndFollowsItsChanges)
+{
+    struct Case {
+        const char* name;
+        float cornerRadius;
+        float borderWidth;
+        bool redrawsStoreOnChange; // a rounded background lives in the backing store
+    };
+    const Case cases[] = {
+        { "drawer", 0, 0, false },
+        { "drawer and border", 0, 2, false },
+        { "rounded drawer", 6, 0, true },
+        { "rounded drawer and border", 6, 2, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = solid(Rect(0, 0, W, H), Color::black());
+        int draws = 0;
+        auto layer = partlyDrawn(Rect(10, 10, 30, 30), &draws);
+        layer->setBackgroundColor(Color(1, 0, 0));
+        layer->setCornerRadius(c.cornerRadius);
+        layer->setBorderWidth(c.borderWidth);
+        layer->setBorderColor(Color(1, 1, 1));
+        root->addSublayer(layer);
+        compositor->setNeedsFullRedraw();
+        render();
+        expectPixel(25, 25, { 0, 255, 0, 255 }); // the drawing
+        expectPixel(15, 25, { 255, 0, 0, 255 }); // background around it
+        expectPixel(25, 35, { 255, 0, 0, 255 });
+        if (c.borderWidth > 0)
+            expectPixel(25, 10, { 255, 255, 255, 255 }); // border over the background
+        expectPixel(5, 5, { 0, 0, 0, 255 }); // outside the layer
+
+        int before = draws;
+        layer->setBackgroundColor(Color(0, 0, 1));
+        render();
+        EXPECT_GT(compositor->lastFrameStats().damagedPixels, 0);
+        expectPixel(15, 25, { 0, 0, 255, 255 });
+        expectPixel(25, 35, { 0, 0, 255, 255 });
+        expectPixel(25, 25, { 0, 255, 0, 255 }); // content stays over the new background
+        if (c.borderWidth > 0)
+            expectPixel(25, 10, { 255, 255, 255, 255 });
+        EXPECT_EQ(draws - before, c.redrawsStoreOnChange ? 1 : 0);
+
+        // The incremental picture matches a full redraw.
+        auto damaged = compositor->readPixels(0, 0, W, H);
+        compositor->setNeedsFullRedraw();
+        render();
+        EXPECT_EQ(damaged, compositor->readPixels(0, 0, W, H));
+    }
+}
+
+TEST_F(CompositorTest, BlendsATranslucentBackgroundOnce)
+{
+    // Half-transparent blue over white: drawn once it is (128, 128, 255); twice, (64, 64, 255).
+    root->addSublayer(solid(Rect(0, 0, W, H), Color(1, 1, 1)));
+    struct Case {
+        const char* name;
+        float cornerRadius;
+        float borderWidth;
+    };
+    const Case cases[] = { { "plain", 0, 0 }, { "with border", 0, 1 }, { "rounded", 4, 0 } };
+    int draws = 0;
+    float x = 2;
+    for (const Case& c : cases) {
+        auto layer = partlyDrawn(Rect(x, 10, 20, 30), &draws);
+        layer->setBackgroundColor(Color(0, 0, 1, 0.5f));
+        layer->setCornerRadius(c.cornerRadius);
+        layer->setBorderWidth(c.borderWidth);
+        root->addSublayer(layer);
+        x += 21;
+    }
+    render();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        int left = 2 + 21 * i;
+        expectPixel(left + 3, 25, { 128, 128, 255, 255 }, 3);
+        expectPixel(left + 10, 15, { 128, 128, 255, 255 }, 3);
+        expectPixel(left + 10, 25, { 0, 255, 0, 255 }); // the opaque drawing covers it
+    }
+}
+
 } // namespace
