@@ -226,17 +226,17 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
 {
     barHidden_ = hidden;
-    if (!isViewLoaded())
-        return;
-    if (animated)
-        View::animateWithDuration(kSlideDuration, [this] { layout(); });
-    else
-        layout();
+    relayoutBars(animated);
 }
 
 void NavigationController::setToolbarHidden(bool hidden, bool animated)
 {
     toolbarHidden_ = hidden;
+    relayoutBars(animated);
+}
+
+void NavigationController::relayoutBars(bool animated)
+{
     if (!isViewLoaded())
         return;
     if (animated)

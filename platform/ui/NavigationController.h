@@ -48,6 +48,8 @@ protected:
 private:
     friend class NavigationContainerView;
     void layout();
+    // Lays the bars out again after one was shown or hidden.
+    void relayoutBars(bool animated);
     void updateBars();
     Rect contentFrame() const;
     void transition(ViewController* from, ViewController* to, bool animated, bool forward);

@@ -26,6 +26,9 @@ std::string sourceDir();
 // The bundle the build copied beside the binary.
 std::string bundleDir();
 
+// A loopback TCP port that nothing listens on right now, or -1.
+int freeLoopbackPort();
+
 // Whether an executable is on PATH.
 bool haveTool(const std::string& name);
 // Runs a shell command; returns its exit status and, when `output` is given, its standard output.

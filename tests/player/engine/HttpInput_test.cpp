@@ -15,21 +15,6 @@ using namespace enginetest;
 
 namespace {
 
-int freePort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
-}
-
 bool accepts(int port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -91,7 +76,7 @@ protected:
         served = *home / "www";
         std::filesystem::create_directories(served);
         requests = *home / "requests.log";
-        port = freePort();
+        port = testsupport::freeLoopbackPort();
         std::string script = testsupport::sourceDir() + "/tests/peers/http/serve.py";
         server = fork();
         if (server == 0) {

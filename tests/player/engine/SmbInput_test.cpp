@@ -18,23 +18,6 @@ using namespace enginetest;
 
 namespace {
 
-// A port nothing listens on right now.
-int freePort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        close(fd);
-        return -1;
-    }
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
 // smbd on loopback for the whole suite, with the client context set up as the share browser does.
 struct SmbPeer {
     std::unique_ptr<testsupport::TempDir> dir;
@@ -45,7 +28,7 @@ struct SmbPeer {
     void start()
     {
         dir = std::make_unique<testsupport::TempDir>();
-        port = freePort();
+        port = testsupport::freeLoopbackPort();
         std::string script = testsupport::sourceDir() + "/tests/peers/smb/start-smbd.sh";
         std::string output;
         if (testsupport::run("sh '" + script + "' '" + dir->path() + "' " + std::to_string(port) + " 2>&1", &output)
