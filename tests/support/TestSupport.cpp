@@ -28,6 +28,9 @@ struct TestEnvironment {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         setenv("GSETTINGS_BACKEND", "memory", 0);
+        // The software GL driver draws on the calling thread: with its worker threads still
+        // alive at exit, the leak checker's stop-the-world can crash.
+        setenv("LP_NUM_THREADS", "0", 0);
         // The software GL driver is unloaded when the last GL context goes, and the leak
         // checker can then no longer tell that the memory it kept was its own: keep it loaded.
         dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
