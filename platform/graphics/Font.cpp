@@ -120,31 +120,25 @@ Font Font::named(const std::string& name, float size)
     return Font(family, size, bold, italic);
 }
 
-float Font::ascender() const
+namespace {
+// One of pango's metrics of `font`, in points.
+float fontMetric(const Font& font, int (*metric)(PangoFontMetrics*))
 {
     PangoContext* context = pango_cairo_create_context(measuringContext());
     configureContext(context);
-    PangoFontDescription* d = describe(*this);
+    PangoFontDescription* d = describe(font);
     PangoFontMetrics* m = pango_context_get_metrics(context, d, nullptr);
-    float v = pango_font_metrics_get_ascent(m) / float(PANGO_SCALE);
+    float v = metric(m) / float(PANGO_SCALE);
     pango_font_metrics_unref(m);
     pango_font_description_free(d);
     g_object_unref(context);
     return v;
 }
+} // namespace
 
-float Font::descender() const
-{
-    PangoContext* context = pango_cairo_create_context(measuringContext());
-    configureContext(context);
-    PangoFontDescription* d = describe(*this);
-    PangoFontMetrics* m = pango_context_get_metrics(context, d, nullptr);
-    float v = pango_font_metrics_get_descent(m) / float(PANGO_SCALE);
-    pango_font_metrics_unref(m);
-    pango_font_description_free(d);
-    g_object_unref(context);
-    return v;
-}
+float Font::ascender() const { return fontMetric(*this, pango_font_metrics_get_ascent); }
+
+float Font::descender() const { return fontMetric(*this, pango_font_metrics_get_descent); }
 
 float Font::lineHeight() const
 {
