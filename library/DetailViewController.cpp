@@ -1,8 +1,275 @@
 #include "library/DetailViewController.h"
 
+#include "library/DetailSorterViewController.h"
+#include "platform/foundation/SystemLog.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "shell/MGSplitViewController.h"
+#include "shell/SGPopoverController.h"
+#include "shell/SGPopoverModalOptionController.h"
+#include "shell/SettingsViewController.h"
+#include "shell/UIStrings.h"
+#include "shell/app.h"
+
+namespace {
+constexpr int kSettingsTitleString = 9;
+// Titles of the split-container toggles: divider style, split orientation, pane order.
+constexpr const char* kDividerStyleTitle = "\u21D4";
+constexpr const char* kVerticalTitle = "\u21C5";
+constexpr const char* kMasterBeforeDetailTitle = "\u21C4";
+} // namespace
+
+DetailViewController::~DetailViewController()
+{
+    if (sorterPopoverController_)
+        sorterPopoverController_->setDelegate(nullptr);
+}
+
 void DetailViewController::loadView()
 {
-    auto view = std::make_shared<ui::View>();
-    view->setBackgroundColor({ 1, 1, 1, 1 });
+    ui::Rect frame = ui::Screen::mainScreen().bounds();
+    auto view = std::make_shared<ui::View>(frame);
+    view->setBackgroundColor(ui::Color::white());
+    view->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
+
+    toolbar_ = std::make_shared<ui::Toolbar>(ui::Rect { 0, 0, frame.size.width, ui::Toolbar::kHeight });
+    toolbar_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleBottomMargin);
+    view->addSubview(toolbar_);
+
+    // The items live in the toolbar, which this screen's view holds.
+    toggleItem_ = ui::BarButtonItem::withImage(
+        nullptr, ui::BarButtonItemStyle::plain, [this](ui::BarButtonItem&) { toggleMasterView(); });
+    wrappedItem_ = ui::BarButtonItem::withCustomView(nullptr);
+    settingsItem_ = ui::BarButtonItem::withTitle(uiStrings[kSettingsTitleString], ui::BarButtonItemStyle::bordered,
+        [this](ui::BarButtonItem&) { showSettings(); });
+    auto flexible = ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::flexibleSpace, {});
+    auto dividerItem = ui::BarButtonItem::withTitle(kDividerStyleTitle, ui::BarButtonItemStyle::bordered,
+        [this](ui::BarButtonItem&) { toggleDividerStyle(); });
+    auto verticalItem = ui::BarButtonItem::withTitle(kVerticalTitle, ui::BarButtonItemStyle::bordered,
+        [this](ui::BarButtonItem&) { toggleVertical(); });
+    auto orderItem = ui::BarButtonItem::withTitle(kMasterBeforeDetailTitle, ui::BarButtonItemStyle::bordered,
+        [this](ui::BarButtonItem&) { toggleMasterBeforeDetail(); });
+    // Right-aligned: the master pane lies over the pane's leading side while it shows. The
+    // phone's narrow bar leaves out the orientation and side toggles.
+    if (ui::currentIdiom() == ui::UserInterfaceIdiom::Pad)
+        toolbar_->setItems({ flexible, wrappedItem_, dividerItem, verticalItem, orderItem, settingsItem_, toggleItem_ });
+    else
+        toolbar_->setItems({ flexible, wrappedItem_, dividerItem, settingsItem_, toggleItem_ });
     setView(view);
+}
+
+void DetailViewController::viewDidLoad()
+{
+    setup();
+}
+
+void DetailViewController::setup()
+{
+    ui::Rect frame = view()->bounds();
+    float t = toolbar_->frame().size.height;
+
+    thumbScrollView_ = std::make_shared<ui::ScrollView>(
+        ui::Rect { 0, t, frame.size.width, frame.size.height - t });
+    thumbScrollView_->setBackgroundColor(ui::Color::black());
+    thumbScrollView_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
+    thumbScrollView_->setScrollEnabled(true);
+    view()->addSubview(thumbScrollView_);
+
+    wrappedItem_->setTitleFont(gfx::Font::boldSystemFont(kWrappedItemFontSize));
+
+    customBtn_ = ui::Button::buttonWithType(ui::ButtonType::custom);
+    customBtn_->setBackgroundImage(ui::Image::imageNamed("popupButton.png"));
+    customBtn_->setTitleColor(ui::Color::black());
+    customBtn_->setTitle(grid_style_title(0));
+    customBtn_->titleLabel()->setFont(gfx::Font::systemFont(kStyleButtonFontSize));
+    customBtn_->addTarget(this,
+        [this](ui::Control& sender, const ui::Event* event) { toggleAssetStyleEvent(&sender, event); },
+        ui::ControlEventTouchUpInside);
+    customBtn_->setFrame({ 0, 0, kStyleButtonSize.width, kStyleButtonSize.height });
+    wrappedItem_->setCustomView(customBtn_);
+
+    recognizer_ = std::make_shared<ui::SwipeGestureRecognizer>(
+        [this](ui::GestureRecognizer& r) { handleSwipeFrom(static_cast<ui::SwipeGestureRecognizer&>(r)); });
+    recognizer_->setDirection(ui::SwipeGestureRecognizerDirectionLeft | ui::SwipeGestureRecognizerDirectionRight);
+    view()->addGestureRecognizer(recognizer_);
+
+    toggleItem_->setImage(ui::Image::imageNamed("show_master.png"));
+
+    if (ui::currentIdiom() != ui::UserInterfaceIdiom::Pad && app_delegate)
+        toolbar_->setTintColor(app_delegate->tintColor());
+}
+
+void DetailViewController::viewDidAppear(bool)
+{
+    if (app_delegate)
+        app_delegate->showTut(0);
+}
+
+void DetailViewController::configureView()
+{
+    resizeAssetView();
+}
+
+void DetailViewController::resizeAssetView()
+{
+    if (!isViewLoaded())
+        return;
+    ui::Size size = view()->bounds().size;
+    float t = toolbar_->frame().size.height;
+    thumbScrollView_->setFrame({ 0, t, size.width, size.height - t });
+}
+
+void DetailViewController::handleSwipeFrom(ui::SwipeGestureRecognizer&)
+{
+    if (!splitController_)
+        return;
+    if (splitController_->isShowingMaster()) {
+        splitController_->toggleMasterView();
+        splitController_->setShowing(false);
+    } else {
+        splitController_->setShowing(true);
+        splitController_->toggleMasterView();
+        splitController_->setShowing(true);
+    }
+}
+
+void DetailViewController::toggleMasterView()
+{
+    if (!splitController_)
+        return;
+    splitController_->setShowing(true);
+    splitController_->toggleMasterView();
+    configureView();
+}
+
+void DetailViewController::toggleVertical()
+{
+    if (!splitController_)
+        return;
+    splitController_->toggleSplitOrientation();
+    configureView();
+}
+
+void DetailViewController::toggleDividerStyle()
+{
+    if (!splitController_)
+        return;
+    int style = splitController_->dividerStyle() == MGSplitViewController::MGSplitViewDividerStyleThin
+        ? MGSplitViewController::MGSplitViewDividerStylePaneSplitter
+        : MGSplitViewController::MGSplitViewDividerStyleThin;
+    splitController_->setDividerStyleAnimated(style, true);
+    configureView();
+}
+
+void DetailViewController::toggleMasterBeforeDetail()
+{
+    if (!splitController_)
+        return;
+    splitController_->toggleMasterBeforeDetail();
+    configureView();
+}
+
+void DetailViewController::showSettings()
+{
+    show_settings_screen(settingsItem_.get());
+}
+
+void DetailViewController::toggleAssetStyleEvent(ui::View* sender, const ui::Event* event)
+{
+    if (ui::currentIdiom() != ui::UserInterfaceIdiom::Pad) {
+        configureArrowDirectionOptionEvent(sender, event);
+        return;
+    }
+    auto sorter = std::make_shared<DetailSorterViewController>(subviewsLayoutType_);
+    sorter->setSorterDelegate(this);
+    if (sorterPopoverController_)
+        sorterPopoverController_->setDelegate(nullptr);
+    sorterPopoverController_ = std::make_shared<ui::PopoverController>(sorter);
+    sorterPopoverController_->setPopoverContentSize(DetailSorterViewController::kSize);
+    sorterPopoverController_->presentPopoverFromRect(
+        sender->frame(), sender->superview(), ui::PopoverArrowDirectionAny, true);
+    sorterPopoverController_->setDelegate(this);
+}
+
+void DetailViewController::configureArrowDirectionOptionEvent(ui::View*, const ui::Event* event)
+{
+    if (systemPopover_ || !event || event->allTouches().empty())
+        return;
+    ui::View* touched = event->allTouches().front()->view();
+    if (!touched)
+        return;
+    ui::Rect anchor = touched->convertRectToView(touched->bounds(), view().get());
+    auto self = std::static_pointer_cast<DetailViewController>(shared_from_this());
+    auto menu = std::make_shared<SGPopoverModalOptionController>();
+    menu->setDelegate(std::weak_ptr<SGPopoverModalOptionControllerDelegate>(self));
+    menu->setOption(SGPopoverModalOptionController::kNoOption);
+    systemPopover_ = SGPopoverController::create(menu);
+    systemPopover_->setDelegate(std::weak_ptr<SGPopoverControllerDelegate>(self));
+    systemPopover_->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+        anchor, view().get(), ui::PopoverArrowDirectionAny, true);
+}
+
+void DetailViewController::setGridStyle(int style)
+{
+    subviewsLayoutType_ = style;
+    customBtn_->setTitle(grid_style_title(style));
+}
+
+void DetailViewController::closeSystemPopover()
+{
+    if (!systemPopover_)
+        return;
+    auto popover = std::move(systemPopover_);
+    popover->dismissPopoverAnimated(true);
+}
+
+void DetailViewController::sgPopoverModalOptionControllerOptionSelected(SGPopoverModalOptionController&, int option)
+{
+    if (option < 0 || option >= DetailSorterViewController::kStyleCount)
+        return;
+    modalOption_ = option;
+    setGridStyle(option);
+    closeSystemPopover();
+}
+
+void DetailViewController::popoverControllerDidDismissPopover2(SGPopoverController&)
+{
+    closeSystemPopover();
+}
+
+void DetailViewController::detailSorterViewControllerDidUpdateStyle(DetailSorterViewController&, int style)
+{
+    if (sorterPopoverController_)
+        sorterPopoverController_->dismissPopoverAnimated(true);
+    setGridStyle(style);
+}
+
+void DetailViewController::popoverControllerDidDismissPopover(ui::PopoverController& popover)
+{
+    if (sorterPopoverController_.get() == &popover)
+        sorterPopoverController_.reset();
+}
+
+void DetailViewController::splitViewControllerPopoverControllerWillPresentViewController(
+    MGSplitViewController&, ui::PopoverController*, ui::ViewController*)
+{
+    foundation::NSLog("splitViewController:popoverController:willPresentViewController:");
+}
+
+void DetailViewController::splitViewControllerWillChangeSplitOrientationToVertical(MGSplitViewController&, bool)
+{
+    foundation::NSLog("splitViewController:willChangeSplitOrientationToVertical:");
+}
+
+void DetailViewController::splitViewControllerWillMoveSplitToPosition(MGSplitViewController&, float)
+{
+    foundation::NSLog("splitViewController:willMoveSplitToPosition:");
+}
+
+std::optional<float> DetailViewController::splitViewControllerConstrainSplitPositionSplitViewSize(
+    MGSplitViewController&, float proposed, ui::Size)
+{
+    foundation::NSLog("splitViewController:constrainSplitPosition:splitViewSize:");
+    return proposed;
 }

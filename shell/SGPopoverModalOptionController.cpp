@@ -2,6 +2,8 @@
 
 #include "shell/UIStrings.h"
 
+#include <iterator>
+
 int option_menu_mode = 0;
 
 namespace {
@@ -18,6 +20,13 @@ constexpr int kWebBrowserString = 24;
 constexpr const char* kStyleSymbols[] = { "\u274F ", "\u221E ", "\u2749 ", "\u25CE " };
 constexpr const char* kRemoteSources[] = { "UPnP", "Google Docs", "Dropbox", "box.net", "Samba" };
 } // namespace
+
+std::string grid_style_title(int style)
+{
+    if (style < 0 || style >= static_cast<int>(std::size(kStyleSymbols)))
+        return {};
+    return kStyleSymbols[style] + uiStrings[kStyleWordString] + std::to_string(style + 1);
+}
 
 SGPopoverModalOptionController::SGPopoverModalOptionController()
     : ui::TableViewController(ui::TableViewStyle::plain)
@@ -59,7 +68,7 @@ std::string SGPopoverModalOptionController::optionTextForOption(int row) const
     const std::string& word = uiStrings[kStyleWordString];
     switch (mode_) {
     case 0:
-        return kStyleSymbols[row] + word + std::to_string(row + 1);
+        return grid_style_title(row);
     case 1:
         if (row == 0)
             return uiStrings[kLocalFilesString];

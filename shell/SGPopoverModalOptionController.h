@@ -12,6 +12,9 @@
 // The mode last given to a menu. Each menu keeps its own mode; this only records the last one set.
 extern int option_menu_mode;
 
+// The title of grid style 0 to 3 ("❏ " + the style word + "1" ...); empty for any other style.
+std::string grid_style_title(int style);
+
 class SGPopoverModalOptionController : public ui::TableViewController, public SGPopoverContentViewController {
 public:
     static constexpr int kNoOption = 11;

@@ -13,18 +13,9 @@
 
 namespace {
 
-std::weak_ptr<SettingsViewController>& openScreen()
-{
-    static std::weak_ptr<SettingsViewController> screen;
-    return screen;
-}
-
 void openSettings()
 {
-    // One at a time: the open screen is alive while its popover or presenter holds it.
-    if (!openScreen().expired())
-        return;
-    openScreen() = show_settings_screen();
+    show_settings_screen();
 }
 
 bool typingInTextField()
@@ -59,8 +50,7 @@ void install_settings_shortcut()
     else if (screen == "lock")
         // The passcode screen as the lock switch opens it.
         foundation::RunLoop::main().post([] {
-            openSettings();
-            if (auto settings = openScreen().lock()) {
+            if (auto settings = show_settings_screen()) {
                 ui::Switch* lock = settings->switchAt(6);
                 lock->setOn(!lock->isOn());
                 settings->switch6changed();

@@ -262,8 +262,13 @@ void SettingsViewController::dismiss()
     }
 }
 
-std::shared_ptr<SettingsViewController> show_settings_screen()
+std::shared_ptr<SettingsViewController> show_settings_screen(ui::BarButtonItem* from)
 {
+    // One at a time: the open screen lives while its popover or presenter holds it.
+    static std::weak_ptr<SettingsViewController> open;
+    if (auto shown = open.lock())
+        return shown;
+
     auto settings = std::make_shared<SettingsViewController>();
     auto nav = std::make_shared<ui::NavigationController>(settings);
     nav->setContentSizeForViewInPopover(kPopoverSize);
@@ -275,13 +280,20 @@ std::shared_ptr<SettingsViewController> show_settings_screen()
         presenter = window->rootViewController();
     if (!presenter)
         return nullptr;
+    open = settings;
 
     if (ui::currentIdiom() == ui::UserInterfaceIdiom::Pad) {
         auto popover = std::make_shared<ui::PopoverController>(nav);
-        auto anchorView = presenter->view();
-        ui::Rect b = anchorView->bounds();
-        ui::Rect anchor { b.maxX() - 44, 0, 44, 44 };
-        if (popover->presentPopoverFromRect(anchor, anchorView.get(), ui::PopoverArrowDirectionUp, true)) {
+        bool shown = false;
+        if (from && from->view()) {
+            shown = popover->presentPopoverFromBarButtonItem(*from, ui::PopoverArrowDirectionAny, true);
+        } else {
+            auto anchorView = presenter->view();
+            ui::Rect b = anchorView->bounds();
+            ui::Rect anchor { b.maxX() - 44, 0, 44, 44 };
+            shown = popover->presentPopoverFromRect(anchor, anchorView.get(), ui::PopoverArrowDirectionUp, true);
+        }
+        if (shown) {
             settings->setPopover(popover);
             return settings;
         }

@@ -74,7 +74,8 @@ private:
     URLOpener openURL_;
 };
 
-// Opens a new settings screen: on the tablet in a popover, on the phone in a navigation
-// controller presented by the split container (or the key window's root screen before there
-// is one). Returns the screen.
-std::shared_ptr<SettingsViewController> show_settings_screen();
+// Opens the settings screen: on the tablet in a popover pointing at `from` (the window's top
+// right corner without one), on the phone in a navigation controller presented by the split
+// container (or the key window's root screen before there is one). While one is open it is
+// returned instead of opening another.
+std::shared_ptr<SettingsViewController> show_settings_screen(ui::BarButtonItem* from = nullptr);

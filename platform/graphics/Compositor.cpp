@@ -359,6 +359,17 @@ void Compositor::renderBackingStore(Layer& layer, Backing& backing, int width, i
             ctx.addRoundedRect(b, radius);
             ctx.fillPath();
         }
+        if (layer.contents()) {
+            // The picture sits on the rounded background, inside the rounded edge when masked.
+            ctx.saveGState();
+            if (layer.masksToBounds()) {
+                ctx.beginPath();
+                ctx.addRoundedRect(b, radius);
+                ctx.clip();
+            }
+            ctx.drawImage(*layer.contents(), gravityRect(layer.contentsGravity(), b, layer.contents()->size()));
+            ctx.restoreGState();
+        }
         if (layer.hasDrawer()) {
             ctx.saveGState();
             if (layer.masksToBounds()) {

@@ -265,6 +265,8 @@ void Layer::setContents(std::shared_ptr<Image> image)
     if (image == contents_)
         return;
     contents_ = std::move(image);
+    // A layer with a backing store draws its picture there.
+    needsDisplay_ = true;
     appearanceChanged();
 }
 
@@ -281,6 +283,7 @@ void Layer::setContentsGravity(ContentsGravity g)
     if (g == gravity_)
         return;
     gravity_ = g;
+    needsDisplay_ = true;
     appearanceChanged();
 }
 

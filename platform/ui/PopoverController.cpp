@@ -42,6 +42,8 @@ public:
     void touchesBegan(const Touches&, const Event&) override { }
     void touchesMoved(const Touches&, const Event&) override { }
 
+    std::shared_ptr<PopoverController> keep;
+
 private:
     PopoverController* owner_;
 };
@@ -53,8 +55,8 @@ PopoverController::PopoverController(std::shared_ptr<ViewController> content)
 
 PopoverController::~PopoverController()
 {
-    if (overlay_)
-        overlay_->removeFromSuperview();
+    if (auto overlay = overlay_.lock())
+        overlay->removeFromSuperview();
 }
 
 void PopoverController::setContentViewController(std::shared_ptr<ViewController> content, bool)
@@ -93,7 +95,10 @@ Rect PopoverController::popoverFrame() const
 
 void PopoverController::place(Rect target, unsigned arrows)
 {
-    Rect w = overlay_->bounds();
+    auto overlay = overlay_.lock();
+    if (!overlay)
+        return;
+    Rect w = overlay->bounds();
     Size s = popoverContentSize();
     float bw = s.width + 2 * kBorder, bh = s.height + 2 * kBorder;
     struct Option {
@@ -145,22 +150,23 @@ bool PopoverController::presentPopoverFromRect(Rect rect, View* view, unsigned a
     Rect target = view ? view->convertRectToView(rect, nullptr) : rect;
     if (visible_)
         dismissPopoverAnimated(false);
-    self_ = shared_from_this();
-    overlay_ = std::make_shared<PopoverOverlay>(window->bounds(), this);
-    overlay_->setBackgroundColor(Color::clear());
+    auto overlay = std::make_shared<PopoverOverlay>(window->bounds(), this);
+    overlay->keep = shared_from_this();
+    overlay->setBackgroundColor(Color::clear());
+    overlay_ = overlay;
     box_ = std::make_shared<View>();
     box_->setBackgroundColor(kFrameColor);
     box_->layer().setCornerRadius(kBorder);
     box_->layer().setBorderWidth(1);
     box_->layer().setBorderColor(Color::gray(0, 0.6f));
-    overlay_->addSubview(box_);
+    overlay->addSubview(box_);
     place(target, arrowDirections == 0 ? PopoverArrowDirectionAny : arrowDirections);
     auto v = content_->view();
     v->setFrame(box_->bounds().insetBy(kBorder, kBorder));
     v->setClipsToBounds(true);
     content_->viewWillAppear(animated);
     box_->addSubview(v);
-    window->addSubview(overlay_);
+    window->addSubview(overlay);
     visible_ = true;
     auto content = content_;
     if (animated) {
@@ -189,9 +195,8 @@ void PopoverController::dismissPopoverAnimated(bool animated)
     if (!visible_)
         return;
     visible_ = false;
-    auto keep = self_;
-    self_.reset();
-    auto overlay = overlay_;
+    auto keep = shared_from_this();
+    auto overlay = overlay_.lock();
     auto content = content_;
     overlay_.reset();
     if (content)
@@ -199,7 +204,8 @@ void PopoverController::dismissPopoverAnimated(bool animated)
     auto finish = [overlay, content, animated, keep] {
         if (content)
             content->view()->removeFromSuperview();
-        overlay->removeFromSuperview();
+        if (overlay)
+            overlay->removeFromSuperview();
         if (content)
             content->viewDidDisappear(animated);
     };

@@ -67,10 +67,10 @@ private:
     std::vector<View*> passthrough_;
     bool visible_ = false;
     PopoverArrowDirection arrow_ = PopoverArrowDirectionUnknown;
-    std::shared_ptr<View> overlay_;
+    // The overlay in the window holds the controller while it shows, as the platform keeps a
+    // visible popover; a window that goes away takes it along.
+    std::weak_ptr<View> overlay_;
     std::shared_ptr<View> box_;
-    // Kept alive while shown, as the platform keeps a visible popover.
-    std::shared_ptr<PopoverController> self_;
 };
 
 } // namespace ui

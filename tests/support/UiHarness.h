@@ -27,6 +27,10 @@ public:
         ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad;
         // More command-line arguments for the application (`--external-screen 640x480`).
         std::vector<std::string> arguments;
+        // A registered application class to launch instead of the harness's one-window
+        // application, and what to do once the container is set up, before the launch.
+        std::string applicationClass;
+        std::function<void()> beforeLaunch;
     };
     UiHarness();
     explicit UiHarness(Options options);
@@ -120,8 +124,11 @@ inline UiHarness::UiHarness(Options options)
     foundation::Container::initialize(static_cast<int>(args_.size()), argv_.data());
     ui::registerApplicationClass(
         harness_detail::kHarnessClass, [] { return std::make_unique<harness_detail::HarnessApplication>(); });
-    ui::launchApplication(
-        static_cast<int>(args_.size()), argv_.data(), harness_detail::kHarnessClass, harness_detail::kHarnessClass);
+    if (options_.beforeLaunch)
+        options_.beforeLaunch();
+    const char* cls
+        = options_.applicationClass.empty() ? harness_detail::kHarnessClass : options_.applicationClass.c_str();
+    ui::launchApplication(static_cast<int>(args_.size()), argv_.data(), cls, cls);
     settle();
 }
 
@@ -138,7 +145,9 @@ inline ui::Application& UiHarness::application()
 }
 inline ui::Window& UiHarness::window()
 {
-    return *harness_detail::harnessApp()->window;
+    if (auto* app = harness_detail::harnessApp())
+        return *app->window;
+    return *ui::Window::keyWindow();
 }
 
 inline void UiHarness::setRootViewController(std::shared_ptr<ui::ViewController> controller)

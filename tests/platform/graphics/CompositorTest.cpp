@@ -494,6 +494,39 @@ TEST_F(CompositorTest, DrawsRoundedBorderedBackgrounds)
     expectPixel(28, 22, { 0, 0, 255, 255 }); // inside
 }
 
+TEST_F(CompositorTest, DrawsTheContentImageOfARoundedBackgroundAndFollowsItsChanges)
+{
+    auto solidImage = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        std::vector<std::uint8_t> px(4 * 4 * 4, 255);
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = r;
+            px[i + 1] = g;
+            px[i + 2] = b;
+        }
+        return Image::fromPixels(px.data(), 4, 4, 16, PixelFormat::RGBA8);
+    };
+    auto badge = Layer::create();
+    badge->setFrame(Rect(8, 8, 40, 30));
+    badge->setBackgroundColor(Color(1, 0, 0));
+    badge->setCornerRadius(10);
+    badge->setMasksToBounds(true);
+    badge->setContents(solidImage(0, 0, 255));
+    badge->setContentsGravity(ContentsGravity::center);
+    root->addSublayer(badge);
+    render();
+    expectPixel(28, 23, { 0, 0, 255, 255 }); // the picture
+    expectPixel(14, 23, { 255, 0, 0, 255 }); // the background around it
+    expectPixel(9, 9, { 0, 0, 0, 255 }, 20); // cut corner
+
+    badge->setContents(solidImage(0, 255, 0));
+    render();
+    expectPixel(28, 23, { 0, 255, 0, 255 });
+    badge->setContentsGravity(ContentsGravity::resize);
+    render();
+    expectPixel(14, 23, { 0, 255, 0, 255 });
+    expectPixel(9, 9, { 0, 0, 0, 255 }, 20);
+}
+
 // A layer whose drawer paints only a green square in the middle of its bounds.
 std::shared_ptr<Layer> partlyDrawn(const Rect& frame, int* draws)
 {

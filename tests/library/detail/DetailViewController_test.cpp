@@ -1,0 +1,236 @@
+// The detail pane in the real application, driven headless: its toolbar's split-container
+// actions, the grid-style menus of both idioms and the settings launcher.
+
+#include "library/DetailSorterViewController.h"
+#include "library/DetailViewController.h"
+#include "library/LibraryLayouts.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/TableViewCell.h"
+#include "shell/AppGlobals.h"
+#include "shell/PathTable.h"
+#include "shell/SGPopoverController.h"
+#include "shell/SGPopoverModalOptionController.h"
+#include "shell/SettingsViewController.h"
+#include "shell/app.h"
+#include "tests/support/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::UiHarness;
+
+UiHarness::Options appOptions(ui::UserInterfaceIdiom idiom)
+{
+    UiHarness::Options options;
+    options.idiom = idiom;
+    options.applicationClass = "app";
+    options.beforeLaunch = [] {
+        ASSERT_TRUE(fill_path_table());
+        create_layout_folders();
+        // The swipe hint has been seen: it would lie over the pane and take the taps.
+        foundation::UserDefaults::standardUserDefaults().setBool("showtoast1", true);
+        register_app_class();
+        register_library_layouts();
+    };
+    return options;
+}
+
+struct App {
+    explicit App(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad)
+        : harness(appOptions(idiom))
+    {
+        split = app_delegate->splitViewController();
+        detail = std::dynamic_pointer_cast<DetailViewController>(app_delegate->detailViewController());
+    }
+
+    ui::Point centreOf(const ui::View* view) const
+    {
+        ui::Rect r = view->frameInWindow();
+        return { r.midX(), r.midY() };
+    }
+    ui::Point centreOfItem(const ui::BarButtonItem* item) const { return centreOf(item->view()); }
+    // The toolbar button whose title is `title`.
+    ui::View* toolbarButton(const std::string& title) const
+    {
+        auto* toolbar = detail->toolbar();
+        for (std::size_t i = 0; i < toolbar->items().size(); ++i)
+            if (toolbar->items()[i]->title() == title)
+                return toolbar->viewForItem(i);
+        return nullptr;
+    }
+    float masterX() const { return split->masterViewController()->view()->frame().x(); }
+
+    UiHarness harness;
+    MGSplitViewController* split = nullptr;
+    std::shared_ptr<DetailViewController> detail;
+};
+
+TEST(DetailToolbarTest, ToggleButtonHidesAndShowsTheMasterAndStaysReachable)
+{
+    App app;
+    ASSERT_TRUE(app.detail);
+    EXPECT_EQ(app.masterX(), 0);
+    ui::Point toggle = app.centreOfItem(app.detail->toggleItem());
+    // The master lies over the pane's leading side; the button is beside it.
+    EXPECT_GT(toggle.x, app.split->splitPosition() + app.split->splitWidth());
+
+    app.harness.tap(toggle);
+    app.harness.settle();
+    EXPECT_EQ(app.masterX(), -(app.split->splitPosition() + app.split->splitWidth()));
+    EXPECT_EQ(app.detail->view()->frame().width(), 1024);
+
+    app.harness.tap(app.centreOfItem(app.detail->toggleItem()));
+    app.harness.settle();
+    EXPECT_EQ(app.masterX(), 0);
+}
+
+TEST(DetailToolbarTest, SwipeOnThePaneTogglesTheMaster)
+{
+    App app;
+    app.harness.drag({ 900, 400 }, { 700, 400 }, 6, 0.01);
+    app.harness.settle();
+    EXPECT_LT(app.masterX(), 0);
+    app.harness.drag({ 500, 400 }, { 800, 400 }, 6, 0.01);
+    app.harness.settle();
+    EXPECT_EQ(app.masterX(), 0);
+}
+
+TEST(DetailToolbarTest, PaneSplitterStyleLetsTheDividerBeDraggedToAnyPosition)
+{
+    App app;
+    float p = app.split->splitPosition();
+    ASSERT_FALSE(app.split->allowsDraggingDivider());
+    ui::View* dividerButton = app.toolbarButton("\u21D4");
+    ASSERT_NE(dividerButton, nullptr);
+    app.harness.tap(app.centreOf(dividerButton));
+    app.harness.settle();
+    EXPECT_EQ(app.split->dividerStyle(), MGSplitViewController::MGSplitViewDividerStylePaneSplitter);
+    EXPECT_EQ(app.split->splitWidth(), 25);
+    ASSERT_TRUE(app.split->allowsDraggingDivider());
+
+    // The pane answers every proposed position unchanged, so even one under the container's
+    // own 200-point bound is taken.
+    app.harness.drag({ p + 12, 400 }, { p + 12 - 182, 400 });
+    app.harness.settle();
+    EXPECT_NEAR(app.split->splitPosition(), p - 182, 1);
+    EXPECT_NEAR(app.split->masterViewController()->view()->frame().width(), p - 182, 1);
+
+    app.harness.tap(app.centreOf(app.toolbarButton("\u21D4")));
+    app.harness.settle();
+    EXPECT_EQ(app.split->splitWidth(), 1);
+    EXPECT_FALSE(app.split->allowsDraggingDivider());
+}
+
+TEST(DetailToolbarTest, OrientationAndSideTogglesReachTheSplitContainer)
+{
+    App app;
+    ASSERT_TRUE(app.split->isVertical());
+    app.harness.tap(app.centreOf(app.toolbarButton("\u21C5")));
+    app.harness.settle();
+    EXPECT_FALSE(app.split->isVertical());
+    ASSERT_TRUE(app.split->isMasterBeforeDetail());
+    app.harness.tap(app.centreOf(app.toolbarButton("\u21C4")));
+    app.harness.settle();
+    EXPECT_FALSE(app.split->isMasterBeforeDetail());
+}
+
+TEST(DetailStyleMenuTest, TabletMenuMovesTheCheckAtOnceAndReportsTheChoiceAfterItsDelay)
+{
+    App app;
+    ui::Button* button = app.detail->customBtn();
+    EXPECT_EQ(button->currentTitle(), grid_style_title(0));
+    app.harness.tap(app.centreOf(button));
+    app.harness.settle();
+    ui::PopoverController* popover = app.detail->sorterPopoverController();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(popover->isPopoverVisible());
+    auto* sorter = dynamic_cast<DetailSorterViewController*>(popover->contentViewController());
+    ASSERT_NE(sorter, nullptr);
+    ui::TableView* table = sorter->tableView();
+    auto accessory = [&](int row) { return table->cellForRowAtIndexPath({ 0, row })->accessoryType(); };
+    EXPECT_EQ(accessory(0), ui::TableViewCellAccessoryType::checkmark);
+    EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 2 })->textLabel()->text(), grid_style_title(2));
+
+    // The current row does nothing.
+    app.harness.tap(app.centreOf(table->cellForRowAtIndexPath({ 0, 0 })));
+    app.harness.runFor(0.6);
+    EXPECT_TRUE(popover->isPopoverVisible());
+
+    app.harness.tap(app.centreOf(table->cellForRowAtIndexPath({ 0, 2 })));
+    EXPECT_EQ(accessory(2), ui::TableViewCellAccessoryType::checkmark);
+    EXPECT_EQ(accessory(0), ui::TableViewCellAccessoryType::none);
+    EXPECT_EQ(button->currentTitle(), grid_style_title(0));
+    ASSERT_TRUE(app.harness.runUntil([&] { return app.detail->subviewsLayoutType() == 2; }, 2));
+    app.harness.settle();
+    EXPECT_EQ(button->currentTitle(), grid_style_title(2));
+    EXPECT_FALSE(popover->isPopoverVisible());
+
+    // A new menu starts on the style now shown.
+    app.harness.tap(app.centreOf(button));
+    app.harness.settle();
+    auto* again = dynamic_cast<DetailSorterViewController*>(app.detail->sorterPopoverController()->contentViewController());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->subviewsLayoutType(), 2);
+}
+
+TEST(DetailStyleMenuTest, PhoneMenuOpensOncePerTouchAndClosesOnAChoiceOrATapOutside)
+{
+    App app(ui::UserInterfaceIdiom::Phone);
+    // The master covers most of the portrait phone; hide it to reach the style button.
+    app.harness.tap(app.centreOfItem(app.detail->toggleItem()));
+    app.harness.settle();
+    ui::Button* button = app.detail->customBtn();
+    ui::Rect buttonFrame = button->frameInWindow();
+    ASSERT_GE(buttonFrame.x(), 0);
+    ASSERT_LE(buttonFrame.maxX(), 320);
+
+    app.harness.tap(app.centreOf(button));
+    app.harness.settle();
+    SGPopoverController* popover = app.detail->systemPopover();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isPopoverVisible());
+    auto* menu = dynamic_cast<SGPopoverModalOptionController*>(popover->contentViewController().get());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->mode(), 0);
+    EXPECT_EQ(menu->numOptions(), 4u);
+
+    app.harness.tap(app.centreOf(menu->tableView()->cellForRowAtIndexPath({ 0, 3 })));
+    app.harness.settle();
+    EXPECT_EQ(app.detail->systemPopover(), nullptr);
+    EXPECT_EQ(app.detail->modalOption(), 3);
+    EXPECT_EQ(button->currentTitle(), grid_style_title(3));
+
+    // A tap outside the bubble closes it and forgets it, so the button opens a new one.
+    app.harness.tap(app.centreOf(button));
+    app.harness.settle();
+    ASSERT_NE(app.detail->systemPopover(), nullptr);
+    app.harness.tap({ 10, 470 });
+    app.harness.settle();
+    EXPECT_EQ(app.detail->systemPopover(), nullptr);
+    app.harness.tap(app.centreOf(button));
+    app.harness.settle();
+    EXPECT_NE(app.detail->systemPopover(), nullptr);
+}
+
+TEST(DetailToolbarTest, SettingsButtonOpensOneSettingsPopoverAtTheButton)
+{
+    App app;
+    ui::View* settingsButton = app.detail->settingsItem()->view();
+    ASSERT_NE(settingsButton, nullptr);
+    app.harness.tap(app.centreOf(settingsButton));
+    app.harness.settle();
+    auto settings = show_settings_screen();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(settings->popover());
+    EXPECT_TRUE(settings->popover()->isPopoverVisible());
+    // The bubble hangs below the toolbar, around the button.
+    ui::Rect box = settings->popover()->popoverFrame();
+    EXPECT_GE(box.y(), settingsButton->frameInWindow().maxY());
+    EXPECT_LE(box.x(), settingsButton->frameInWindow().midX());
+    EXPECT_GE(box.maxX(), settingsButton->frameInWindow().midX());
+    // Asking again gives the open screen, not a second one.
+    EXPECT_EQ(show_settings_screen(), settings);
+}
+
+} // namespace
