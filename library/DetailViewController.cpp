@@ -1,11 +1,15 @@
 #include "library/DetailViewController.h"
 
+#include "library/DetailFolders.h"
 #include "library/DetailSorterViewController.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "player/engine/CoreController.h"
 #include "shell/MGSplitViewController.h"
+#include "shell/PathTable.h"
 #include "shell/SGPopoverController.h"
 #include "shell/SGPopoverModalOptionController.h"
 #include "shell/SettingsViewController.h"
@@ -20,10 +24,16 @@ constexpr const char* kVerticalTitle = "\u21C5";
 constexpr const char* kMasterBeforeDetailTitle = "\u21C4";
 } // namespace
 
+DetailViewController* detail_screen = nullptr;
+
+DetailViewController::DetailViewController() = default;
+
 DetailViewController::~DetailViewController()
 {
     if (sorterPopoverController_)
         sorterPopoverController_->setDelegate(nullptr);
+    if (detail_screen == this)
+        detail_screen = nullptr;
 }
 
 void DetailViewController::loadView()
@@ -61,6 +71,7 @@ void DetailViewController::loadView()
 
 void DetailViewController::viewDidLoad()
 {
+    detail_screen = this;
     setup();
 }
 
@@ -77,6 +88,8 @@ void DetailViewController::setup()
     view()->addSubview(thumbScrollView_);
 
     wrappedItem_->setTitleFont(gfx::Font::boldSystemFont(kWrappedItemFontSize));
+
+    moveSettingFiles();
 
     customBtn_ = ui::Button::buttonWithType(ui::ButtonType::custom);
     customBtn_->setBackgroundImage(ui::Image::imageNamed("popupButton.png"));
@@ -98,6 +111,60 @@ void DetailViewController::setup()
 
     if (ui::currentIdiom() != ui::UserInterfaceIdiom::Pad && app_delegate)
         toolbar_->setTintColor(app_delegate->tintColor());
+}
+
+void DetailViewController::moveSettingFiles()
+{
+    using foundation::stringByAppendingPathComponent;
+    homePath_ = app_delegate ? app_delegate->homePath() : std::string(documents_dir);
+    ensure_folder_at(homePath_);
+    upnpPath_ = stringByAppendingPathComponent(homePath_, "Media");
+    ensure_folder_at(upnpPath_);
+    downloadPath_ = stringByAppendingPathComponent(homePath_, "Downloads") + "/";
+    ensure_folder_at(downloadPath_);
+    uploadPath_ = upnpPath_;
+    savePath_ = stringByAppendingPathComponent(upnpPath_, ".Thumbnails");
+    ensure_folder_at(savePath_);
+
+    copy_bundle_resource_if_missing("upload", "html", stringByAppendingPathComponent(homePath_, "upload.html"));
+    copy_bundle_resource_if_missing("weblogo", "jpg", stringByAppendingPathComponent(savePath_, "weblogo.jpg"));
+    for (const char* name : { "Files", "Videos", "Music", "Pictures" })
+        copy_bundle_resource_if_missing(name, "dict", stringByAppendingPathComponent(savePath_, name + std::string(".dict")));
+
+    fileInfo_ = std::make_unique<FileInfoStore>(savePath_);
+    fileInfo_->load();
+
+    coreControl_ = std::make_unique<CoreController>();
+    configureView2();
+    doc2CacheTo(caches_media_dir, documents_dir);
+}
+
+void DetailViewController::doc2CacheTo(const std::string& source, const std::string& target)
+{
+    doc2Cache(source, target);
+}
+
+void DetailViewController::writeSnapshotToFileImg(foundation::Dictionary record, const gfx::Image* img)
+{
+    if (fileInfo_)
+        fileInfo_->writeSnapshot(lastPlayedPath_, std::move(record), img);
+}
+
+const foundation::Array& DetailViewController::getFileInfo() const
+{
+    static const foundation::Array none;
+    return fileInfo_ ? fileInfo_->records() : none;
+}
+
+void DetailViewController::configureView2()
+{
+    if (splitController_ && ui::isLandscape(ui::Application::sharedApplication()->statusBarOrientation())) {
+        float p = splitController_->getSplitPosition();
+        view()->setFrame({ p + 1, 0, static_cast<float>(screen_height) - p - 1, static_cast<float>(screen_width) });
+    } else if (splitController_) {
+        view()->setFrame({ 0, 0, static_cast<float>(screen_width), static_cast<float>(screen_height) });
+    }
+    resizeAssetView();
 }
 
 void DetailViewController::viewDidAppear(bool)

@@ -1,9 +1,11 @@
 #pragma once
-// The detail pane: the media screen beside the folder tree. This holds its toolbar with the
-// split-container actions, the grid-style menu and the settings launcher; the pane's media
-// area is the black scroller below the toolbar.
+// The detail pane: the media screen beside the folder tree. It prepares the folders under
+// Documents, owns the one playback controller and the playback records, and holds the
+// toolbar with the split-container actions, the grid-style menu and the settings launcher;
+// the pane's media area is the black scroller below the toolbar.
 
 #include "library/DetailSorterViewControllerDelegate.h"
+#include "library/FileInfoStore.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PopoverController.h"
@@ -16,8 +18,13 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
+class CoreController;
 class SGPopoverController;
+namespace gfx {
+class Image;
+}
 
 class DetailViewController : public DetailPane,
                              public SGPopoverModalOptionControllerDelegate,
@@ -29,13 +36,34 @@ public:
     static constexpr float kStyleButtonFontSize = 14;
     static constexpr float kWrappedItemFontSize = 16;
 
+    DetailViewController();
     ~DetailViewController() override;
 
     void setSplitController(MGSplitViewController* split) override { splitController_ = split; }
     MGSplitViewController* splitController() const { return splitController_; }
     void willBeInactive() override { }
     void configureView() override;
+    // Places the pane beside the master from the split position (landscape), once at set-up.
+    void configureView2();
     void resizeAssetView();
+
+    // Folders and files under Documents, the records, the playback controller, then what
+    // waits in Caches/Media moves into Documents.
+    void moveSettingFiles();
+    void doc2CacheTo(const std::string& source, const std::string& target);
+
+    // Stores the record (and thumbnail) of the stop of `lastPlayedPath`.
+    void writeSnapshotToFileImg(foundation::Dictionary record, const gfx::Image* img);
+    const foundation::Array& getFileInfo() const;
+    const std::string& lastPlayedPath() const { return lastPlayedPath_; }
+    void setLastPlayedPath(std::string path) { lastPlayedPath_ = std::move(path); }
+    CoreController* coreControl() const { return coreControl_.get(); }
+
+    const std::string& homePath() const { return homePath_; }
+    const std::string& upnpPath() const { return upnpPath_; }
+    const std::string& uploadPath() const { return uploadPath_; }
+    const std::string& downloadPath() const { return downloadPath_; }
+    const std::string& savePath() const { return savePath_; }
 
     void viewDidAppear(bool animated) override;
     void didRotateFromInterfaceOrientation(ui::InterfaceOrientation) override { configureView(); }
@@ -85,6 +113,10 @@ private:
     void closeSystemPopover();
 
     MGSplitViewController* splitController_ = nullptr;
+    std::string homePath_, upnpPath_, downloadPath_, uploadPath_, savePath_;
+    std::unique_ptr<FileInfoStore> fileInfo_;
+    std::unique_ptr<CoreController> coreControl_;
+    std::string lastPlayedPath_;
     std::shared_ptr<ui::Toolbar> toolbar_;
     std::shared_ptr<ui::BarButtonItem> toggleItem_, wrappedItem_, settingsItem_;
     std::shared_ptr<ui::Button> customBtn_;
@@ -95,3 +127,6 @@ private:
     int modalOption_ = 0;
     int subviewsLayoutType_ = 0;
 };
+
+// The one detail screen, set when its view loads; other screens reach it through this.
+extern DetailViewController* detail_screen;

@@ -35,6 +35,7 @@ bool haveTool(const std::string& name);
 int run(const std::string& command, std::string* output = nullptr);
 
 std::string readFile(const std::string& path);
+// Creates the missing parent folders too.
 void writeFile(const std::string& path, const std::string& bytes);
 
 // A media file made once per build by the ffmpeg tool: `name` in the build's fixture folder,

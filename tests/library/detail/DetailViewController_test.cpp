@@ -4,6 +4,7 @@
 #include "library/DetailSorterViewController.h"
 #include "library/DetailViewController.h"
 #include "library/LibraryLayouts.h"
+#include "player/engine/CoreController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/TableViewCell.h"
 #include "shell/AppGlobals.h"
@@ -16,18 +17,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 namespace {
 
 using testsupport::UiHarness;
 
-UiHarness::Options appOptions(ui::UserInterfaceIdiom idiom)
+UiHarness::Options appOptions(ui::UserInterfaceIdiom idiom, std::function<void()> prepare = {})
 {
     UiHarness::Options options;
     options.idiom = idiom;
     options.applicationClass = "app";
-    options.beforeLaunch = [] {
+    options.beforeLaunch = [prepare] {
         ASSERT_TRUE(fill_path_table());
         create_layout_folders();
+        if (prepare)
+            prepare();
         // The swipe hint has been seen: it would lie over the pane and take the taps.
         foundation::UserDefaults::standardUserDefaults().setBool("showtoast1", true);
         register_app_class();
@@ -37,8 +43,8 @@ UiHarness::Options appOptions(ui::UserInterfaceIdiom idiom)
 }
 
 struct App {
-    explicit App(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad)
-        : harness(appOptions(idiom))
+    explicit App(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad, std::function<void()> prepare = {})
+        : harness(appOptions(idiom, std::move(prepare)))
     {
         split = app_delegate->splitViewController();
         detail = std::dynamic_pointer_cast<DetailViewController>(app_delegate->detailViewController());
@@ -65,6 +71,39 @@ struct App {
     MGSplitViewController* split = nullptr;
     std::shared_ptr<DetailViewController> detail;
 };
+
+TEST(DetailSetupTest, PreparesTheFoldersAndFilesAndMovesCachesMediaIntoDocuments)
+{
+    std::string documents, caches;
+    App app(ui::UserInterfaceIdiom::Pad, [&] {
+        documents = documents_dir;
+        caches = caches_media_dir;
+        // Something that is not a folder where the thumbnails go, and a download waiting.
+        testsupport::writeFile(documents + "/Media/.Thumbnails", "stray");
+        testsupport::writeFile(caches + "/Shows/pilot.mkv", "pilot");
+    });
+    ASSERT_EQ(detail_screen, app.detail.get());
+    namespace fs = std::filesystem;
+    EXPECT_EQ(app.detail->upnpPath(), documents + "/Media");
+    EXPECT_EQ(app.detail->uploadPath(), app.detail->upnpPath());
+    EXPECT_EQ(app.detail->downloadPath(), documents + "/Downloads/");
+    EXPECT_TRUE(fs::is_directory(app.detail->downloadPath()));
+    EXPECT_TRUE(fs::is_directory(app.detail->savePath()));
+    EXPECT_TRUE(fs::is_regular_file(documents + "/upload.html"));
+    for (const char* file : { "weblogo.jpg", "Files.dict", "Videos.dict", "Music.dict", "Pictures.dict" })
+        EXPECT_TRUE(fs::is_regular_file(app.detail->savePath() + "/" + file)) << file;
+    EXPECT_EQ(testsupport::readFile(documents + "/Shows/pilot.mkv"), "pilot");
+    EXPECT_TRUE(app.detail->getFileInfo().empty());
+    // The one playback controller.
+    ASSERT_NE(app.detail->coreControl(), nullptr);
+    EXPECT_EQ(core_controller_instance.load(), app.detail->coreControl());
+
+    // A stop of the last played file lands in Files.dict.
+    app.detail->setLastPlayedPath(app.detail->upnpPath() + "/clip.mp4");
+    app.detail->writeSnapshotToFileImg({ { "acodec", "AAC" }, { "vcodec", "" }, { "dur", 5 }, { "pos", 2 } }, nullptr);
+    ASSERT_EQ(app.detail->getFileInfo().size(), 1u);
+    EXPECT_NE(testsupport::readFile(app.detail->savePath() + "/Files.dict").find("clip.mp4"), std::string::npos);
+}
 
 TEST(DetailToolbarTest, ToggleButtonHidesAndShowsTheMasterAndStaysReachable)
 {
