@@ -5,9 +5,12 @@
 #include "platform/foundation/Locale.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/AudioSession.h"
+#include "shell/FileOpeners.h"
+#include "shell/FileTypes.h"
 #include "shell/LifecycleHooks.h"
 #include "shell/SavedList.h"
 #include "shell/UIStrings.h"
+#include "shell/URLSchemeOpener.h"
 
 #include <cstring>
 #include <thread>
@@ -30,6 +33,7 @@ void app::applicationDidFinishLaunching(ui::Application&)
 {
     // An audio session that refuses the category changes nothing else.
     (void)media::AudioSession::sharedInstance().setCategory(media::AudioSessionCategoryPlayback);
+    setupIcons();
 
     select_ui_language(foundation::preferredLanguages().front());
 
@@ -43,6 +47,8 @@ void app::applicationDidFinishLaunching(ui::Application&)
     window_ = std::make_unique<ui::Window>(bounds);
     app_delegate = this;
 
+    // The extension lists exist before any screen asks for them.
+    (void)file_type_lists();
     homePath_ = foundation::stringByAppendingPathComponent(
         foundation::Container::searchPathForDirectories(foundation::SearchPathDirectory::Documents).front(), "");
     tintColor_ = { 0.63f, 0.63f, 0.63f, 0.1f };
@@ -94,4 +100,54 @@ std::shared_ptr<iToast> app::showTut(int screen)
     hint->show(0);
     defaults.setBool(key, true);
     return hint;
+}
+
+bool app::applicationHandleOpenURL(ui::Application&, const std::string& url)
+{
+    return handle_open_url(url);
+}
+
+void app::setupIcons()
+{
+    setup_file_type_icons();
+}
+
+const std::vector<std::string>& app::avFile() const
+{
+    return file_type_lists().avFile;
+}
+
+const std::vector<std::string>& app::docFile() const
+{
+    return file_type_lists().docFile;
+}
+
+const std::vector<std::string>& app::picFile() const
+{
+    return file_type_lists().picFile;
+}
+
+bool app::isPlayable(const std::string& extension) const
+{
+    return is_playable_extension(extension);
+}
+
+bool app::isPic(const std::string& extension) const
+{
+    return is_pic_extension(extension);
+}
+
+bool app::isDoc(const std::string& extension) const
+{
+    return is_doc_extension(extension);
+}
+
+std::shared_ptr<gfx::Image> app::iconByFile(const char* name) const
+{
+    return file_type_icon(name);
+}
+
+void app::viewFile(const std::string& path)
+{
+    view_file(path);
 }

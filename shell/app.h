@@ -3,6 +3,7 @@
 // the two panes and the split container at launch, and runs the shell's part of becoming
 // active and resigning.
 
+#include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "shell/AppGlobals.h"
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class app : public ui::Application, public ui::ApplicationDelegate {
 public:
@@ -19,10 +21,23 @@ public:
     void applicationDidBecomeActive(ui::Application&) override;
     void applicationWillResignActive(ui::Application&) override;
     void applicationWillTerminate(ui::Application&) override { }
+    // An item opened from outside through the "zvp://" scheme or as a file URL.
+    bool applicationHandleOpenURL(ui::Application&, const std::string& url) override;
 
     // Shows the swipe hint of the media screen (0) or the music screen (any other value) the
     // first time that screen appears; returns the hint, or null when it was shown before.
     std::shared_ptr<iToast> showTut(int screen);
+
+    // File types, icons and the hand-off of files to the detail screen's viewers.
+    void setupIcons();
+    const std::vector<std::string>& avFile() const;
+    const std::vector<std::string>& docFile() const;
+    const std::vector<std::string>& picFile() const;
+    bool isPlayable(const std::string& extension) const;
+    bool isPic(const std::string& extension) const;
+    bool isDoc(const std::string& extension) const;
+    std::shared_ptr<gfx::Image> iconByFile(const char* name) const;
+    void viewFile(const std::string& path);
 
     ui::Window* window() const { return window_.get(); }
     MGSplitViewController* splitViewController() const { return splitViewController_.get(); }

@@ -4,11 +4,14 @@
 #include "library/LibraryLayouts.h"
 #include "platform/foundation/Container.h"
 #include "platform/ui/Application.h"
+#include "shell/OpenArguments.h"
 #include "shell/PathTable.h"
 #include "shell/SettingsShortcut.h"
 #include "shell/app.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -20,5 +23,11 @@ int main(int argc, char** argv)
     register_app_class();
     register_library_layouts();
     install_settings_shortcut();
-    return ui::UIApplicationMain(argc, argv, "app", "app");
+    // Files and URLs named on the command line reach the application as outside URLs.
+    std::vector<std::string> arguments = arguments_with_open_urls(argc, argv);
+    std::vector<char*> launchArgv;
+    for (std::string& argument : arguments)
+        launchArgv.push_back(argument.data());
+    launchArgv.push_back(nullptr);
+    return ui::UIApplicationMain(static_cast<int>(arguments.size()), launchArgv.data(), "app", "app");
 }
