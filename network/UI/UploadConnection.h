@@ -1,0 +1,113 @@
+#pragma once
+// The upload server's own part: routing inside the document root, the directory pages, and
+// the reception of multipart uploads into the media folder. HTTPServer makes one
+// UploadConnection per request on the thread that serves the request's connection; nothing
+// here is shared between requests except the file system.
+
+#include "platform/foundation/FileDescriptor.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One reply, independent of the HTTP library: either `body` or an open `file` of `fileSize`
+// bytes streamed from the start.
+struct UploadResponse {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+    std::string location; // for redirects
+    std::shared_ptr<foundation::FileDescriptor> file;
+    uint64_t fileSize = 0;
+};
+
+class UploadConnection {
+public:
+    static constexpr const char* kUploadPath = "/upload.html";
+    static constexpr const char* kMediaFolder = "Media";
+    static constexpr const char* kTemplateName = "upload.html";
+    static constexpr const char* kLogoPath = "/Media/.Thumbnails/weblogo.jpg";
+    static constexpr const char* kTemplateSeparator = "%";
+    static constexpr const char* kTemplateKey = "MyFiles";
+    static constexpr const char* kUploadOK = "Upload OK!";
+    static constexpr const char* kUploadFailed = "Upload failed!";
+    // Upload data is gathered into blocks of this size before each write.
+    static constexpr size_t kWriteBlockSize = 256 * 1024;
+
+    // `documentRoot` must name an existing folder; links in it are resolved once here.
+    explicit UploadConnection(const std::string& documentRoot);
+    ~UploadConnection();
+    UploadConnection(const UploadConnection&) = delete;
+    UploadConnection& operator=(const UploadConnection&) = delete;
+
+    // Methods answered by this connection rather than the server's defaults.
+    static bool supportsMethodAtPath(const std::string& method, const std::string& path);
+    // The boundary of a "multipart/form-data" Content-Type; nothing when the request carries
+    // no multipart form.
+    static std::optional<std::string> multipartBoundary(const std::string& contentType);
+    // Whether a request brings an upload body: POST on the upload page with a multipart
+    // form that names its boundary.
+    static bool expectsRequestBodyFromMethodAtPath(
+        const std::string& method, const std::string& path, const std::string& contentType);
+
+    // The reply to `method` on the decoded request `path`.
+    UploadResponse httpResponseForMethodURI(const std::string& method, const std::string& path);
+
+    // Upload body, in the order the multipart reader calls them.
+    void prepareForBodyWithSize(uint64_t size);
+    // `filename` is the part's raw "filename" parameter; `hasFilename` false when the part has none.
+    void processStartOfPartWithHeader(const std::string& filename, bool hasFilename);
+    // False once the server is stopping: the reader then abandons the body.
+    bool processContentWithHeader(const char* data, size_t length);
+    void processEndOfPartWithHeader();
+    // The body ended early or was malformed: the part being received is discarded.
+    void abandonBody();
+    // The reply page once the body has been read; `bodyComplete` false after abandonBody().
+    UploadResponse uploadReply(bool bodyComplete);
+
+    // Entries the current upload request stored ("/Media/<name>"), in order.
+    const std::vector<std::string>& uploadedFiles() const { return uploadedFiles_; }
+
+    // The directory page of request path `requestPath` (ending in "/") for the folder `fullPath`;
+    // nothing when the folder cannot be read.
+    std::optional<std::string> htmlWithPath(const std::string& requestPath, const std::string& fullPath) const;
+    static bool isDirectory(const std::string& path);
+    // The item's size in bytes; 0 when it cannot be read.
+    static uint64_t fileSize(const std::string& path);
+
+    // The size column: "%8lluB" up to 1 KiB, "%4.2fKB" up to 1 MiB, "%4.2fMB" above.
+    static std::string formattedSize(uint64_t bytes);
+    // "&", "<", ">", '"' and "'" as entities.
+    static std::string escapeHTML(const std::string& text);
+    // Every byte but unreserved characters and "/" as %XX.
+    static std::string percentEncode(const std::string& text);
+    // The last path component of an uploaded file's name; nothing when it is not one safe
+    // file name (empty, ".", "..", a NUL, or not UTF-8).
+    static std::optional<std::string> safeUploadName(const std::string& filename);
+
+    // Set by the server while it stops: transfers in progress give up at their next block.
+    void setCancelFlag(const std::function<bool()>& isCancelled) { isCancelled_ = isCancelled; }
+
+private:
+    enum class PartResult { Stored, Refused, Failed };
+    struct Part;
+
+    // The resolved path of `requestPath` inside the root, or nothing when it leaves the root,
+    // does not exist or is kept private.
+    std::optional<std::string> resolveInsideRoot(const std::string& requestPath) const;
+    // Whether `resolved` (inside the root) is one of the items never served or listed.
+    bool isPrivate(const std::string& resolved) const;
+    bool isHiddenEntry(const std::string& folder, const std::string& name) const;
+    UploadResponse fileResponse(const std::string& path) const;
+    std::string replyTemplate() const;
+    void finishPart(bool complete);
+
+    std::string root_; // resolved, without a trailing "/"
+    std::function<bool()> isCancelled_;
+    std::vector<std::string> uploadedFiles_;
+    std::vector<PartResult> results_;
+    std::unique_ptr<Part> part_;
+};
