@@ -1,0 +1,61 @@
+#include "library/Asset.h"
+
+#include "library/DetailViewController.h"
+#include "platform/foundation/FileManager.h"
+
+#include <cstdio>
+
+Asset::Asset(std::string path)
+    : path_(std::move(path))
+    , name_(foundation::lastPathComponent(path_))
+{
+    getInfo();
+}
+
+Asset::Asset(std::string path, UPnPMediaItem upnp)
+    : path_(std::move(path))
+    , name_(foundation::lastPathComponent(path_))
+    , upnp_(std::move(upnp))
+{
+    getInfo();
+}
+
+std::string Asset::filename() const
+{
+    return foundation::lastPathComponent(path_);
+}
+
+std::string Asset::timeText(int seconds)
+{
+    const char* format = seconds < 600 ? "%0.1d:%0.2d" : seconds < 6000 ? "%0.2d:%0.2d" : "%0.3d:%0.2d";
+    char text[32];
+    std::snprintf(text, sizeof text, format, seconds / 60, seconds % 60);
+    return text;
+}
+
+void Asset::getInfo()
+{
+    lastPlayPosition_ = 0;
+    time_.clear();
+    acodec_.clear();
+    vcodec_.clear();
+    if (upnp_)
+        return;
+    thumb_.clear();
+    if (!detail_screen)
+        return;
+    for (const auto& record : detail_screen->getFileInfo()) {
+        const std::string* path = record["path"].string();
+        if (!path || *path != path_)
+            continue;
+        // When several records name the file, the last one counts.
+        thumb_ = record["thumb"].stringValue();
+        acodec_ = record["acodec"].stringValue();
+        vcodec_ = record["vcodec"].stringValue();
+        int pos = static_cast<int>(record["pos"].integerValue());
+        int dur = static_cast<int>(record["dur"].integerValue());
+        lastPlayPosition2_ = pos;
+        lastPlayPosition_ = dur > 0 ? static_cast<int>(static_cast<int64_t>(pos) * 100 / dur) : 0;
+        time_ = timeText(pos) + "/" + timeText(dur);
+    }
+}

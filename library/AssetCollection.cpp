@@ -1,0 +1,175 @@
+#include "library/AssetCollection.h"
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/SystemLog.h"
+#include "shell/FileTypes.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string loweredExtension(const std::string& name)
+{
+    std::string ext = foundation::pathExtension(name);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+std::string entryText(const UPnPMediaItem& entry, const char* key)
+{
+    auto it = entry->find(key);
+    return it == entry->end() ? std::string() : it->second.stringValue();
+}
+
+bool isServerItem(const UPnPMediaItem& entry)
+{
+    auto it = entry->find("TYPE");
+    return it != entry->end() && it->second.integerValue() != 0;
+}
+
+} // namespace
+
+AssetCollection::AssetCollection(std::string rootPath)
+    : rootPath_(std::move(rootPath))
+{
+}
+
+AssetCollection::AssetCollection(std::vector<UPnPMediaItem> upnpArray)
+    : upnpArray_(std::move(upnpArray))
+{
+}
+
+std::vector<std::shared_ptr<ImageAsset>> AssetCollection::assets() const
+{
+    return arrayController_.arrangeObjects(assets_);
+}
+
+void AssetCollection::insertObjectInAssetsAtIndex(std::shared_ptr<ImageAsset> asset, std::size_t index)
+{
+    index = std::min(index, assets_.size());
+    assets_.insert(assets_.begin() + static_cast<std::ptrdiff_t>(index), std::move(asset));
+    for (AssetsObserver* observer : std::vector<AssetsObserver*>(observers_))
+        observer->assetInserted(*this, index);
+}
+
+void AssetCollection::removeObjectFromAssetsAtIndex(std::size_t index)
+{
+    if (index >= assets_.size())
+        return;
+    // The item lives until every observer has heard of its removal.
+    auto removed = assets_[index];
+    assets_.erase(assets_.begin() + static_cast<std::ptrdiff_t>(index));
+    for (AssetsObserver* observer : std::vector<AssetsObserver*>(observers_))
+        observer->assetRemoved(*this, index);
+}
+
+void AssetCollection::addAsset(std::shared_ptr<ImageAsset> asset)
+{
+    insertObjectInAssetsAtIndex(std::move(asset), assets_.size());
+}
+
+void AssetCollection::removeAsset(const ImageAsset* asset)
+{
+    auto it = std::find_if(assets_.begin(), assets_.end(), [asset](const auto& a) { return a.get() == asset; });
+    if (it != assets_.end())
+        removeObjectFromAssetsAtIndex(static_cast<std::size_t>(it - assets_.begin()));
+}
+
+std::shared_ptr<ImageAsset> AssetCollection::assetForFilename(const std::string& name) const
+{
+    for (auto& asset : assets())
+        if (asset->filename() == name)
+            return asset;
+    return nullptr;
+}
+
+void AssetCollection::setSort(std::vector<SortDescriptor> descriptors)
+{
+    arrayController_.setSortDescriptors(std::move(descriptors));
+}
+
+void AssetCollection::setFilterPredicate(AssetPredicate predicate)
+{
+    arrayController_.setFilterPredicate(std::move(predicate));
+}
+
+void AssetCollection::addObserver(AssetsObserver* observer)
+{
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void AssetCollection::removeObserver(AssetsObserver* observer)
+{
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void AssetCollection::startRefresh()
+{
+    if (inRefresh_)
+        return;
+    inRefresh_ = true;
+    foundation::NSLog("000");
+    if (rootPath_)
+        refreshLocal();
+    else
+        refreshUPnP();
+    foundation::NSLog("111");
+    inRefresh_ = false;
+}
+
+void AssetCollection::refreshUPnP()
+{
+    auto current = assets();
+    for (const auto& entry : upnpArray_) {
+        if (!entry || !isServerItem(entry))
+            continue;
+        std::string title = entryText(entry, "NAME");
+        bool known = std::any_of(current.begin(), current.end(), [&](const auto& a) { return a->path() == title; });
+        if (known)
+            continue;
+        // Servers that leave the extension out of the title still give it in the address.
+        std::string ext = loweredExtension(title);
+        if (!ImageAsset::isPictureType(ext) && !is_playable_extension(ext))
+            ext = loweredExtension(entryText(entry, "url"));
+        if (ImageAsset::isPictureType(ext) || is_playable_extension(ext))
+            addAsset(std::make_shared<ImageAsset>(title, entry));
+    }
+}
+
+void AssetCollection::refreshLocal()
+{
+    auto& fm = foundation::FileManager::defaultManager();
+    auto current = assets();
+    auto names = fm.contentsOfDirectoryAtPath(*rootPath_).value_or(std::vector<std::string> {});
+    std::vector<std::shared_ptr<ImageAsset>> vanished;
+    std::vector<std::string> fresh;
+    for (const auto& name : names) {
+        auto it = std::find_if(current.begin(), current.end(), [&](const auto& a) { return a->filename() == name; });
+        if (it == current.end()) {
+            fresh.push_back(name);
+            continue;
+        }
+        if (!fm.attributesOfItemAtPath(foundation::stringByAppendingPathComponent(*rootPath_, name)))
+            vanished.push_back(*it);
+        current.erase(it);
+    }
+    vanished.insert(vanished.end(), current.begin(), current.end());
+    for (const auto& asset : vanished)
+        removeAsset(asset.get());
+
+    for (const auto& name : fresh) {
+        if (name == "upload.html")
+            continue;
+        std::string path = foundation::stringByAppendingPathComponent(*rootPath_, name);
+        bool folder = false;
+        // A folder named like a film is still a folder.
+        if (!fm.fileExistsAtPath(path, &folder) || folder)
+            continue;
+        std::string ext = loweredExtension(name);
+        if (ImageAsset::isPictureType(ext) || is_playable_extension(ext) || is_doc_extension(ext)
+            || is_pic_extension(ext))
+            insertObjectInAssetsAtIndex(std::make_shared<ImageAsset>(path), assets_.size());
+    }
+}
