@@ -1,7 +1,7 @@
 #include "library/RemotePicture.h"
 
+#include "platform/foundation/LoggableURL.h"
 #include "platform/foundation/SystemLog.h"
-#include "shell/URLSchemeOpener.h"
 
 #include <curl/curl.h>
 
@@ -51,7 +51,7 @@ std::shared_ptr<gfx::Image> fetch_remote_picture(const std::string& url)
     CURLcode result = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     if (result != CURLE_OK) {
-        foundation::NSLog("picture %s not fetched: %s", url_for_log(url).c_str(),
+        foundation::NSLog("picture %s not fetched: %s", foundation::loggableURL(url).c_str(),
             download.tooBig ? "larger than the limit" : curl_easy_strerror(result));
         return nullptr;
     }

@@ -1,5 +1,7 @@
 #include "shell/URLSchemeOpener.h"
 
+#include "platform/foundation/LoggableURL.h"
+
 #include "platform/foundation/SystemLog.h"
 #include "shell/AppGlobals.h"
 #include "shell/DropboxRedirect.h"
@@ -202,13 +204,7 @@ std::optional<OpenedItem> item_for_outside_url(const std::string& url, std::stri
 
 std::string url_for_log(const std::string& url)
 {
-    std::string text = url.substr(0, url.find_first_of("?#"));
-    // Whatever stands before an "@" in its segment may be a user name and password.
-    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@')) {
-        const size_t slash = text.rfind('/', at);
-        const size_t start = slash == std::string::npos ? 0 : slash + 1;
-        text.erase(start, at + 1 - start);
-    }
+    std::string text = foundation::loggableURL(url);
     for (char& c : text)
         if (isControl(static_cast<unsigned char>(c)))
             c = '?';

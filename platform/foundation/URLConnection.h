@@ -1,0 +1,74 @@
+#pragma once
+// An asynchronous HTTP(S) connection: libcurl runs the transfer on a worker thread and every
+// delegate call arrives on the main thread, in order: response, data, then finish or
+// failure. Only http and https are spoken, redirects included. After `cancel` (or when the
+// connection is destroyed) the delegate hears nothing more. URLs reach the log only through
+// `loggableURL`.
+
+#include "platform/foundation/URLAuthenticationChallenge.h"
+#include "platform/foundation/URLError.h"
+#include "platform/foundation/URLRequest.h"
+#include "platform/foundation/URLResponse.h"
+#include "platform/foundation/Value.h"
+
+#include <memory>
+#include <string>
+
+namespace foundation {
+
+class URLConnection;
+
+class URLConnectionDelegate {
+public:
+    virtual ~URLConnectionDelegate() = default;
+    // The head of the final reply (after redirects); a 4xx or 5xx status is a reply too.
+    virtual void connectionDidReceiveResponse(URLConnection&, const HTTPURLResponse&) { }
+    virtual void connectionDidReceiveData(URLConnection&, const Data&) { }
+    virtual void connectionDidFinishLoading(URLConnection&) { }
+    virtual void connectionDidFailWithError(URLConnection&, const URLError&) { }
+    // A 401 reply that names a scheme. Without an override the reply is delivered as it is.
+    virtual void connectionDidReceiveAuthenticationChallenge(
+        URLConnection&, const std::shared_ptr<URLAuthenticationChallenge>& challenge)
+    {
+        challenge->continueWithoutCredential();
+    }
+};
+
+class URLConnection {
+public:
+    // Creates and starts a connection. The delegate is not owned and must outlive the
+    // connection, or cancel it first. Main thread only, like every call below.
+    static std::unique_ptr<URLConnection> connectionWithRequest(
+        const URLRequest& request, URLConnectionDelegate* delegate);
+
+    URLConnection(URLRequest request, URLConnectionDelegate* delegate, bool startImmediately = true);
+    // Cancels a connection still running. Destroying it from its own delegate call is safe.
+    ~URLConnection();
+    URLConnection(const URLConnection&) = delete;
+    URLConnection& operator=(const URLConnection&) = delete;
+
+    void start();
+    void cancel();
+    const URLRequest& originalRequest() const { return request_; }
+    URLConnectionDelegate* delegate() const;
+
+    // The certificate authorities trusted for https in place of the system's bundle (a
+    // private server's own authority); empty restores the system's.
+    static void setCertificateAuthorityFile(const std::string& pemPath);
+
+    // How many bytes received but not yet handed to the delegate a transfer holds before it
+    // stops reading from the server.
+    static constexpr size_t kMaxPendingBytes = 8 * 1024 * 1024;
+    // A 401 body held while the delegate decides on a challenge is at most this long.
+    static constexpr size_t kMaxChallengeBodyBytes = 1024 * 1024;
+    static constexpr long kMaxRedirects = 10;
+
+    struct State;
+
+private:
+    URLRequest request_;
+    std::shared_ptr<State> state_;
+    bool started_ = false;
+};
+
+} // namespace foundation

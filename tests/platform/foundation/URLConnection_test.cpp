@@ -1,0 +1,371 @@
+// URL loading against a real HTTP(S) server on loopback: reply heads and bodies, request
+// fields, redirects limited to http and https, failures, cancel, authentication challenges,
+// certificate checks and what reaches the log.
+
+#include "platform/foundation/LoggableURL.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SystemLog.h"
+#include "platform/foundation/URLConnection.h"
+#include "tests/platform/foundation/HttpTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+using namespace foundation;
+using httptest::HttpTestServer;
+
+namespace {
+
+#define START_SERVER(server)                                                                                           \
+    if (!(server).started())                                                                                           \
+    GTEST_SKIP() << (server).error()
+
+struct Recorder : URLConnectionDelegate {
+    std::vector<std::string> events;
+    std::optional<HTTPURLResponse> response;
+    std::string body;
+    std::optional<URLError> error;
+    bool done = false;
+    std::vector<URLProtectionSpace> spaces;
+    std::vector<int> failureCounts;
+    std::function<void(const std::shared_ptr<URLAuthenticationChallenge>&)> onChallenge;
+    std::function<void()> onData;
+
+    void connectionDidReceiveResponse(URLConnection&, const HTTPURLResponse& r) override
+    {
+        events.push_back("response");
+        response = r;
+    }
+    void connectionDidReceiveData(URLConnection&, const Data& data) override
+    {
+        if (events.empty() || events.back() != "data")
+            events.push_back("data");
+        body.append(data.begin(), data.end());
+        if (onData)
+            onData();
+    }
+    void connectionDidFinishLoading(URLConnection&) override
+    {
+        events.push_back("finish");
+        done = true;
+    }
+    void connectionDidFailWithError(URLConnection&, const URLError& e) override
+    {
+        events.push_back("fail");
+        error = e;
+        done = true;
+    }
+    void connectionDidReceiveAuthenticationChallenge(
+        URLConnection& c, const std::shared_ptr<URLAuthenticationChallenge>& challenge) override
+    {
+        events.push_back("challenge");
+        spaces.push_back(challenge->protectionSpace());
+        failureCounts.push_back(challenge->previousFailureCount());
+        if (onChallenge)
+            onChallenge(challenge);
+        else
+            URLConnectionDelegate::connectionDidReceiveAuthenticationChallenge(c, challenge);
+    }
+};
+
+bool waitFor(Recorder& r, double seconds = 10)
+{
+    return RunLoop::main().runUntil([&] { return r.done; }, seconds);
+}
+
+void runFor(double seconds)
+{
+    RunLoop::main().runUntil([] { return false; }, seconds);
+}
+
+using Events = std::vector<std::string>;
+
+} // namespace
+
+TEST(URLConnection, DeliversTheReplyHeadItsBodyAndItsEnd)
+{
+    HttpTestServer server;
+    START_SERVER(server);
+    struct Case {
+        const char* path;
+        const char* range;
+        int status;
+        int64_t length;
+        const char* statusText;
+        std::string body;
+        const char* contentRange;
+    };
+    const Case cases[] = {
+        { "/file?size=1500", "", 200, 1500, "OK", HttpTestServer::resource(1500), "" },
+        { "/file?size=1500", "bytes=1000-", 206, 500, "Partial Content", HttpTestServer::resource(1500, 1000),
+            "bytes 1000-1499/1500" },
+        { "/file?size=1500&mode=nolength", "", 200, -1, "OK", HttpTestServer::resource(1500), "" },
+        // An error status is a reply like any other, not a failure of the connection.
+        { "/status?code=404", "", 404, 10, "Not Found", "status 404", "" },
+        { "/file?size=3000000", "", 200, 3000000, "OK", HttpTestServer::resource(3000000), "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.range);
+        Recorder r;
+        URLRequest request(server.url(c.path));
+        if (*c.range)
+            request.setValueForHTTPHeaderField(c.range, "Range");
+        auto connection = URLConnection::connectionWithRequest(request, &r);
+        ASSERT_TRUE(waitFor(r));
+        EXPECT_EQ(r.events, (Events { "response", "data", "finish" }));
+        ASSERT_TRUE(r.response);
+        EXPECT_EQ(r.response->statusCode(), c.status);
+        EXPECT_EQ(r.response->expectedContentLength(), c.length);
+        EXPECT_EQ(r.response->statusText(), c.statusText);
+        EXPECT_EQ(r.response->URL(), server.url(c.path));
+        EXPECT_EQ(r.response->valueForHTTPHeaderField("content-range"), c.contentRange);
+        EXPECT_TRUE(r.body == c.body) << "body of " << r.body.size() << " bytes";
+    }
+}
+
+TEST(URLConnection, SendsTheMethodHeaderFieldsAndBody)
+{
+    HttpTestServer server;
+    START_SERVER(server);
+    Recorder r;
+    URLRequest request(server.url("/echo"));
+    request.setHTTPMethod("POST");
+    std::string form = "a=1&b=two";
+    request.setHTTPBody(Data(form.begin(), form.end()));
+    request.setValueForHTTPHeaderField("yes", "X-Zv-Test");
+    request.addValueForHTTPHeaderField("more", "x-zv-test");
+    // A value with a line break would add a header of its own: it is refused.
+    request.setValueForHTTPHeaderField("1\r\nX-Smuggled: 1", "X-Bad");
+    EXPECT_EQ(request.valueForHTTPHeaderField("X-Bad"), "");
+    auto connection = URLConnection::connectionWithRequest(request, &r);
+    ASSERT_TRUE(waitFor(r));
+    EXPECT_EQ(r.events.back(), "finish");
+    EXPECT_EQ(r.body.rfind("POST\n", 0), 0u) << r.body;
+    EXPECT_NE(r.body.find("X-Zv-Test: yes,more\n"), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find("Smuggled"), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.find("X-Bad"), std::string::npos) << r.body;
+    EXPECT_EQ(r.body.substr(r.body.size() - form.size() - 2), "\n\n" + form);
+}
+
+TEST(URLConnection, FollowsRedirectsOnlyToHttpAndHttps)
+{
+    HttpTestServer server;
+    START_SERVER(server);
+    struct Case {
+        std::string path;
+        int error; // 0: the target's reply arrives
+    };
+    const Case cases[] = {
+        { "/redirect?to=" + server.url("/file%3Fsize%3D10"), 0 },
+        { "/redirect?code=307&to=/file%3Fsize%3D10", 0 },
+        { "/redirect?to=ftp://127.0.0.1:1/x", URLErrorUnsupportedURL },
+        { "/redirect?to=file:///etc/passwd", URLErrorUnsupportedURL },
+        { "/loop", URLErrorHTTPTooManyRedirects },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Recorder r;
+        auto connection = URLConnection::connectionWithRequest(URLRequest(server.url(c.path)), &r);
+        ASSERT_TRUE(waitFor(r));
+        if (c.error == 0) {
+            EXPECT_EQ(r.events, (Events { "response", "data", "finish" }));
+            ASSERT_TRUE(r.response);
+            EXPECT_EQ(r.response->statusCode(), 200);
+            EXPECT_EQ(r.response->URL(), server.url("/file?size=10"));
+            EXPECT_EQ(r.body, HttpTestServer::resource(10));
+        } else {
+            // Neither the redirect's head nor its body reaches the delegate.
+            EXPECT_EQ(r.events, (Events { "fail" }));
+            ASSERT_TRUE(r.error);
+            EXPECT_EQ(r.error->code, c.error);
+        }
+    }
+}
+
+TEST(URLConnection, FailuresCarryDomainCodeAndDescription)
+{
+    HttpTestServer server;
+    START_SERVER(server);
+    int unused = testsupport::freeLoopbackPort();
+    ASSERT_GT(unused, 0);
+    struct Case {
+        std::string url;
+        int code;
+        Events events;
+    };
+    const Case cases[] = {
+        { "http://127.0.0.1:" + std::to_string(unused) + "/x", URLErrorCannotConnectToHost, { "fail" } },
+        // Half the announced body, then the server hangs up.
+        { server.url("/file?size=100000&mode=drop"), URLErrorNetworkConnectionLost, { "response", "data", "fail" } },
+        { "ftp://127.0.0.1/x", URLErrorUnsupportedURL, { "fail" } },
+        { "file:///etc/passwd", URLErrorUnsupportedURL, { "fail" } },
+        { "127.0.0.1/no-scheme", URLErrorBadURL, { "fail" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        Recorder r;
+        auto connection = URLConnection::connectionWithRequest(URLRequest(c.url), &r);
+        ASSERT_TRUE(waitFor(r));
+        EXPECT_EQ(r.events, c.events);
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->domain, URLErrorDomain);
+        EXPECT_EQ(r.error->code, c.code);
+        EXPECT_FALSE(r.error->description.empty());
+    }
+}
+
+TEST(URLConnection, NothingReachesTheDelegateAfterCancelOrDestruction)
+{
+    HttpTestServer server;
+    START_SERVER(server);
+    for (bool destroy : { false, true }) {
+        SCOPED_TRACE(destroy ? "destroyed in its data call" : "cancelled in its data call");
+        Recorder r;
+        std::unique_ptr<URLConnection> connection;
+        r.onData = [&] {
+            if (destroy)
+                connection.reset();
+            else
+                connection->cancel();
+        };
+        // The server sends 1000 bytes, then waits until the client goes away.
+        connection = URLConnection::connectionWithRequest(URLRequest(server.url("/file?size=100000&stall=1000")), &r);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !r.body.empty(); }, 10));
+        runFor(0.3);
+        EXPECT_EQ(r.events, (Events { "response", "data" }));
+        EXPECT_EQ(r.body, HttpTestServer::resource(1000));
+    }
+}
+
+TEST(URLConnection, AuthenticationChallengesAreAnsweredByTheDelegate)
+{
+    HttpTestServer server;
+    START_SERVER(server);
+    enum class Answer { Without, Right, WrongThenCancel, Dropped };
+    struct Case {
+        const char* name;
+        Answer answer;
+        Events events;
+        std::vector<int> failureCounts;
+        int status; // of the reply delivered, when one is
+        int error; // of the failure, when it fails
+        int attempts; // requests with an Authorization header the server saw
+    };
+    const Case cases[] = {
+        { "without credential", Answer::Without, { "challenge", "response", "data", "finish" }, { 0 }, 401, 0, 0 },
+        { "right credential", Answer::Right, { "challenge", "response", "data", "finish" }, { 0 }, 200, 0, 1 },
+        { "wrong, then cancelled", Answer::WrongThenCancel, { "challenge", "challenge", "fail" }, { 0, 1 }, 0,
+            URLErrorUserCancelledAuthentication, 1 },
+        { "dropped unanswered", Answer::Dropped, { "challenge", "fail" }, { 0 }, 0, URLErrorUserCancelledAuthentication,
+            0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        r.onChallenge = [&](const std::shared_ptr<URLAuthenticationChallenge>& challenge) {
+            switch (c.answer) {
+            case Answer::Without:
+                challenge->continueWithoutCredential();
+                break;
+            case Answer::Right:
+                challenge->useCredential({ "zv", "pw" });
+                break;
+            case Answer::WrongThenCancel:
+                if (challenge->previousFailureCount() == 0)
+                    challenge->useCredential({ "zv", "wrong" });
+                else
+                    challenge->cancel();
+                break;
+            case Answer::Dropped:
+                break;
+            }
+        };
+        size_t before = server.requests().size();
+        auto connection
+            = URLConnection::connectionWithRequest(URLRequest(server.url("/auth?user=zv&pass=pw&size=10")), &r);
+        ASSERT_TRUE(waitFor(r));
+        EXPECT_EQ(r.events, c.events);
+        EXPECT_EQ(r.failureCounts, c.failureCounts);
+        ASSERT_FALSE(r.spaces.empty());
+        EXPECT_EQ(r.spaces[0].host, "127.0.0.1");
+        EXPECT_EQ(r.spaces[0].port, server.port());
+        EXPECT_EQ(r.spaces[0].protocol, "http");
+        EXPECT_EQ(r.spaces[0].realm, "zv-test");
+        EXPECT_EQ(r.spaces[0].authenticationMethod, "Basic");
+        EXPECT_FALSE(r.spaces[0].receivesCredentialSecurely());
+        if (c.status) {
+            ASSERT_TRUE(r.response);
+            EXPECT_EQ(r.response->statusCode(), c.status);
+            EXPECT_EQ(r.body, c.status == 200 ? HttpTestServer::resource(10) : "denied");
+        } else {
+            ASSERT_TRUE(r.error);
+            EXPECT_EQ(r.error->code, c.error);
+        }
+        auto requests = server.requests();
+        int attempts = 0;
+        for (size_t i = before; i < requests.size(); ++i)
+            attempts += requests[i].find("auth=Basic ") != std::string::npos;
+        EXPECT_EQ(attempts, c.attempts);
+    }
+}
+
+TEST(URLConnection, HttpsNeedsACertificateFromATrustedAuthority)
+{
+    testsupport::TempDir folder;
+    std::string certificate, key;
+    if (!HttpTestServer::makeCertificate(folder.path(), &certificate, &key))
+        GTEST_SKIP() << "the openssl tool could not make a certificate";
+    HttpTestServer server({ certificate, key });
+    START_SERVER(server);
+    for (bool trusted : { false, true }) {
+        SCOPED_TRACE(trusted ? "trusted" : "unknown authority");
+        URLConnection::setCertificateAuthorityFile(trusted ? certificate : "");
+        Recorder r;
+        auto connection = URLConnection::connectionWithRequest(URLRequest(server.url("/file?size=10")), &r);
+        ASSERT_TRUE(waitFor(r));
+        if (trusted) {
+            EXPECT_EQ(r.events, (Events { "response", "data", "finish" }));
+            EXPECT_EQ(r.body, HttpTestServer::resource(10));
+        } else {
+            EXPECT_EQ(r.events, (Events { "fail" }));
+            ASSERT_TRUE(r.error);
+            EXPECT_TRUE(
+                r.error->code == URLErrorServerCertificateUntrusted || r.error->code == URLErrorSecureConnectionFailed)
+                << r.error->code << " " << r.error->description;
+        }
+    }
+    URLConnection::setCertificateAuthorityFile("");
+}
+
+TEST(URLConnection, LogsURLsWithoutUserInfoOrQuery)
+{
+    struct Case {
+        const char* url;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "https://user:secret@host.example:8443/a/b.mkv?token=abc#frag", "https://host.example:8443/a/b.mkv" },
+        { "http://host.example", "http://host.example" },
+        { "http://host.example/?sig=1", "http://host.example/" },
+        { "http://a@b@host.example/p", "http://host.example/p" },
+        { "user:secret@host.example/p?q=1", "host.example/p" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loggableURL(c.url), c.logged) << c.url;
+
+    // A failing connection writes its URL to the log in that form.
+    int unused = testsupport::freeLoopbackPort();
+    ASSERT_GT(unused, 0);
+    std::string log;
+    setSystemLogSink([&](const std::string& line) { log += line + "\n"; });
+    Recorder r;
+    std::string base = "http://zv:secret@127.0.0.1:" + std::to_string(unused) + "/file";
+    auto connection = URLConnection::connectionWithRequest(URLRequest(base + "?token=abc"), &r);
+    ASSERT_TRUE(waitFor(r));
+    setSystemLogSink({});
+    EXPECT_NE(log.find("http://127.0.0.1:" + std::to_string(unused) + "/file"), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+    EXPECT_EQ(log.find("token"), std::string::npos) << log;
+}
