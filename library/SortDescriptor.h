@@ -8,7 +8,8 @@ class Asset;
 
 struct SortDescriptor {
     enum class Comparison { standard, caseInsensitive };
-    // An item's key: "name", "filename" or "path".
+    // The key compared: "name", "filename" or "path" for media items; "name", "type",
+    // "creationDate" or "modificationDate" for folder-tree nodes.
     std::string key;
     bool ascending = true;
     Comparison comparison = Comparison::standard;
