@@ -2,6 +2,7 @@
 
 #include "library/DetailFolders.h"
 #include "library/DetailSorterViewController.h"
+#include "library/N4File.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/Application.h"
@@ -142,6 +143,30 @@ void DetailViewController::moveSettingFiles()
 void DetailViewController::doc2CacheTo(const std::string& source, const std::string& target)
 {
     doc2Cache(source, target);
+}
+
+void DetailViewController::folderChanged(const N4File& folder)
+{
+    currentDir_ = folder.fullName();
+    showCollection(std::make_shared<AssetCollection>(currentDir_));
+}
+
+void DetailViewController::upnpFolderChanged(std::vector<UPnPMediaItem> items)
+{
+    showCollection(std::make_shared<AssetCollection>(std::move(items)));
+}
+
+void DetailViewController::reloadAssetCollection()
+{
+    showCollection(std::make_shared<AssetCollection>(currentDir_));
+}
+
+void DetailViewController::showCollection(std::shared_ptr<AssetCollection> collection)
+{
+    // A filter of the old collection does not carry over: the new one shows everything.
+    assetCollection_ = std::move(collection);
+    assetCollection_->startRefresh();
+    resizeAssetView();
 }
 
 void DetailViewController::writeSnapshotToFileImg(foundation::Dictionary record, const gfx::Image* img)

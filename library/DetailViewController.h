@@ -4,8 +4,10 @@
 // toolbar with the split-container actions, the grid-style menu and the settings launcher;
 // the pane's media area is the black scroller below the toolbar.
 
+#include "library/AssetCollection.h"
 #include "library/DetailSorterViewControllerDelegate.h"
 #include "library/FileInfoStore.h"
+#include "library/UPnPMediaItem.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PopoverController.h"
@@ -19,8 +21,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CoreController;
+class N4File;
 class SGPopoverController;
 namespace gfx {
 class Image;
@@ -51,6 +55,15 @@ public:
     // waits in Caches/Media moves into Documents.
     void moveSettingFiles();
     void doc2CacheTo(const std::string& source, const std::string& target);
+
+    // Folders shown (the folder tree sends these): a local folder, a media server's entries,
+    // or the current local folder again after files were pasted or deleted.
+    void folderChanged(const N4File& folder);
+    void upnpFolderChanged(std::vector<UPnPMediaItem> items);
+    void reloadAssetCollection();
+    const std::shared_ptr<AssetCollection>& assetCollection() const { return assetCollection_; }
+    void setAssetCollection(std::shared_ptr<AssetCollection> collection) { assetCollection_ = std::move(collection); }
+    const std::string& currentDir() const { return currentDir_; }
 
     // Stores the record (and thumbnail) of the stop of `lastPlayedPath`.
     void writeSnapshotToFileImg(foundation::Dictionary record, const gfx::Image* img);
@@ -109,6 +122,7 @@ protected:
 
 private:
     void setup();
+    void showCollection(std::shared_ptr<AssetCollection> collection);
     void setGridStyle(int style);
     void closeSystemPopover();
 
@@ -117,6 +131,8 @@ private:
     std::unique_ptr<FileInfoStore> fileInfo_;
     std::unique_ptr<CoreController> coreControl_;
     std::string lastPlayedPath_;
+    std::shared_ptr<AssetCollection> assetCollection_;
+    std::string currentDir_;
     std::shared_ptr<ui::Toolbar> toolbar_;
     std::shared_ptr<ui::BarButtonItem> toggleItem_, wrappedItem_, settingsItem_;
     std::shared_ptr<ui::Button> customBtn_;

@@ -4,6 +4,7 @@
 #include "library/DetailSorterViewController.h"
 #include "library/DetailViewController.h"
 #include "library/LibraryLayouts.h"
+#include "library/N4File.h"
 #include "player/engine/CoreController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/TableViewCell.h"
@@ -103,6 +104,30 @@ TEST(DetailSetupTest, PreparesTheFoldersAndFilesAndMovesCachesMediaIntoDocuments
     app.detail->writeSnapshotToFileImg({ { "acodec", "AAC" }, { "vcodec", "" }, { "dur", 5 }, { "pos", 2 } }, nullptr);
     ASSERT_EQ(app.detail->getFileInfo().size(), 1u);
     EXPECT_NE(testsupport::readFile(app.detail->savePath() + "/Files.dict").find("clip.mp4"), std::string::npos);
+}
+
+TEST(DetailSetupTest, ShowsAFolderAndShowsItAgainAfterItChanged)
+{
+    App app;
+    std::string media = app.detail->upnpPath();
+    testsupport::writeFile(media + "/Films/a.mp4", "x");
+    app.detail->folderChanged(N4File("Films", media));
+    EXPECT_EQ(app.detail->currentDir(), media + "/Films");
+    ASSERT_TRUE(app.detail->assetCollection());
+    EXPECT_EQ(app.detail->assetCollection()->assets().size(), 1u);
+
+    testsupport::writeFile(media + "/Films/b.mkv", "x");
+    auto before = app.detail->assetCollection();
+    app.detail->reloadAssetCollection();
+    EXPECT_NE(app.detail->assetCollection(), before);
+    EXPECT_EQ(app.detail->assetCollection()->assets().size(), 2u);
+
+    // A server's entries show in a collection of their own; the local folder stays current.
+    auto entry = std::make_shared<foundation::Dictionary>(
+        foundation::Dictionary { { "NAME", "song.mp3" }, { "TYPE", 1 }, { "url", "http://127.0.0.1:9/s.mp3" } });
+    app.detail->upnpFolderChanged({ entry });
+    EXPECT_EQ(app.detail->assetCollection()->assets().size(), 1u);
+    EXPECT_EQ(app.detail->currentDir(), media + "/Films");
 }
 
 TEST(DetailToolbarTest, ToggleButtonHidesAndShowsTheMasterAndStaysReachable)
