@@ -1,26 +1,14 @@
 #include "library/AssetCollection.h"
 
+#include "library/MediaNames.h"
+
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
 #include "shell/FileTypes.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
-
-std::string loweredExtension(const std::string& name)
-{
-    std::string ext = foundation::pathExtension(name);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
-std::string entryText(const UPnPMediaItem& entry, const char* key)
-{
-    auto it = entry->find(key);
-    return it == entry->end() ? std::string() : it->second.stringValue();
-}
 
 bool isServerItem(const UPnPMediaItem& entry)
 {
@@ -125,14 +113,14 @@ void AssetCollection::refreshUPnP()
     for (const auto& entry : upnpArray_) {
         if (!entry || !isServerItem(entry))
             continue;
-        std::string title = entryText(entry, "NAME");
+        std::string title = upnp_entry_text(entry, "NAME");
         bool known = std::any_of(current.begin(), current.end(), [&](const auto& a) { return a->path() == title; });
         if (known)
             continue;
         // Servers that leave the extension out of the title still give it in the address.
-        std::string ext = loweredExtension(title);
+        std::string ext = lowered_extension(title);
         if (!ImageAsset::isPictureType(ext) && !is_playable_extension(ext))
-            ext = loweredExtension(entryText(entry, "url"));
+            ext = lowered_url_extension(upnp_entry_text(entry, "url"));
         if (ImageAsset::isPictureType(ext) || is_playable_extension(ext))
             addAsset(std::make_shared<ImageAsset>(title, entry));
     }
@@ -167,7 +155,7 @@ void AssetCollection::refreshLocal()
         // A folder named like a film is still a folder.
         if (!fm.fileExistsAtPath(path, &folder) || folder)
             continue;
-        std::string ext = loweredExtension(name);
+        std::string ext = lowered_extension(name);
         if (ImageAsset::isPictureType(ext) || is_playable_extension(ext) || is_doc_extension(ext)
             || is_pic_extension(ext))
             insertObjectInAssetsAtIndex(std::make_shared<ImageAsset>(path), assets_.size());

@@ -1,30 +1,13 @@
 #include "library/ImageAsset.h"
 
+#include "library/MediaNames.h"
 #include "library/RemotePicture.h"
-#include "platform/foundation/FileManager.h"
 #include "platform/graphics/Context.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "shell/FileTypes.h"
 
 #include <algorithm>
-#include <cctype>
-
-namespace {
-
-std::string lowered(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
-std::string entryText(const UPnPMediaItem& entry, const char* key)
-{
-    auto it = entry->find(key);
-    return it == entry->end() ? std::string() : it->second.stringValue();
-}
-
-} // namespace
 
 const std::array<const char*, 5>& ImageAsset::fileTypes()
 {
@@ -40,7 +23,7 @@ bool ImageAsset::isPictureType(const std::string& extension)
 
 std::shared_ptr<gfx::Image> ImageAsset::iconForFile(const std::string& path)
 {
-    bool document = is_doc_extension(lowered(foundation::pathExtension(path)));
+    bool document = is_doc_extension(lowered_extension(path));
     return ui::Image::imageNamed(document ? "Document512.png" : "qt.png");
 }
 
@@ -64,10 +47,10 @@ std::shared_ptr<gfx::Image> ImageAsset::previewOfPicture(const std::shared_ptr<g
 
 std::shared_ptr<gfx::Image> ImageAsset::upnpPreview()
 {
-    std::string url = entryText(upnp_, "url");
-    bool picture = isPictureType(lowered(foundation::pathExtension(url)));
+    std::string url = upnp_entry_text(upnp_, "url");
+    bool picture = isPictureType(lowered_url_extension(url));
     isPic_ = picture;
-    std::string icon = entryText(upnp_, "icon");
+    std::string icon = upnp_entry_text(upnp_, "icon");
     if (!icon.empty())
         return fetch_remote_picture(icon);
     if (!thumb_.empty())
@@ -84,7 +67,7 @@ std::shared_ptr<gfx::Image> ImageAsset::localPreview()
     if (!thumb_.empty())
         return gfx::Image::fromFile(thumb_);
     // Any case of the extension: "photo.JPG" is as much a picture as "photo.jpg".
-    if (isPictureType(lowered(foundation::pathExtension(path_)))) {
+    if (isPictureType(lowered_extension(path_))) {
         isPic_ = true;
         return previewOfPicture(gfx::Image::fromFile(path_));
     }

@@ -241,8 +241,8 @@ TEST(MediaModelTest, ServerEntriesBecomeItemsWithPreviewsFetchedOverHttpOnly)
     std::vector<UPnPMediaItem> entries {
         entry({ { "NAME", "Folder" }, { "TYPE", 0 }, { "url", "" } }),
         entry({ { "NAME", "song.mp3" }, { "TYPE", 1 }, { "url", base + "/song" }, { "icon", base + "/cover.png" } }),
-        // The server left the extension out of the title; the address has it.
-        entry({ { "NAME", "Track 2" }, { "TYPE", 1 }, { "url", base + "/t2.mp3" } }),
+        // The server left the extension out of the title; the address's path has it.
+        entry({ { "NAME", "Track 2" }, { "TYPE", 1 }, { "url", base + "/t2.mp3?id=7" } }),
         entry({ { "NAME", "Nothing" }, { "TYPE", 1 }, { "url", base + "/nothing" } }),
         entry({ { "NAME", "holiday.jpg" }, { "TYPE", 1 }, { "url", base + "/holiday.jpg" } }),
         entry({ { "NAME", "local.mp3" }, { "TYPE", 1 }, { "url", base + "/x.mp3" }, { "icon", "file:///etc/hostname" } }),

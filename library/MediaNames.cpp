@@ -1,0 +1,32 @@
+#include "library/MediaNames.h"
+
+#include "platform/foundation/FileManager.h"
+
+#include <algorithm>
+#include <cctype>
+
+std::string lowered_extension(const std::string& name)
+{
+    std::string ext = foundation::pathExtension(name);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+std::string lowered_url_extension(const std::string& url)
+{
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    auto scheme = path.find("://");
+    if (scheme != std::string::npos) {
+        auto slash = path.find('/', scheme + 3);
+        path = slash == std::string::npos ? std::string() : path.substr(slash);
+    }
+    return lowered_extension(path);
+}
+
+std::string upnp_entry_text(const UPnPMediaItem& entry, const char* key)
+{
+    if (!entry)
+        return {};
+    auto it = entry->find(key);
+    return it == entry->end() ? std::string() : it->second.stringValue();
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Extensions as the library compares them, and the texts of a media server's entries.
+
+#include "library/UPnPMediaItem.h"
+
+#include <string>
+
+// The name's extension in lower case.
+std::string lowered_extension(const std::string& name);
+// The extension of an address's path in lower case: the query, the fragment and the host take
+// no part, so "http://host/item.mp3?id=1" is an mp3 and "http://host.mp3" has none.
+std::string lowered_url_extension(const std::string& url);
+// The text of an entry's key ("NAME", "url", "icon" ...); empty when it has none.
+std::string upnp_entry_text(const UPnPMediaItem& entry, const char* key);
