@@ -22,11 +22,7 @@ namespace {
 
 using foundation::URLError;
 
-const char* const kAlertMessage = "\n \n \n";
-const char* const kFallbackCancelTitle = "Cancel";
-const ui::Rect kProgressViewFrame { 30, 80, 225, 20 };
 const ui::Rect kProgressLabelFrame { 90, 90, 225, 40 };
-constexpr float kProgressLabelFontSize = 12;
 const char* const kTempFolderPattern = "zvplayer-download-XXXXXX";
 const char* const kTempFileName = "part";
 
@@ -123,21 +119,11 @@ DownloadProgressBar::~DownloadProgressBar()
 
 void DownloadProgressBar::showAlert(const std::string& message, DownloadProgressBarDelegate* delegate)
 {
-    const std::string& cancelTitle = uiStrings[kCancelButtonString];
-    progressAlert_ = std::make_shared<ui::AlertView>(message, kAlertMessage,
-        dynamic_cast<ui::AlertViewDelegate*>(delegate), cancelTitle.empty() ? kFallbackCancelTitle : cancelTitle);
-    progressAlert_->setTag(kAlertTag);
-    progressView_ = std::make_shared<ui::ProgressView>(ui::ProgressViewStyle::bar);
-    progressView_->setFrame(kProgressViewFrame);
-    progressAlert_->addSubview(progressView_);
-    progressLabel_ = std::make_shared<ui::Label>(kProgressLabelFrame);
-    progressLabel_->setBackgroundColor(ui::Color::clear());
-    progressLabel_->setTextColor(ui::Color::white());
-    progressLabel_->setFont(gfx::Font::systemFont(kProgressLabelFontSize));
-    progressLabel_->setText("");
-    progressLabel_->setTag(kProgressLabelTag);
-    progressAlert_->addSubview(progressLabel_);
-    progressAlert_->show();
+    ProgressAlert progress
+        = show_progress_alert(message, dynamic_cast<ui::AlertViewDelegate*>(delegate), kAlertTag, kProgressLabelFrame);
+    progressAlert_ = progress.alert;
+    progressView_ = progress.bar;
+    progressLabel_ = progress.label;
 }
 
 void DownloadProgressBar::startRequest(int64_t offset)

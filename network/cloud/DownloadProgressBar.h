@@ -14,6 +14,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
+#include "shell/ProgressAlert.h"
 
 #include <cstdint>
 #include <memory>
@@ -77,9 +78,8 @@ public:
     // The domain of the failures that are not the connection's own.
     static constexpr const char* kHTTPErrorDomain = "httpResponseErrorDomain";
     static constexpr const char* kFileErrorDomain = "NSPOSIXErrorDomain";
-    static constexpr int kProgressLabelTag = 2;
+    static constexpr int kProgressLabelTag = ProgressAlert::kLabelTag;
     static constexpr int kAlertTag = 1;
-    static constexpr int kCancelButtonString = 16;
     static constexpr size_t kAppendChunkBytes = 524288;
     static constexpr double kBytesPerMegabyte = 1048576;
 

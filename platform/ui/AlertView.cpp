@@ -16,9 +16,10 @@ constexpr float kMessageFontSize = 16;
 const Color kDimming = Color::gray(0, 0.4f);
 const Color kBoxColor = Color::rgb(0x1a2c5a, 0.92f);
 
-std::vector<std::shared_ptr<AlertView>>& shown()
+// The window owns a visible alert through its dimming overlay; this only lists them.
+std::vector<std::weak_ptr<AlertView>>& shown()
 {
-    static std::vector<std::shared_ptr<AlertView>> list;
+    static std::vector<std::weak_ptr<AlertView>> list;
     return list;
 }
 } // namespace
@@ -63,7 +64,12 @@ AlertView::~AlertView() = default;
 
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts()
 {
-    return shown();
+    std::vector<std::shared_ptr<AlertView>> alive;
+    std::erase_if(shown(), [](const auto& weak) { return weak.expired(); });
+    for (const auto& weak : shown())
+        if (auto alert = weak.lock(); alert && alert->visible_)
+            alive.push_back(alert);
+    return alive;
 }
 
 void AlertView::setTitle(const std::string& t)
@@ -207,19 +213,20 @@ void AlertView::show()
     shown().push_back(self);
     if (delegate_)
         delegate_->willPresentAlertView(*this);
-    overlay_ = std::make_shared<View>(window->bounds());
-    overlay_->setBackgroundColor(kDimming);
-    overlay_->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
-    overlay_->setAutoresizesSubviews(true);
+    auto overlay = std::make_shared<View>(window->bounds());
+    overlay_ = overlay;
+    overlay->setBackgroundColor(kDimming);
+    overlay->setAutoresizingMask(ViewAutoresizingFlexibleWidth | ViewAutoresizingFlexibleHeight);
+    overlay->setAutoresizesSubviews(true);
     setAutoresizingMask(ViewAutoresizingFlexibleLeftMargin | ViewAutoresizingFlexibleRightMargin
         | ViewAutoresizingFlexibleTopMargin | ViewAutoresizingFlexibleBottomMargin);
     layoutSubviews();
     setCenter({ window->bounds().midX(), window->bounds().midY() });
-    overlay_->addSubview(self);
-    window->addSubview(overlay_);
-    overlay_->setAlpha(0);
+    overlay->addSubview(self);
+    window->addSubview(overlay);
+    overlay->setAlpha(0);
     View::animateWithDuration(
-        kFadeDuration, [o = overlay_] { o->setAlpha(1); },
+        kFadeDuration, [o = overlay] { o->setAlpha(1); },
         [self](bool) {
             if (self->visible_ && self->delegate_)
                 self->delegate_->didPresentAlertView(*self);
@@ -250,7 +257,7 @@ void AlertView::dismiss(int index, bool animated)
     auto self = weak_from_this().lock();
     if (delegate_)
         delegate_->alertViewWillDismissWithButtonIndex(*this, index);
-    auto overlay = overlay_;
+    auto overlay = overlay_.lock();
     overlay_.reset();
     auto finish = [self, overlay, index] {
         if (overlay)
@@ -259,7 +266,7 @@ void AlertView::dismiss(int index, bool animated)
             self->removeFromSuperview();
             if (self->delegate_)
                 self->delegate_->alertViewDidDismissWithButtonIndex(*self, index);
-            std::erase(shown(), self);
+            std::erase_if(shown(), [&](const auto& weak) { return weak.expired() || weak.lock() == self; });
         }
     };
     if (animated && overlay)

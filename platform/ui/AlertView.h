@@ -78,7 +78,8 @@ private:
     bool visible_ = false;
     std::shared_ptr<Label> titleLabel_, messageLabel_;
     std::vector<std::shared_ptr<Button>> buttons_;
-    std::shared_ptr<View> overlay_;
+    // Held by the window while the alert shows; the overlay holds the alert.
+    std::weak_ptr<View> overlay_;
 };
 
 } // namespace ui
