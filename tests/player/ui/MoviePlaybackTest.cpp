@@ -1,0 +1,334 @@
+// The movie view as the display delegate of the real engine, playing clips made by ffmpeg.
+
+#include "tests/player/ui/MovieViewFixture.h"
+
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/ImageView.h"
+#include "player/engine/CoreController.h"
+#include "player/engine/EngineGlobals.h"
+#include "player/engine/EngineInternal.h"
+#include "player/engine/PlayerCommands.h"
+#include "player/engine/PlayerEngine.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace movieviewtest;
+
+namespace {
+
+std::string fixtureDir()
+{
+    std::string dir = testsupport::buildDir() + "/fixtures";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// A red picture with `audio` sine tracks and a subtitle track per entry of `subtitles`, each
+// showing its text from 1.0 to 3.0 s; stream titles as given (empty: a language only).
+std::string tracksClip(const std::string& name, int audio, const std::vector<std::string>& subtitles,
+    const std::vector<std::string>& audioTitles, const std::vector<std::string>& subtitleTitles, int seconds = 4)
+{
+    std::string d = std::to_string(seconds);
+    std::string args = "-f lavfi -i color=c=red:s=320x240:r=25:d=" + d;
+    for (int i = 0; i < audio; i++)
+        args += " -f lavfi -i sine=f=" + std::to_string(440 * (i + 1)) + ":d=" + d;
+    for (size_t i = 0; i < subtitles.size(); i++) {
+        std::string path = fixtureDir() + "/" + name + "-sub" + std::to_string(i) + ".srt";
+        testsupport::writeFile(path, "1\n00:00:01,000 --> 00:00:03,000\n" + subtitles[i] + "\n\n");
+        args += " -i '" + path + "'";
+    }
+    args += " -map 0:v";
+    for (int i = 0; i < audio; i++)
+        args += " -map " + std::to_string(1 + i) + ":a";
+    for (size_t i = 0; i < subtitles.size(); i++)
+        args += " -map " + std::to_string(1 + audio + int(i)) + ":s";
+    args += " -c:v libx264 -pix_fmt yuv420p -c:a aac -c:s srt";
+    for (size_t i = 0; i < audioTitles.size(); i++)
+        args += " -metadata:s:a:" + std::to_string(i) + " \"title=" + audioTitles[i] + "\"";
+    for (size_t i = 0; i < subtitleTitles.size(); i++) {
+        args += " -metadata:s:s:" + std::to_string(i) + " language=ger";
+        if (!subtitleTitles[i].empty())
+            args += " -metadata:s:s:" + std::to_string(i) + " \"title=" + subtitleTitles[i] + "\"";
+    }
+    return testsupport::generatedMedia(name, args);
+}
+
+int currentStream(int kind)
+{
+    std::lock_guard lock(player_lock());
+    VideoState* is = current_video_state;
+    if (!is)
+        return -2;
+    return kind == PLAYER_TRACK_AUDIO ? is->audio_stream.load() : is->subtitle_stream.load();
+}
+
+std::vector<std::string> titles(const ui::SegmentedControl& selector)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < selector.numberOfSegments(); i++)
+        out.push_back(selector.titleForSegmentAtIndex(i));
+    return out;
+}
+
+// Notes each subtitle change with the playback clock and what the labels show after it, so a
+// line that came and went while the test looked elsewhere is still seen.
+class ClockedSubtitles : public SubtitleDisplay {
+public:
+    explicit ClockedSubtitles(RootLayerView& view)
+        : view_(view)
+    {
+    }
+    void render_sub() override
+    {
+        double clock = now();
+        view_.render_sub();
+        changes.push_back({ clock, { view_.sub4()->text(), view_.sub5()->text(), view_.sub6()->text() } });
+    }
+    void clear_sub() override
+    {
+        double clock = now();
+        view_.clear_sub();
+        changes.push_back({ clock, { view_.sub4()->text(), view_.sub5()->text(), view_.sub6()->text() } });
+    }
+    struct Change {
+        double clock;
+        std::vector<std::string> shown; // sub4, sub5, sub6
+    };
+    std::vector<Change> changes;
+
+private:
+    static double now()
+    {
+        std::lock_guard lock(player_lock());
+        VideoState* is = current_video_state;
+        return is ? master_clock(is) - is->start_time_seconds : -1;
+    }
+    RootLayerView& view_;
+};
+
+class MoviePlayback : public MovieViewTest {
+protected:
+    void SetUp() override
+    {
+        MovieViewTest::SetUp();
+        controller = std::make_unique<CoreController>();
+        controller->setDispDelegate(view.get());
+        clocked = std::make_unique<ClockedSubtitles>(*view);
+        movie_view_instance = clocked.get();
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        movie_view_instance = nullptr;
+        MovieViewTest::TearDown();
+    }
+    // Starts `media` and waits until its first picture reached the renderer (or, for sound
+    // alone, until the playback started).
+    void play(const std::string& media, bool picture = true)
+    {
+        const int started = bar.started;
+        controller->playMediaFrom(media, 0);
+        ASSERT_TRUE(ui->runUntil(
+            [&] { return bar.started > started && (!picture || !view->dispLayer()->picture().empty()); }, 15))
+            << "no playback of " << media;
+    }
+    // Waits until the labels have shown `lines` and then been emptied again; checks that the
+    // entry (1.0 s to 3.0 s) came no earlier than its start and went no earlier than its end.
+    void expectLinesAtTheirTime(const std::vector<std::string>& lines, const std::string& what)
+    {
+        const std::vector<std::string> empty { "", "", "" };
+        size_t shownAt = 0, clearedAt = 0;
+        auto find = [&] {
+            for (shownAt = seen; shownAt < clocked->changes.size(); shownAt++)
+                if (clocked->changes[shownAt].shown == lines)
+                    break;
+            for (clearedAt = shownAt + 1; clearedAt < clocked->changes.size(); clearedAt++)
+                if (clocked->changes[clearedAt].shown == empty)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(ui->runUntil(find, 10)) << what << ": " << describe();
+        seen = clearedAt + 1;
+        const double shown = clocked->changes[shownAt].clock, cleared = clocked->changes[clearedAt].clock;
+        EXPECT_GE(shown, 0.95) << what << ": shown before its start";
+        EXPECT_GE(cleared, 2.95) << what << ": taken off before its end";
+    }
+    std::string describe() const
+    {
+        std::string out;
+        for (const auto& c : clocked->changes)
+            out += std::to_string(c.clock) + " " + ::testing::PrintToString(c.shown) + "; ";
+        return out.empty() ? "no subtitle change" : out;
+    }
+    void stop()
+    {
+        const int stopped = bar.stopped;
+        EXPECT_EQ(cmd_stop(), 0);
+        ASSERT_TRUE(ui->runUntil([&] { return bar.stopped > stopped; }, 10)) << "the stop was not reported";
+    }
+    void tapSegment(ui::SegmentedControl& selector, int index)
+    {
+        ui::Rect r = selector.convertRectToView(selector.rectForSegment(index), nullptr);
+        ui->tap({ r.x() + r.width() / 2, r.y() + r.height() / 2 });
+    }
+
+    std::unique_ptr<CoreController> controller;
+    std::unique_ptr<ClockedSubtitles> clocked;
+    size_t seen = 0;
+};
+
+TEST_F(MoviePlayback, AClipWithTracksPlaysIntoTheViewWithItsSelectorsAndSubtitles)
+{
+    std::string clip = tracksClip("movieview-tracks-long.mkv", 2, { "Hello from track one", "Zwei", "Drei" },
+        { "Commentary", "French dub" }, { "English", "", "Deutsch" }, 8);
+    ASSERT_FALSE(clip.empty());
+    bar.over = true;
+    play(clip);
+
+    // The picture reaches the window.
+    ui->runFor(0.1);
+    auto centre = ui->pixel(512, 384);
+    EXPECT_TRUE(testsupport::near(centre, 255, 0, 0, 12)) << centre.r << "," << centre.g << "," << centre.b;
+    EXPECT_FALSE(view->act()->isAnimating());
+    EXPECT_TRUE(view->musicView()->isHidden());
+
+    // Both selectors offer their tracks by name; a track without a name shows its index.
+    EXPECT_EQ(view->audiochans(), 2);
+    EXPECT_EQ(view->subchans(), 3);
+    EXPECT_TRUE(view->willShowControl());
+    EXPECT_EQ(view->controlView()->alpha(), kTrackPanelShownAlpha);
+    EXPECT_EQ(titles(*view->SegmentedControl1()), (std::vector<std::string> { "Commentary", "French dub" }));
+    EXPECT_EQ(titles(*view->SegmentedControl2()), (std::vector<std::string> { "English", "1", "Deutsch" }));
+    EXPECT_EQ(view->SegmentedControl1()->selectedSegmentIndex(), 0);
+    EXPECT_EQ(view->SegmentedControl2()->selectedSegmentIndex(), 0);
+
+    // The first subtitle track's line shows at its time and goes at its end.
+    expectLinesAtTheirTime({ "", "Hello from track one", "" }, "embedded");
+    // The subtitle labels show only their text over the picture.
+    ui::Rect top = view->sub4()->frameInWindow();
+    auto beside = ui->pixel(int(top.x()) + 4, int(top.y() + top.height() / 2));
+    EXPECT_TRUE(testsupport::near(beside, 255, 0, 0, 12)) << beside.r << "," << beside.g << "," << beside.b;
+
+    // Taps on the selectors switch the engine's streams.
+    tapSegment(*view->SegmentedControl1(), 1);
+    EXPECT_EQ(view->SegmentedControl1()->selectedSegmentIndex(), 1);
+    EXPECT_EQ(currentStream(PLAYER_TRACK_AUDIO), view->audiochanId(1));
+    tapSegment(*view->SegmentedControl2(), 2);
+    EXPECT_EQ(currentStream(PLAYER_TRACK_SUBTITLE), view->subchanId(2));
+    EXPECT_NE(view->subchanId(2), view->subchanId(0));
+
+    stop();
+    EXPECT_EQ(screen.dismissedBy.size(), 1u);
+}
+
+TEST_F(MoviePlayback, LinesOfAnExternalFileShowAtTheirTimesAndClear)
+{
+    std::string video = testsupport::generatedMedia(
+        "movieview-blue.mkv", "-f lavfi -i color=c=blue:s=320x240:r=25:d=5 -c:v libx264 -pix_fmt yuv420p");
+    ASSERT_FALSE(video.empty());
+    struct Case {
+        const char* what;
+        std::string subtitles;
+        std::vector<std::string> shown; // sub4, sub5, sub6 while the entry is up
+    };
+    // Enough Windows-1251 text for the detector.
+    const std::string cyrillic = "\xdd\xf2\xee \xf1\xf2\xf0\xee\xea\xe0 \xf0\xf3\xf1\xf1\xea\xe8\xf5 "
+                                 "\xf1\xf3\xe1\xf2\xe8\xf2\xf0\xee\xe2 \xe4\xeb\xff \xef\xf0\xee\xe2\xe5\xf0\xea\xe8";
+    const Case cases[] = {
+        { "two lines", "1\n00:00:01,000 --> 00:00:03,000\nUpper line\nLower line\n\n",
+            { "", "Upper line", "Lower line" } },
+        { "Windows-1251", "1\n00:00:01,000 --> 00:00:03,000\n" + cyrillic + "\n\n",
+            { "", "Это строка русских субтитров для проверки", "" } },
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        std::filesystem::copy_file(video, dir / "Holiday.mkv");
+        testsupport::writeFile(dir / "holiday.srt", c.subtitles);
+        play(dir / "Holiday.mkv");
+        expectLinesAtTheirTime(c.shown, c.what);
+        bar.over = false; // the next case plays in the same screen
+        stop();
+    }
+}
+
+TEST_F(MoviePlayback, ANewFormatAndTheStopLeaveNoPointerIntoTheEnginesBuffers)
+{
+    std::string small = testsupport::generatedMedia(
+        "movieview-size-a.ts", "-f lavfi -i testsrc=s=160x120:r=25:d=1 -c:v libx264 -pix_fmt yuv420p -f mpegts");
+    std::string large = testsupport::generatedMedia(
+        "movieview-size-b.ts", "-f lavfi -i testsrc=s=352x288:r=25:d=1 -c:v libx264 -pix_fmt yuv420p -f mpegts");
+    ASSERT_FALSE(small.empty());
+    ASSERT_FALSE(large.empty());
+    testsupport::TempDir dir;
+    std::string joined = dir / "joined.ts";
+    testsupport::writeFile(joined, testsupport::readFile(small) + testsupport::readFile(large));
+
+    bar.over = true;
+    play(joined);
+    EXPECT_EQ(view->dispLayer()->fmt().width, 160u);
+    ASSERT_TRUE(ui->runUntil([&] { return view->dispLayer()->picture().width == 352; }, 10))
+        << "no picture of the second size";
+    ASSERT_TRUE(ui->runUntil([&] { return bar.stopped == 1; }, 10)) << "the clip did not end";
+    EXPECT_EQ(screen.dismissedBy.size(), 1u);
+
+    // The engine has freed its buffer: a late draw or snapshot must not read it (ASan).
+    EXPECT_EQ(view->dispLayer()->fmt().width, 0u);
+    view->coreControllerDraw(controller.get(), 0);
+    view->coreControllerDraw(controller.get(), 1);
+    EXPECT_TRUE(view->dispLayer()->picture().empty());
+    EXPECT_EQ(view->snapshot(), nullptr);
+}
+
+TEST_F(MoviePlayback, EachItemInTheSameScreenStartsFromTheLayoutsTrackPanel)
+{
+    std::string oneAudioThreeSubs = tracksClip("movieview-1a3s.mkv", 1, { "a", "b", "c" }, {}, { "One", "Two", "" }, 2);
+    std::string twoAudio = tracksClip("movieview-2a0s.mkv", 2, {}, { "Left", "Right" }, {}, 2);
+    std::string oneEach = tracksClip("movieview-1a1s.mkv", 1, { "x" }, {}, { "Only" }, 2);
+    std::string sound = testsupport::generatedMedia("movieview-sound.m4a", "-f lavfi -i sine=d=2 -c:a aac");
+    ASSERT_FALSE(oneAudioThreeSubs.empty() || twoAudio.empty() || oneEach.empty() || sound.empty());
+
+    const ui::Rect panel = view->controlView()->frame();
+    const ui::Rect subtitleRow = view->SegmentedControl2()->frame();
+    const ui::Rect audioRow = view->SegmentedControl1()->frame();
+    struct Case {
+        const char* what;
+        std::string media;
+        bool picture;
+        float panelAlpha;
+        bool audioRowShown, subtitleRowShown;
+        float panelHeight;
+        float subtitleRowY;
+        bool artwork;
+    };
+    const Case cases[] = {
+        { "one audio, three subtitles: the audio row goes, the subtitle row moves up", oneAudioThreeSubs, true,
+            kTrackPanelShownAlpha, false, true, panel.height() / 2, subtitleRow.y() - panel.height() / 2, false },
+        { "two audio, no subtitles: the audio row is back", twoAudio, true, kTrackPanelShownAlpha, true, false,
+            panel.height() / 2, subtitleRow.y(), false },
+        { "one of each: no panel", oneEach, true, 0, true, true, panel.height(), subtitleRow.y(), false },
+        { "sound alone: the artwork", sound, false, 0, true, true, panel.height(), subtitleRow.y(), true },
+        { "a picture again: no artwork", oneEach, true, 0, true, true, panel.height(), subtitleRow.y(), false },
+    };
+    bar.over = false;
+    for (const Case& c : cases) {
+        play(c.media, c.picture);
+        const ui::View* shownPanel = view->controlView().get();
+        EXPECT_EQ(shownPanel->alpha(), c.panelAlpha) << c.what;
+        EXPECT_EQ(view->willShowControl(), c.panelAlpha > 0) << c.what;
+        EXPECT_EQ(view->SegmentedControl1()->superview() == shownPanel, c.audioRowShown) << c.what;
+        EXPECT_EQ(view->lang()->superview() == shownPanel, c.audioRowShown) << c.what;
+        EXPECT_EQ(view->SegmentedControl2()->superview() == shownPanel, c.subtitleRowShown) << c.what;
+        EXPECT_FLOAT_EQ(shownPanel->frame().height(), c.panelHeight) << c.what;
+        EXPECT_FLOAT_EQ(view->SegmentedControl2()->frame().y(), c.subtitleRowY) << c.what;
+        EXPECT_FLOAT_EQ(view->SegmentedControl1()->frame().y(), audioRow.y()) << c.what;
+        EXPECT_EQ(!view->musicView()->isHidden(), c.artwork) << c.what;
+        stop();
+        EXPECT_TRUE(view->dispLayer()->isClearing()) << c.what;
+    }
+    EXPECT_TRUE(screen.dismissedBy.empty());
+}
+
+} // namespace
