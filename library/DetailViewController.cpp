@@ -1,6 +1,7 @@
 #include "library/DetailViewController.h"
 
 #include "library/DetailFolders.h"
+#include "library/DetailLaunchers.h"
 #include "library/DetailSorterViewController.h"
 #include "library/N4File.h"
 #include "platform/foundation/FileManager.h"
@@ -47,27 +48,44 @@ void DetailViewController::loadView()
     toolbar_ = std::make_shared<ui::Toolbar>(ui::Rect { 0, 0, frame.size.width, ui::Toolbar::kHeight });
     toolbar_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleBottomMargin);
     view->addSubview(toolbar_);
+    searchBar_ = std::make_shared<ui::SearchBar>(ui::Rect { 0, 0, kSearchBarWidth, ui::Toolbar::kHeight });
+    sortingSegmentedControl_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string> { "\u25B2", "\u25BC" });
+    listSegmentedControl_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string> { "", "" });
+    buildToolbarItems();
+    setView(view);
+}
 
+void DetailViewController::buildToolbarItems()
+{
     // The items live in the toolbar, which this screen's view holds.
+    auto item = [this](const char* title, void (DetailViewController::*action)()) {
+        return ui::BarButtonItem::withTitle(
+            title, ui::BarButtonItemStyle::bordered, [this, action](ui::BarButtonItem&) { (this->*action)(); });
+    };
     toggleItem_ = ui::BarButtonItem::withImage(
         nullptr, ui::BarButtonItemStyle::plain, [this](ui::BarButtonItem&) { toggleMasterView(); });
     wrappedItem_ = ui::BarButtonItem::withCustomView(nullptr);
     settingsItem_ = ui::BarButtonItem::withTitle(uiStrings[kSettingsTitleString], ui::BarButtonItemStyle::bordered,
         [this](ui::BarButtonItem&) { showSettings(); });
-    auto flexible = ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::flexibleSpace, {});
-    auto dividerItem = ui::BarButtonItem::withTitle(kDividerStyleTitle, ui::BarButtonItemStyle::bordered,
-        [this](ui::BarButtonItem&) { toggleDividerStyle(); });
-    auto verticalItem = ui::BarButtonItem::withTitle(kVerticalTitle, ui::BarButtonItemStyle::bordered,
-        [this](ui::BarButtonItem&) { toggleVertical(); });
-    auto orderItem = ui::BarButtonItem::withTitle(kMasterBeforeDetailTitle, ui::BarButtonItemStyle::bordered,
-        [this](ui::BarButtonItem&) { toggleMasterBeforeDetail(); });
-    // Right-aligned: the master pane lies over the pane's leading side while it shows. The
-    // phone's narrow bar leaves out the orientation and side toggles.
-    if (ui::currentIdiom() == ui::UserInterfaceIdiom::Pad)
-        toolbar_->setItems({ flexible, wrappedItem_, dividerItem, verticalItem, orderItem, settingsItem_, toggleItem_ });
-    else
-        toolbar_->setItems({ flexible, wrappedItem_, dividerItem, settingsItem_, toggleItem_ });
-    setView(view);
+    dividerItem_ = item(kDividerStyleTitle, &DetailViewController::toggleDividerStyle);
+    verticalItem_ = item(kVerticalTitle, &DetailViewController::toggleVertical);
+    orderItem_ = item(kMasterBeforeDetailTitle, &DetailViewController::toggleMasterBeforeDetail);
+    searchItem_ = ui::BarButtonItem::withCustomView(searchBar_);
+    sortItem_ = ui::BarButtonItem::withCustomView(sortingSegmentedControl_);
+    listItem_ = ui::BarButtonItem::withCustomView(listSegmentedControl_);
+
+    const DetailLaunchers& launchers = detail_launchers();
+    const std::pair<const char*, DetailLaunchers::Launcher> named[] = {
+        { "wifitransfer.png", launchers.wifi },
+        { "network2.png", launchers.browser },
+        { "bmicon.png", launchers.bookmarks },
+    };
+    launcherItems_.clear();
+    for (const auto& [image, launcher] : named)
+        if (launcher)
+            launcherItems_.push_back(ui::BarButtonItem::withImage(ui::Image::imageNamed(image),
+                ui::BarButtonItemStyle::plain, [this, launcher](ui::BarButtonItem&) { launch(launcher); }));
+    setBarItems();
 }
 
 void DetailViewController::viewDidLoad()
@@ -80,13 +98,34 @@ void DetailViewController::setup()
 {
     ui::Rect frame = view()->bounds();
     float t = toolbar_->frame().size.height;
+    ui::Rect content { 0, t, frame.size.width, frame.size.height - t };
 
-    thumbScrollView_ = std::make_shared<ui::ScrollView>(
-        ui::Rect { 0, t, frame.size.width, frame.size.height - t });
+    assetTableView_ = std::make_shared<AssetTableView>(content);
+    assetTableView_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
+
+    thumbScrollView_ = std::make_shared<ui::ScrollView>(content);
     thumbScrollView_->setBackgroundColor(ui::Color::black());
     thumbScrollView_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
     thumbScrollView_->setScrollEnabled(true);
     view()->addSubview(thumbScrollView_);
+    assetCollectionView_ = std::make_shared<AssetCollectionView>(ui::Rect { 0, 0, frame.size.width, content.height() });
+    thumbScrollView_->addSubview(assetCollectionView_);
+
+    searchBar_->setDelegate(this);
+    searchBar_->setAutocorrection(false);
+    searching_ = false;
+
+    sortingSegmentedControl_->setFrame({ 0, 0, kSegmentedControlSize.width, kSegmentedControlSize.height });
+    sortingSegmentedControl_->addTarget(
+        this, [this](ui::Control&, const ui::Event*) { sortingValueChanged(); }, ui::ControlEventValueChanged);
+    listSegmentedControl_->setFrame({ 0, 0, kSegmentedControlSize.width, kSegmentedControlSize.height });
+    listSegmentedControl_->setBackgroundColor(ui::Color::clear());
+    listSegmentedControl_->setImage(ui::Image::imageNamed("playlist.png"), 0);
+    listSegmentedControl_->setImage(ui::Image::imageNamed("playlist2-pressed.png"), 1);
+    listSegmentedControl_->setSelectedSegmentIndex(1);
+    listSegmentedControl_->addTarget(
+        this, [this](ui::Control&, const ui::Event*) { listValueChanged(); }, ui::ControlEventValueChanged);
+    listMode_ = false;
 
     wrappedItem_->setTitleFont(gfx::Font::boldSystemFont(kWrappedItemFontSize));
 
@@ -112,6 +151,7 @@ void DetailViewController::setup()
 
     if (ui::currentIdiom() != ui::UserInterfaceIdiom::Pad && app_delegate)
         toolbar_->setTintColor(app_delegate->tintColor());
+    setBarItems();
 }
 
 void DetailViewController::moveSettingFiles()
@@ -161,14 +201,6 @@ void DetailViewController::reloadAssetCollection()
     showCollection(std::make_shared<AssetCollection>(currentDir_));
 }
 
-void DetailViewController::showCollection(std::shared_ptr<AssetCollection> collection)
-{
-    // A filter of the old collection does not carry over: the new one shows everything.
-    assetCollection_ = std::move(collection);
-    assetCollection_->startRefresh();
-    resizeAssetView();
-}
-
 void DetailViewController::writeSnapshotToFileImg(foundation::Dictionary record, const gfx::Image* img)
 {
     if (fileInfo_)
@@ -201,15 +233,6 @@ void DetailViewController::viewDidAppear(bool)
 void DetailViewController::configureView()
 {
     resizeAssetView();
-}
-
-void DetailViewController::resizeAssetView()
-{
-    if (!isViewLoaded())
-        return;
-    ui::Size size = view()->bounds().size;
-    float t = toolbar_->frame().size.height;
-    thumbScrollView_->setFrame({ 0, t, size.width, size.height - t });
 }
 
 void DetailViewController::handleSwipeFrom(ui::SwipeGestureRecognizer&)
@@ -273,7 +296,7 @@ void DetailViewController::toggleAssetStyleEvent(ui::View* sender, const ui::Eve
         configureArrowDirectionOptionEvent(sender, event);
         return;
     }
-    auto sorter = std::make_shared<DetailSorterViewController>(subviewsLayoutType_);
+    auto sorter = std::make_shared<DetailSorterViewController>(subviewsLayoutType());
     sorter->setSorterDelegate(this);
     if (sorterPopoverController_)
         sorterPopoverController_->setDelegate(nullptr);
@@ -304,7 +327,7 @@ void DetailViewController::configureArrowDirectionOptionEvent(ui::View*, const u
 
 void DetailViewController::setGridStyle(int style)
 {
-    subviewsLayoutType_ = style;
+    assetCollectionView_->setSubviewsLayoutType(style);
     customBtn_->setTitle(grid_style_title(style));
 }
 

@@ -5,6 +5,8 @@
 // the pane's media area is the black scroller below the toolbar.
 
 #include "library/AssetCollection.h"
+#include "library/AssetCollectionView.h"
+#include "library/AssetTableView.h"
 #include "library/DetailSorterViewControllerDelegate.h"
 #include "library/FileInfoStore.h"
 #include "library/UPnPMediaItem.h"
@@ -12,12 +14,15 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/Toolbar.h"
 #include "shell/Panes.h"
 #include "shell/SGPopoverControllerDelegate.h"
 #include "shell/SGPopoverModalOptionControllerDelegate.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,11 +39,18 @@ class DetailViewController : public DetailPane,
                              public SGPopoverModalOptionControllerDelegate,
                              public SGPopoverControllerDelegate,
                              public ui::PopoverControllerDelegate,
-                             public DetailSorterViewControllerDelegate {
+                             public DetailSorterViewControllerDelegate,
+                             public ui::SearchBarDelegate {
 public:
     static constexpr ui::Size kStyleButtonSize { 120, 23 };
     static constexpr float kStyleButtonFontSize = 14;
     static constexpr float kWrappedItemFontSize = 16;
+    static constexpr ui::Size kSegmentedControlSize { 80, 23 };
+    static constexpr float kSearchBarWidth = 160;
+    // A grid cell and its gap.
+    static constexpr float kTabletGridStep = 170;
+    static constexpr float kPhoneGridStep = 160;
+    static constexpr double kModeSwitchDuration = 2.0;
 
     DetailViewController();
     ~DetailViewController() override;
@@ -50,6 +62,32 @@ public:
     // Places the pane beside the master from the split position (landscape), once at set-up.
     void configureView2();
     void resizeAssetView();
+    // The grid's height from its item count, so the scroller reaches every cell.
+    void calcThumbScrollView();
+    // The toolbar's items for the idiom and, on the phone, the orientation.
+    void setBarItems();
+
+    // Grid or list, sorting and searching.
+    void listValueChanged();
+    void switchUiMode();
+    bool listMode() const { return listMode_; }
+    void sortingValueChanged();
+    bool sortsAscending() const { return sortsAscending_; }
+    void setSortsAscending(bool ascending);
+    void updateSortDescriptors();
+    void filterSongs();
+    void applyPrediate(AssetPredicate predicate);
+    void doneSearchingClicked();
+    bool searching() const { return searching_; }
+    void searchBarTextDidBeginEditing(ui::SearchBar&) override;
+    void searchBarTextDidChange(ui::SearchBar&, const std::string& text) override;
+    void searchBarSearchButtonClicked(ui::SearchBar&) override { filterSongs(); }
+
+    AssetCollectionView* assetCollectionView() const { return assetCollectionView_.get(); }
+    AssetTableView* assetTableView() const { return assetTableView_.get(); }
+    ui::SearchBar* searchBar() const { return searchBar_.get(); }
+    ui::SegmentedControl* sortingSegmentedControl() const { return sortingSegmentedControl_.get(); }
+    ui::SegmentedControl* listSegmentedControl() const { return listSegmentedControl_.get(); }
 
     // Folders and files under Documents, the records, the playback controller, then what
     // waits in Caches/Media moves into Documents.
@@ -99,8 +137,8 @@ public:
     SGPopoverController* systemPopover() const { return systemPopover_.get(); }
     ui::PopoverController* sorterPopoverController() const { return sorterPopoverController_.get(); }
     int modalOption() const { return modalOption_; }
-    // The grid style the style button shows, 0 to 3.
-    int subviewsLayoutType() const { return subviewsLayoutType_; }
+    // The grid's style, which the style button shows, 0 to 3.
+    int subviewsLayoutType() const { return assetCollectionView_ ? assetCollectionView_->subviewsLayoutType() : 0; }
 
     // Split container.
     void splitViewControllerPopoverControllerWillPresentViewController(
@@ -122,6 +160,10 @@ protected:
 
 private:
     void setup();
+    void buildToolbarItems();
+    void launch(const std::function<void(ui::ViewController&)>& launcher);
+    // The view that shows the collection now: the list in list mode, else the grid.
+    void giveCollectionToShownView();
     void showCollection(std::shared_ptr<AssetCollection> collection);
     void setGridStyle(int style);
     void closeSystemPopover();
@@ -135,13 +177,25 @@ private:
     std::string currentDir_;
     std::shared_ptr<ui::Toolbar> toolbar_;
     std::shared_ptr<ui::BarButtonItem> toggleItem_, wrappedItem_, settingsItem_;
+    // Every item the bar can show, in order; setBarItems picks from it.
+    std::vector<std::shared_ptr<ui::BarButtonItem>> toolbarItems_;
+    std::shared_ptr<ui::BarButtonItem> searchItem_, sortItem_, listItem_, dividerItem_, verticalItem_, orderItem_;
+    std::vector<std::shared_ptr<ui::BarButtonItem>> launcherItems_;
+    std::shared_ptr<ui::SearchBar> searchBar_;
+    std::shared_ptr<ui::SegmentedControl> sortingSegmentedControl_, listSegmentedControl_;
+    std::shared_ptr<AssetCollectionView> assetCollectionView_;
+    std::shared_ptr<AssetTableView> assetTableView_;
+    bool listMode_ = false;
+    bool searching_ = false;
+    bool letUserSelectRow_ = true;
+    std::string sortKey_ = "filename";
+    bool sortsAscending_ = true;
     std::shared_ptr<ui::Button> customBtn_;
     std::shared_ptr<ui::ScrollView> thumbScrollView_;
     std::shared_ptr<ui::SwipeGestureRecognizer> recognizer_;
     std::shared_ptr<SGPopoverController> systemPopover_;
     std::shared_ptr<ui::PopoverController> sorterPopoverController_;
     int modalOption_ = 0;
-    int subviewsLayoutType_ = 0;
 };
 
 // The one detail screen, set when its view loads; other screens reach it through this.

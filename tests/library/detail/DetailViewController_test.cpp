@@ -298,3 +298,114 @@ TEST(DetailToolbarTest, SettingsButtonOpensOneSettingsPopoverAtTheButton)
 }
 
 } // namespace
+
+namespace {
+
+// A pane over a folder of `names`, in grid mode.
+struct PaneWithFolder : App {
+    explicit PaneWithFolder(const std::vector<std::string>& names)
+    {
+        folder = detail->upnpPath() + "/Pane";
+        for (const auto& name : names)
+            testsupport::writeFile(folder + "/" + name, "x");
+        detail->folderChanged(N4File("Pane", detail->upnpPath()));
+        harness.settle();
+    }
+    std::vector<std::string> shown() const
+    {
+        std::vector<std::string> out;
+        for (auto& asset : detail->assetCollection()->assets())
+            out.push_back(asset->filename());
+        return out;
+    }
+    void tapSegment(ui::SegmentedControl* control, int index)
+    {
+        ui::Rect r = control->convertRectToView(control->rectForSegment(index), nullptr);
+        harness.tap({ r.midX(), r.midY() });
+        harness.settle();
+    }
+    std::string folder;
+};
+
+TEST(DetailLayoutTest, TheListControlSwitchesBetweenGridAndListAndTheShownViewGetsTheCollection)
+{
+    PaneWithFolder pane({ "a.mp4", "b.mkv" });
+    auto* detail = pane.detail.get();
+    EXPECT_FALSE(detail->listMode());
+    EXPECT_EQ(detail->assetCollectionView()->assetCollection(), detail->assetCollection());
+    EXPECT_EQ(detail->assetCollectionView()->nodes().size(), 2u);
+
+    pane.tapSegment(detail->listSegmentedControl(), 0);
+    ASSERT_TRUE(detail->listMode());
+    EXPECT_EQ(detail->assetTableView()->superview(), detail->view().get());
+    EXPECT_EQ(detail->thumbScrollView()->superview(), nullptr);
+    EXPECT_TRUE(detail->customBtn()->isHidden());
+    EXPECT_EQ(detail->assetTableView()->tableView()->numberOfRowsInSection(0), 2);
+
+    // A folder opened in list mode reaches the grid when the grid comes back.
+    testsupport::writeFile(pane.folder + "/c.avi", "x");
+    detail->reloadAssetCollection();
+    pane.tapSegment(detail->listSegmentedControl(), 1);
+    ASSERT_FALSE(detail->listMode());
+    EXPECT_FALSE(detail->customBtn()->isHidden());
+    EXPECT_EQ(detail->assetCollectionView()->assetCollection(), detail->assetCollection());
+    EXPECT_EQ(detail->assetCollectionView()->nodes().size(), 3u);
+}
+
+TEST(DetailLayoutTest, TheSearchBarFiltersByEveryWordAndANewFolderShowsEverything)
+{
+    PaneWithFolder pane({ "Summer Holiday.mp4", "summer.mkv", "winter holiday.avi" });
+    auto* detail = pane.detail.get();
+    ui::Rect field = detail->searchBar()->frameInWindow();
+    pane.harness.tap({ field.midX(), field.midY() });
+    pane.harness.typeText("  holiday   SUMMER ");
+    pane.harness.settle();
+    EXPECT_TRUE(detail->searching());
+    EXPECT_EQ(pane.shown(), std::vector<std::string> { "Summer Holiday.mp4" });
+    EXPECT_EQ(detail->assetCollectionView()->nodes().size(), 1u);
+
+    detail->reloadAssetCollection();
+    EXPECT_EQ(pane.shown().size(), 3u);
+
+    detail->doneSearchingClicked();
+    EXPECT_FALSE(detail->searching());
+    EXPECT_EQ(detail->searchBar()->text(), "");
+}
+
+TEST(DetailLayoutTest, TheSortControlOrdersTheGridOnlyOnceTheDirectionChanges)
+{
+    PaneWithFolder pane({ "b.mp4", "A.mp4", "c.mp4" });
+    auto* detail = pane.detail.get();
+    pane.tapSegment(detail->sortingSegmentedControl(), 0);
+    EXPECT_FALSE(detail->assetCollectionView()->sortDescriptors());
+
+    pane.tapSegment(detail->sortingSegmentedControl(), 1);
+    auto descriptors = detail->assetCollectionView()->sortDescriptors();
+    ASSERT_TRUE(descriptors);
+    ASSERT_EQ(descriptors->size(), 1u);
+    // The grid orders its cells by the cell's item's file name, ignoring case.
+    EXPECT_EQ((*descriptors)[0].key, "asset.filename");
+    EXPECT_FALSE((*descriptors)[0].ascending);
+    EXPECT_EQ((*descriptors)[0].comparison, SortDescriptor::Comparison::caseInsensitive);
+}
+
+TEST(DetailLayoutTest, TheGridIsTallEnoughForEveryRowAndANarrowPaneHoldsOneColumn)
+{
+    std::vector<std::string> nine;
+    for (int i = 0; i < 9; ++i)
+        nine.push_back("clip" + std::to_string(i) + ".mp4");
+    PaneWithFolder pane(nine);
+    auto* detail = pane.detail.get();
+    struct Case {
+        float width, height, grid;
+    };
+    // Tablet step 170: 1024 wide holds 6 columns, so 9 items make 1 full row and need 170 + 170.
+    for (Case c : { Case { 1024, 768, 768 }, Case { 1024, 300, 360 }, Case { 100, 400, 1720 } }) {
+        detail->view()->setFrame({ 0, 0, c.width, c.height });
+        detail->calcThumbScrollView();
+        EXPECT_EQ(detail->assetCollectionView()->frame().height(), c.grid) << c.width << "x" << c.height;
+        EXPECT_EQ(detail->assetCollectionView()->frame().width(), c.width);
+    }
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// The media pane's layout: its toolbar, grid or list, the search filter and the sort order.
+
+#include "library/DetailLaunchers.h"
+#include "library/DetailViewController.h"
+#include "library/SearchFilter.h"
+#include "platform/foundation/SystemLog.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationItem.h"
+#include "shell/MGSplitViewController.h"
+#include "shell/app.h"
+
+#include <cmath>
+
+void DetailViewController::setBarItems()
+{
+    if (!toolbar_)
+        return;
+    auto flexible = ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::flexibleSpace, {});
+    // Right-aligned: the master pane lies over the pane's leading side while it shows.
+    std::vector<std::shared_ptr<ui::BarButtonItem>> items { flexible };
+    auto add = [&items](const std::shared_ptr<ui::BarButtonItem>& item) { items.push_back(item); };
+    if (ui::currentIdiom() == ui::UserInterfaceIdiom::Pad) {
+        for (auto& item : { searchItem_, sortItem_, listItem_, wrappedItem_ })
+            add(item);
+        for (auto& item : launcherItems_)
+            add(item);
+        for (auto& item : { dividerItem_, verticalItem_, orderItem_, settingsItem_, toggleItem_ })
+            add(item);
+    } else {
+        // The phone's narrow bar keeps the switches that matter most; landscape has room for more.
+        bool landscape = ui::isLandscape(ui::Application::sharedApplication()->statusBarOrientation());
+        if (landscape)
+            add(listItem_);
+        add(wrappedItem_);
+        if (landscape && !launcherItems_.empty())
+            add(launcherItems_.front());
+        add(settingsItem_);
+        add(toggleItem_);
+    }
+    toolbarItems_ = items;
+    toolbar_->setItems(std::move(items), true);
+}
+
+void DetailViewController::launch(const std::function<void(ui::ViewController&)>& launcher)
+{
+    ui::ViewController* presenter = ui::currentIdiom() == ui::UserInterfaceIdiom::Pad || !splitController_
+        ? static_cast<ui::ViewController*>(this)
+        : splitController_;
+    launcher(*presenter);
+}
+
+void DetailViewController::resizeAssetView()
+{
+    if (!isViewLoaded())
+        return;
+    ui::Size size = view()->bounds().size;
+    float t = toolbar_->frame().size.height;
+    ui::Rect content { 0, t, size.width, size.height - t };
+    if (listMode_) {
+        assetTableView_->resizeFrame(content);
+    } else {
+        thumbScrollView_->setFrame(content);
+        calcThumbScrollView();
+    }
+}
+
+void DetailViewController::calcThumbScrollView()
+{
+    if (listMode_ || !assetCollectionView_)
+        return;
+    ui::Size size = view()->bounds().size;
+    float step = ui::currentIdiom() == ui::UserInterfaceIdiom::Pad ? kTabletGridStep : kPhoneGridStep;
+    std::size_t count = assetCollection_ ? assetCollection_->assets().size() : 0;
+    if (count == 0) {
+        assetCollectionView_->setFrame({ 0, 0, size.width, size.height });
+        return;
+    }
+    // A pane narrower than one cell still holds one column.
+    std::size_t columns = std::max<std::size_t>(1, static_cast<std::size_t>(size.width / step));
+    std::size_t rows = count / columns;
+    float needed = step * static_cast<float>(rows) + step;
+    float height = size.height > needed ? size.height : needed + 20;
+    assetCollectionView_->setFrame({ 0, 0, size.width, height });
+    assetCollectionView_->setNeedsLayout();
+    thumbScrollView_->setContentSize({ size.width, height });
+}
+
+void DetailViewController::giveCollectionToShownView()
+{
+    if (listMode_) {
+        if (assetTableView_->assetCollection() != assetCollection_)
+            assetTableView_->setAssetCollection(assetCollection_);
+        assetTableView_->reloadData();
+    } else {
+        if (assetCollectionView_->assetCollection() != assetCollection_)
+            assetCollectionView_->setAssetCollection(assetCollection_);
+        assetCollectionView_->reloadData();
+    }
+}
+
+void DetailViewController::showCollection(std::shared_ptr<AssetCollection> collection)
+{
+    // A filter of the old collection does not carry over: the new one shows everything.
+    assetCollection_ = std::move(collection);
+    if (isViewLoaded()) {
+        if (listMode_)
+            assetTableView_->setAssetCollection(assetCollection_);
+        else
+            assetCollectionView_->setAssetCollection(assetCollection_);
+    }
+    assetCollection_->startRefresh();
+    resizeAssetView();
+}
+
+void DetailViewController::listValueChanged()
+{
+    int segment = listSegmentedControl_->selectedSegmentIndex();
+    if (segment == -1)
+        return;
+    if (segment == 1) {
+        listSegmentedControl_->setImage(ui::Image::imageNamed("playlist2-pressed.png"), 1);
+        listSegmentedControl_->setImage(ui::Image::imageNamed("playlist.png"), 0);
+    } else if (segment == 0) {
+        listSegmentedControl_->setImage(ui::Image::imageNamed("playlist-pressed.png"), 0);
+        listSegmentedControl_->setImage(ui::Image::imageNamed("playlist2.png"), 1);
+    } else {
+        foundation::NSLog("No option for: %d", segment);
+        return;
+    }
+    // The control shows the mode it asks for; a tap on the mode already shown changes nothing.
+    if ((segment == 0) != listMode_)
+        switchUiMode();
+}
+
+void DetailViewController::switchUiMode()
+{
+    listMode_ = !listMode_;
+    ui::View::animateWithDuration(kModeSwitchDuration, [this] {
+        if (listMode_) {
+            thumbScrollView_->setHidden(true);
+            assetTableView_->setHidden(false);
+            thumbScrollView_->removeFromSuperview();
+            view()->addSubview(assetTableView_);
+            customBtn_->setHidden(true);
+        } else {
+            assetTableView_->setHidden(true);
+            thumbScrollView_->setHidden(false);
+            assetTableView_->removeFromSuperview();
+            view()->addSubview(thumbScrollView_);
+            customBtn_->setHidden(false);
+        }
+    });
+    giveCollectionToShownView();
+    resizeAssetView();
+}
+
+void DetailViewController::sortingValueChanged()
+{
+    int segment = sortingSegmentedControl_->selectedSegmentIndex();
+    if (segment == 0)
+        setSortsAscending(true);
+    else if (segment == 1)
+        setSortsAscending(false);
+    else if (segment != -1)
+        foundation::NSLog("No option for: %d", segment);
+}
+
+void DetailViewController::setSortsAscending(bool ascending)
+{
+    // Until the first change no order is imposed: items keep their scan order.
+    if (ascending == sortsAscending_)
+        return;
+    sortsAscending_ = ascending;
+    updateSortDescriptors();
+}
+
+void DetailViewController::updateSortDescriptors()
+{
+    if (listMode_)
+        assetTableView_->setSortDescriptors(
+            std::vector<SortDescriptor> { { "name", sortsAscending_, SortDescriptor::Comparison::standard } });
+    else
+        assetCollectionView_->setSortDescriptors(
+            std::vector<SortDescriptor> { { "asset." + sortKey_, sortsAscending_, SortDescriptor::Comparison::caseInsensitive } });
+}
+
+void DetailViewController::searchBarTextDidBeginEditing(ui::SearchBar&)
+{
+    if (searching_)
+        return;
+    searching_ = true;
+    letUserSelectRow_ = false;
+    navigationItem().setRightBarButtonItem(ui::BarButtonItem::withSystemItem(
+        ui::BarButtonSystemItem::done, [this](ui::BarButtonItem&) { doneSearchingClicked(); }));
+}
+
+void DetailViewController::searchBarTextDidChange(ui::SearchBar&, const std::string& text)
+{
+    searching_ = letUserSelectRow_ = !text.empty();
+    filterSongs();
+}
+
+void DetailViewController::doneSearchingClicked()
+{
+    searchBar_->setText("");
+    searchBar_->resignFirstResponder();
+    letUserSelectRow_ = true;
+    searching_ = false;
+    navigationItem().setRightBarButtonItem(nullptr);
+    if (listMode_)
+        assetTableView_->reloadData();
+}
+
+void DetailViewController::filterSongs()
+{
+    applyPrediate(name_filter_for_search_text(searchBar_->text()));
+}
+
+void DetailViewController::applyPrediate(AssetPredicate predicate)
+{
+    if (!assetCollection_)
+        return;
+    assetCollection_->setFilterPredicate(std::move(predicate));
+    if (listMode_) {
+        assetTableView_->reloadData();
+    } else {
+        assetCollectionView_->reloadData();
+        calcThumbScrollView();
+    }
+}
