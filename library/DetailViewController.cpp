@@ -3,6 +3,7 @@
 #include "library/DetailFolders.h"
 #include "library/DetailLaunchers.h"
 #include "library/DetailSorterViewController.h"
+#include "library/ImageAsset.h"
 #include "library/N4File.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
@@ -83,7 +84,8 @@ void DetailViewController::buildToolbarItems()
     launcherItems_.clear();
     for (const auto& [image, launcher] : named)
         if (launcher)
-            launcherItems_.push_back(ui::BarButtonItem::withImage(ui::Image::imageNamed(image),
+            launcherItems_.push_back(ui::BarButtonItem::withImage(
+                ImageAsset::imageWithImageScaledToSize(ui::Image::imageNamed(image).get(), kLauncherIconSize),
                 ui::BarButtonItemStyle::plain, [this, launcher](ui::BarButtonItem&) { launch(launcher); }));
     setBarItems();
 }
@@ -109,6 +111,8 @@ void DetailViewController::setup()
     thumbScrollView_->setScrollEnabled(true);
     view()->addSubview(thumbScrollView_);
     assetCollectionView_ = std::make_shared<AssetCollectionView>(ui::Rect { 0, 0, frame.size.width, content.height() });
+    // Until a folder sets its height the grid fills the scroller.
+    assetCollectionView_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
     thumbScrollView_->addSubview(assetCollectionView_);
 
     searchBar_->setDelegate(this);

@@ -51,6 +51,7 @@ public:
     static constexpr float kTabletGridStep = 170;
     static constexpr float kPhoneGridStep = 160;
     static constexpr double kModeSwitchDuration = 2.0;
+    static constexpr gfx::Size kLauncherIconSize { 30, 30 };
 
     DetailViewController();
     ~DetailViewController() override;
