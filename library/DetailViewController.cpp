@@ -1,7 +1,7 @@
 #include "library/DetailViewController.h"
 
 #include "library/DetailFolders.h"
-#include "library/DetailLaunchers.h"
+#include "library/LibraryLaunchers.h"
 #include "library/DetailSorterViewController.h"
 #include "library/ImageAsset.h"
 #include "library/N4File.h"
@@ -75,8 +75,8 @@ void DetailViewController::buildToolbarItems()
     sortItem_ = ui::BarButtonItem::withCustomView(sortingSegmentedControl_);
     listItem_ = ui::BarButtonItem::withCustomView(listSegmentedControl_);
 
-    const DetailLaunchers& launchers = detail_launchers();
-    const std::pair<const char*, DetailLaunchers::Launcher> named[] = {
+    const LibraryLaunchers& launchers = library_launchers();
+    const std::pair<const char*, LibraryLaunchers::Launcher> named[] = {
         { "wifitransfer.png", launchers.wifi },
         { "network2.png", launchers.browser },
         { "bmicon.png", launchers.bookmarks },

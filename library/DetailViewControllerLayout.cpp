@@ -1,7 +1,7 @@
 // The media pane's layout: its toolbar, grid or list, the search filter and the sort order.
 
-#include "library/DetailLaunchers.h"
 #include "library/DetailViewController.h"
+#include "library/LibraryLaunchers.h"
 #include "library/SearchFilter.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/Application.h"

@@ -1,8 +1,647 @@
 #include "library/N4AccordionViewController.h"
 
+#include "library/DetailViewController.h"
+#include "library/N4AccordionViewCell.h"
+#include "library/LibraryLaunchers.h"
+#include "library/UPnPFile.h"
+#include "platform/foundation/SystemLog.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+#include "shell/AppGlobals.h"
+#include "shell/MGSplitViewController.h"
+#include "shell/PathTable.h"
+#include "shell/SGPopoverController.h"
+#include "shell/SGPopoverModalOptionController.h"
+#include "shell/SettingsViewController.h"
+#include "shell/UIStrings.h"
+#include "shell/app.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kCellIdentifier = "MyCellIdentifier";
+constexpr int kLocalFilesString = 50;
+
+bool isPad()
+{
+    return ui::currentIdiom() == ui::UserInterfaceIdiom::Pad;
+}
+
+// The same folder however it is spelt: a trailing "/", a "//" or a linked folder on the way.
+std::string canonicalPath(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path canonical = fs::weakly_canonical(fs::path(path), error);
+    if (error)
+        canonical = fs::path(path).lexically_normal();
+    std::string result = canonical.string();
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
+    return result;
+}
+
+std::shared_ptr<ui::Button> barButton(const char* image, std::function<void(ui::Control&, const ui::Event*)> action)
+{
+    auto button = ui::Button::buttonWithType(ui::ButtonType::custom);
+    button->setImage(ui::Image::imageNamed(image));
+    button->setShowsTouchWhenHighlighted(true);
+    button->setFrame(
+        { 0, 0, N4AccordionViewController::kSourceButtonSize, N4AccordionViewController::kSourceButtonSize });
+    button->addTarget(std::move(action), ui::ControlEventTouchUpInside);
+    return button;
+}
+
+} // namespace
+
+N4AccordionViewController::N4AccordionViewController()
+{
+    setContentSizeForViewInPopover(kPopoverSize);
+}
+
+N4AccordionViewController::~N4AccordionViewController()
+{
+    // The bar may outlive the title item, which it watches.
+    if (navigationBar_)
+        navigationBar_->showItem(nullptr, nullptr, {});
+    for (auto* popover : { cloudPopover_.get(), sortPopover_.get() })
+        if (popover)
+            popover->setDelegate(nullptr);
+    if (localSource_)
+        localSource_->setDelegate(nullptr);
+    if (upnpSource_)
+        upnpSource_->setDelegate(nullptr);
+}
+
 void N4AccordionViewController::loadView()
 {
-    auto view = std::make_shared<ui::View>();
-    view->setBackgroundColor({ 0.85f, 0.87f, 0.9f, 1 });
+    ui::Rect frame { 0, 0, kPopoverSize.width, ui::Screen::mainScreen().bounds().size.height };
+    auto view = std::make_shared<ui::View>(frame);
+    view->setBackgroundColor(ui::Color::white());
+    view->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
+
+    float n = ui::NavigationBar::kHeight;
+    navigationBar_ = std::make_shared<ui::NavigationBar>(ui::Rect { 0, 0, frame.width(), n });
+    navigationBar_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleBottomMargin);
+    view->addSubview(navigationBar_);
+
+    tableView_ = std::make_shared<ui::TableView>(
+        ui::Rect { 0, n, frame.width(), frame.height() - 2 * n }, ui::TableViewStyle::plain);
+    tableView_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
+    view->addSubview(tableView_);
+
+    toolbar_ = std::make_shared<ui::Toolbar>(ui::Rect { 0, frame.height() - n, frame.width(), n });
+    toolbar_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleTopMargin);
+    // The file operations' actions come with the edit list's operations; cut is the pane's own.
+    cutButton_ = ui::BarButtonItem::withTitle(
+        "Cut", ui::BarButtonItemStyle::bordered, [this](ui::BarButtonItem&) { onCut(); });
+    pasteButton_ = ui::BarButtonItem::withTitle("Paste", ui::BarButtonItemStyle::bordered, {});
+    delButton_ = ui::BarButtonItem::withTitle("Del", ui::BarButtonItemStyle::bordered, {});
+    createButton_ = ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::add, {});
+    sortButton_ = ui::BarButtonItem::withTitle(
+        "Sort", ui::BarButtonItemStyle::bordered, [this](ui::BarButtonItem& item) { showSortingMenu(&item); });
+    auto flexible = ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::flexibleSpace, {});
+    // The sort menu is a popover, which the phone does not have.
+    if (isPad())
+        toolbar_->setItems({ cutButton_, pasteButton_, delButton_, createButton_, flexible, sortButton_ });
+    else
+        toolbar_->setItems({ cutButton_, pasteButton_, delButton_, createButton_ });
+    view->addSubview(toolbar_);
     setView(view);
+}
+
+void N4AccordionViewController::viewDidLoad()
+{
+    tableView_->setRowHeight(kRowHeight);
+    tableView_->setSeparatorColor(ui::Color::clear());
+    tableView_->setDataSource(this);
+    tableView_->setDelegate(this);
+
+    homePath_ = app_delegate ? app_delegate->homePath() : std::string(documents_dir);
+    foundation::NSLog("%s", homePath_.c_str());
+    downPath_ = homePath_ + "/Downloads";
+    mediaPath_ = homePath_ + "/Media";
+    pgPath_ = homePath_ + "/PG";
+    for (const std::string* folder : { &homePath_, &downPath_, &mediaPath_, &pgPath_ })
+        fixedFolders_.insert(canonicalPath(*folder));
+
+    sortDescriptors_ = N4FileAccordionDatasourceManager::defaultSortDescriptors();
+    std::string parent = std::filesystem::path(canonicalPath(homePath_)).parent_path().string();
+    localSource_ = std::make_unique<N4FileAccordionDatasourceManager>(parent, sortDescriptors_);
+    localSource_->setDelegate(this);
+    if (const auto& make = library_launchers().upnpSource)
+        upnpSource_ = make(this);
+
+    titleItem_.setTitle(uiStrings[kLocalFilesString]);
+    refreshButton_ = barButton(
+        "network2.png", [this](ui::Control& sender, const ui::Event* event) { switch2cloudEvent(&sender, event); });
+    titleItem_.setRightBarButtonItem(ui::BarButtonItem::withCustomView(refreshButton_));
+    modeButton_ = barButton("hide_master.png", [this](ui::Control&, const ui::Event*) { hideMaster(); });
+    titleItem_.setLeftBarButtonItem(ui::BarButtonItem::withCustomView(modeButton_));
+    navigationBar_->showItem(&titleItem_, nullptr, {});
+
+    activityIndicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::gray);
+    activityIndicator_->setHidesWhenStopped(true);
+    activityIndicator_->setCenter({ view()->bounds().midX(), view()->bounds().midY() });
+    view()->addSubview(activityIndicator_);
+
+    cutPressed_ = false;
+    editList_.clear();
+    for (auto* item : { cutButton_.get(), pasteButton_.get(), delButton_.get() })
+        item->setEnabled(false);
+
+    swipe_ = std::make_shared<ui::SwipeGestureRecognizer>([this](ui::GestureRecognizer&) { hideMaster(); });
+    swipe_->setDirection(ui::SwipeGestureRecognizerDirectionLeft | ui::SwipeGestureRecognizerDirectionRight);
+    view()->addGestureRecognizer(swipe_);
+
+    currentCloud_ = 0;
+    setDatasource(0);
+    createButton_->setEnabled(false);
+
+    if (!isPad() && app_delegate) {
+        toolbar_->setTintColor(app_delegate->tintColor());
+        navigationBar_->setTintColor(app_delegate->tintColor());
+    }
+}
+
+// --- Sources -----------------------------------------------------------------------------
+
+void N4AccordionViewController::setDatasource(int mode)
+{
+    masterMode_ = mode;
+    if (mode == 1)
+        datasourceManager_ = upnpSource_.get();
+    else if (mode == 0)
+        datasourceManager_ = localSource_.get();
+}
+
+void N4AccordionViewController::refreshUPnP2()
+{
+    if (auto* controls = dynamic_cast<UPnPSourceControls*>(upnpSource_.get()))
+        controls->refreshUPnP2();
+    if (tableView_)
+        tableView_->reloadData();
+}
+
+void N4AccordionViewController::refreshUPnP()
+{
+    if (auto* controls = dynamic_cast<UPnPSourceControls*>(upnpSource_.get()))
+        controls->refreshUPnP();
+    if (tableView_)
+        tableView_->reloadData();
+}
+
+void N4AccordionViewController::msAdded(const std::string& server)
+{
+    // Only forwarded: the source moves the work to the main thread.
+    if (auto* controls = dynamic_cast<UPnPSourceControls*>(upnpSource_.get()))
+        controls->msAdded(server);
+}
+
+void N4AccordionViewController::doOp(int n)
+{
+    currentCloud_ = n;
+    switch (n) {
+    case local:
+        titleItem_.setTitle(uiStrings[kLocalFilesString]);
+        switch2Local();
+        break;
+    case music:
+        if (const auto& open = library_launchers().music)
+            open(presenter());
+        break;
+    case web:
+        if (const auto& open = library_launchers().browser)
+            open(presenter());
+        break;
+    case upnp:
+        // Without a media-server source the menu's row leaves the tree as it is.
+        if (!upnpSource_)
+            break;
+        titleItem_.setTitle("UPnP");
+        switch2UPnP();
+        break;
+    case googleDocs:
+    case dropbox:
+    case box:
+    case samba:
+        selectServer_ = n - googleDocs + 1;
+        switch2Cloud();
+        break;
+    default:
+        break;
+    }
+}
+
+ui::ViewController& N4AccordionViewController::presenter()
+{
+    if (!isPad() && split_)
+        return *split_;
+    return *this;
+}
+
+void N4AccordionViewController::switch2Local()
+{
+    if (masterMode_ == 0)
+        return;
+    ui::Size size = view()->bounds().size;
+    float n = navigationBar_->frame().height();
+    setDatasource(0);
+    toolbar_->setHidden(false);
+    tableView_->setFrame({ 0, n, size.width, size.height - 2 * n });
+    tableView_->reloadData();
+    animateMaster();
+}
+
+void N4AccordionViewController::switch2UPnP()
+{
+    if (masterMode_ == 1)
+        return;
+    ui::Size size = view()->bounds().size;
+    float n = navigationBar_->frame().height();
+    setDatasource(1);
+    toolbar_->setHidden(true);
+    refreshButton_->setHidden(false);
+    tableView_->setFrame({ 0, n, size.width, size.height - n });
+    tableView_->reloadData();
+    animateMaster();
+}
+
+void N4AccordionViewController::switch2Cloud()
+{
+    const LibraryLaunchers& launchers = library_launchers();
+    std::shared_ptr<ui::ViewController> root;
+    if (selectServer_ == 4 && launchers.smbServerList)
+        root = launchers.smbServerList();
+    else if (selectServer_ != 4 && launchers.cloudLogin)
+        root = launchers.cloudLogin(static_cast<CloudService>(selectServer_));
+    if (!root) {
+        foundation::NSLog("No screen for source %d", selectServer_);
+        return;
+    }
+    if (navController_)
+        removeCoveringScreen();
+    navController_ = std::make_shared<ui::NavigationController>(root);
+    if (!isPad() && app_delegate)
+        navController_->navigationBar()->setTintColor(app_delegate->tintColor());
+    navController_->view()->setFrame(view()->bounds());
+    view()->addSubview(navController_->view());
+    animateMaster();
+}
+
+void N4AccordionViewController::removeCoveringScreen()
+{
+    if (!navController_)
+        return;
+    navController_->view()->removeFromSuperview();
+    navController_.reset();
+    animateMaster();
+}
+
+void N4AccordionViewController::animateMaster()
+{
+    if (!isViewLoaded())
+        return;
+    ui::View::beginAnimations();
+    ui::View::setAnimationDuration(kFlipDuration);
+    ui::View::setAnimationCurve(ui::AnimationCurve::easeInOut);
+    ui::View::setAnimationTransition(
+        masterMode_ == 1 ? ui::ViewAnimationTransition::flipFromLeft : ui::ViewAnimationTransition::flipFromRight,
+        view().get(), true);
+    ui::View::commitAnimations();
+}
+
+// --- Source menu -------------------------------------------------------------------------
+
+void N4AccordionViewController::switch2cloudEvent(ui::View* sender, const ui::Event* event)
+{
+    if (isPad())
+        showSourcePopover(sender);
+    else
+        configureArrowDirectionOptionEvent(sender, event);
+}
+
+void N4AccordionViewController::showSourcePopover(ui::View* sender)
+{
+    if (!sender)
+        return;
+    auto menu = std::make_shared<CloudSorterViewController>(currentCloud_);
+    menu->setSorterDelegate(this);
+    if (cloudPopover_)
+        cloudPopover_->setDelegate(nullptr);
+    cloudPopover_ = std::make_shared<ui::PopoverController>(menu);
+    cloudPopover_->setPopoverContentSize(CloudSorterViewController::kPopoverSize);
+    cloudPopover_->setDelegate(this);
+    cloudPopover_->presentPopoverFromRect(sender->frame(), sender->superview(), ui::PopoverArrowDirectionAny, true);
+}
+
+void N4AccordionViewController::cloudSorterViewControllerDidUpdateStyle(CloudSorterViewController&, int row)
+{
+    if (cloudPopover_) {
+        auto popover = std::move(cloudPopover_);
+        popover->setDelegate(nullptr);
+        popover->dismissPopoverAnimated(true);
+    }
+    doOp(row);
+}
+
+void N4AccordionViewController::configureArrowDirectionOptionEvent(ui::View*, const ui::Event* event)
+{
+    if (systemPopover_ || !event || event->allTouches().empty())
+        return;
+    ui::View* touched = event->allTouches().front()->view();
+    if (!touched)
+        return;
+    ui::Rect anchor = touched->convertRectToView(touched->bounds(), view().get());
+    auto self = std::static_pointer_cast<N4AccordionViewController>(shared_from_this());
+    auto menu = std::make_shared<SGPopoverModalOptionController>();
+    menu->mode1();
+    menu->setDelegate(std::weak_ptr<SGPopoverModalOptionControllerDelegate>(self));
+    systemPopover_ = SGPopoverController::create(menu);
+    systemPopover_->setDelegate(std::weak_ptr<SGPopoverControllerDelegate>(self));
+    systemPopover_->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+        anchor, view().get(), ui::PopoverArrowDirectionAny, true);
+}
+
+void N4AccordionViewController::sgPopoverModalOptionControllerOptionSelected(
+    SGPopoverModalOptionController&, int option)
+{
+    modalOption_ = option;
+    doOp(option);
+    closeSystemPopover();
+}
+
+void N4AccordionViewController::popoverControllerDidDismissPopover2(SGPopoverController&)
+{
+    closeSystemPopover();
+}
+
+void N4AccordionViewController::closeSystemPopover()
+{
+    if (!systemPopover_)
+        return;
+    auto popover = std::move(systemPopover_);
+    popover->dismissPopoverAnimated(true);
+}
+
+// --- Sort menu ---------------------------------------------------------------------------
+
+void N4AccordionViewController::showSortingMenu(ui::BarButtonItem* sender)
+{
+    if (sortPopover_ && sortPopover_->isPopoverVisible())
+        return;
+    if (auto selected = tableView_->indexPathForSelectedRow())
+        tableView_->deselectRowAtIndexPath(*selected, true);
+    auto menu = std::make_shared<N4FileSorterViewController>(ui::TableViewStyle::plain);
+    menu->setDescriptorsDatasource(sortDescriptors_);
+    menu->setSorterDelegate(this);
+    if (sortPopover_)
+        sortPopover_->setDelegate(nullptr);
+    sortPopover_ = std::make_shared<ui::PopoverController>(menu);
+    sortPopover_->setPopoverContentSize(N4FileSorterViewController::kSize);
+    sortPopover_->setDelegate(this);
+    bool shown = false;
+    if (sender && sender->view())
+        shown = sortPopover_->presentPopoverFromBarButtonItem(*sender, ui::PopoverArrowDirectionAny, true);
+    else
+        shown = sortPopover_->presentPopoverFromRect({ view()->bounds().midX(), view()->bounds().maxY(), 1, 1 },
+            view().get(), ui::PopoverArrowDirectionAny, true);
+    if (!shown) {
+        sortPopover_->setDelegate(nullptr);
+        sortPopover_.reset();
+    }
+}
+
+void N4AccordionViewController::fileSorterViewControllerDidUpdateDataSource(
+    N4FileSorterViewController&, const std::shared_ptr<std::vector<SortDescriptor>>&)
+{
+    // The descriptors belong to the local tree; media servers keep their own order.
+    localSource_->sort();
+    if (datasourceManager_ == localSource_.get())
+        tableView_->reloadRowsAtIndexPaths(tableView_->indexPathsForVisibleRows(), ui::TableViewRowAnimation::fade);
+}
+
+void N4AccordionViewController::popoverControllerDidDismissPopover(ui::PopoverController& popover)
+{
+    if (sortPopover_.get() == &popover)
+        sortPopover_.reset();
+    else if (cloudPopover_.get() == &popover)
+        cloudPopover_.reset();
+}
+
+// --- Other bar actions -------------------------------------------------------------------
+
+void N4AccordionViewController::hideMaster()
+{
+    auto* detail = dynamic_cast<DetailViewController*>(detail_);
+    if (!detail)
+        return;
+    ui::SwipeGestureRecognizer none;
+    detail->handleSwipeFrom(none);
+}
+
+void N4AccordionViewController::onrefresh()
+{
+    // The detail screen has nothing to refresh.
+}
+
+void N4AccordionViewController::showSettings()
+{
+    if (isPad())
+        return;
+    show_settings_screen();
+}
+
+void N4AccordionViewController::changeToEditMode()
+{
+    editing_ = true;
+    titleItem_.setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(
+        ui::BarButtonSystemItem::done, [this](ui::BarButtonItem&) { changeToNormalMode(); }));
+    tableView_->setEditing(true, true);
+}
+
+void N4AccordionViewController::changeToNormalMode()
+{
+    editing_ = false;
+    titleItem_.setLeftBarButtonItem(ui::BarButtonItem::withSystemItem(
+        ui::BarButtonSystemItem::edit, [this](ui::BarButtonItem&) { changeToEditMode(); }));
+    tableView_->setEditing(false, true);
+}
+
+// --- Table -------------------------------------------------------------------------------
+
+int N4AccordionViewController::numberOfRowsInSection(ui::TableView&, int)
+{
+    return datasourceManager_ ? static_cast<int>(datasourceManager_->mergedRootBranch().size()) : 0;
+}
+
+std::optional<int> N4AccordionViewController::indentationLevelForRowAtIndexPath(ui::TableView&, ui::IndexPath indexPath)
+{
+    N4FileRef node = datasourceManager_ ? datasourceManager_->nodeAtRow(indexPath.row) : nullptr;
+    return node ? node->level() : 0;
+}
+
+std::shared_ptr<ui::TableViewCell> N4AccordionViewController::cellForRowAtIndexPath(
+    ui::TableView& table, ui::IndexPath indexPath)
+{
+    auto cell
+        = std::dynamic_pointer_cast<N4AccordionViewCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
+    if (!cell) {
+        cell = std::make_shared<N4AccordionViewCell>(kCellIdentifier);
+        cell->setAccessoryType(ui::TableViewCellAccessoryType::none);
+        cell->setIndentationWidth(kIndentationWidth);
+        cell->setBackgroundColor(ui::Color::clear());
+    }
+    N4FileRef node = datasourceManager_ ? datasourceManager_->nodeAtRow(indexPath.row) : nullptr;
+    if (!node)
+        return cell;
+    bool folder = node->isDirectory();
+    cell->setCellType(folder ? 1 : 0);
+    cell->directoryAccessoryImageView()->setImage(folder ? ui::Image::imageNamed("TriangleSmall.png") : nullptr);
+    cell->imageView()->setImage(node->image());
+    cell->textLabel()->setText(node->name());
+    cell->showExpanded(node->expanded());
+    return cell;
+}
+
+void N4AccordionViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath)
+{
+    indexPath_ = indexPath;
+    createButton_->setEnabled(true);
+    DatasourceManager* source = datasourceManager_;
+    N4FileRef node = source ? source->nodeAtRow(indexPath.row) : nullptr;
+    if (!node)
+        return;
+    auto* cell = dynamic_cast<N4AccordionViewCell*>(table.cellForRowAtIndexPath(indexPath));
+    auto* detail = dynamic_cast<DetailViewController*>(detail_);
+
+    if (!node->isDirectory()) {
+        if (auto* display = dynamic_cast<DetailItemDisplay*>(detail_)) {
+            display->setDetailItem(std::string(node->name()));
+            display->showBackgroundImage(node->imageBig());
+        }
+        return;
+    }
+
+    if (node->expanded()) {
+        if (cell)
+            cell->setExpanded(false);
+        source->collapseBranchAtIndex(indexPath.row);
+        node->setExpanded(false);
+    } else {
+        if (cell)
+            cell->setExpanded(true);
+        activityIndicator_->setCenter({ view()->bounds().midX(), view()->bounds().midY() });
+        activityIndicator_->startAnimating();
+        // Drawn now, without serving events: a queued event could change the rows under the
+        // expansion.
+        if (ui::Window* window = view()->window())
+            window->display();
+        // Synchronous: the detail screen hears of the folder only once its rows exist.
+        source->expandBranchAtIndex(indexPath.row);
+        activityIndicator_->stopAnimating();
+        node->setExpanded(true);
+        if (dynamic_cast<UPnPFile*>(node.get())) {
+            if (detail && !source->upnpArray().empty())
+                detail->upnpFolderChanged(source->upnpArray());
+        } else if (detail) {
+            detail->folderChanged(*node);
+        }
+    }
+
+    undoCutDel();
+    if (source != localSource_.get())
+        return;
+    currentDir_ = node->fullName();
+    foundation::NSLog("%s", currentDir_.c_str());
+    if (cutPressed_ || isFixedFolder(currentDir_))
+        return;
+    addToEditlist(currentDir_);
+}
+
+void N4AccordionViewController::datasourceManagerDidInsertRowsAtIndexPaths(
+    DatasourceManager& source, const std::vector<ui::IndexPath>& paths)
+{
+    // A source not shown is read afresh when it is switched to.
+    if (!tableView_ || &source != datasourceManager_ || paths.empty())
+        return;
+    tableView_->insertRowsAtIndexPaths(paths, ui::TableViewRowAnimation::left);
+    if (paths.size() == 1 && indexPath_)
+        tableView_->selectRowAtIndexPath(indexPath_, true, ui::TableViewScrollPosition::none);
+}
+
+void N4AccordionViewController::datasourceManagerDidRemoveRowsAtIndexPaths(
+    DatasourceManager& source, const std::vector<ui::IndexPath>& paths)
+{
+    if (!tableView_ || &source != datasourceManager_ || paths.empty())
+        return;
+    tableView_->deleteRowsAtIndexPaths(paths, ui::TableViewRowAnimation::left);
+}
+
+void N4AccordionViewController::datasourceManagerDidMSAdded(DatasourceManager&, const std::string&)
+{
+    if (tableView_)
+        tableView_->reloadData();
+}
+
+bool N4AccordionViewController::deleteRowAtIndex(int row)
+{
+    if (!datasourceManager_ || !datasourceManager_->deleteFileAtIndex(row))
+        return false;
+    tableView_->deleteRowsAtIndexPaths({ ui::IndexPath::forRow(row, 0) }, ui::TableViewRowAnimation::right);
+    return true;
+}
+
+// --- Edit list ---------------------------------------------------------------------------
+
+bool N4AccordionViewController::isFixedFolder(const std::string& path) const
+{
+    return fixedFolders_.count(canonicalPath(path)) > 0;
+}
+
+void N4AccordionViewController::addToEditlist(const std::string& path)
+{
+    // A new choice drops a pending cut.
+    if (pasteButton_ && pasteButton_->isEnabled())
+        cutPressed_ = false;
+    if (!isFixedFolder(path) && std::find(editList_.begin(), editList_.end(), path) == editList_.end())
+        editList_.push_back(path);
+    updateButtons();
+}
+
+void N4AccordionViewController::removeFromEditlist(const std::string& path)
+{
+    auto it = std::find(editList_.rbegin(), editList_.rend(), path);
+    if (it != editList_.rend())
+        editList_.erase(std::next(it).base());
+    updateButtons();
+}
+
+void N4AccordionViewController::undoCutDel()
+{
+    if (cutPressed_)
+        return;
+    editList_.clear();
+    updateButtons();
+}
+
+void N4AccordionViewController::onCut()
+{
+    cutPressed_ = true;
+    updateButtons();
+}
+
+void N4AccordionViewController::updateButtons()
+{
+    if (editList_.empty())
+        cutPressed_ = false;
+    bool any = !editList_.empty();
+    if (cutButton_) {
+        cutButton_->setEnabled(any && !cutPressed_);
+        pasteButton_->setEnabled(any && cutPressed_);
+        delButton_->setEnabled(any && !cutPressed_);
+    }
 }

@@ -1,7 +1,7 @@
 // The process entry: fills the path table, creates the folders of the layout, registers the
 // screens, and runs the application loop with `app` as application and delegate.
 
-#include "library/DetailLaunchers.h"
+#include "library/LibraryLaunchers.h"
 #include "library/LibraryLayouts.h"
 #include "network/UI/WiFiXfer.h"
 #include "platform/foundation/Container.h"
@@ -25,13 +25,13 @@ int main(int argc, char** argv)
     register_app_class();
     register_library_layouts();
     register_wifi_layouts();
-    // The media pane opens the network layer's screens through these.
-    DetailLaunchers launchers;
+    // The library's screens open the network and player layers' screens through these.
+    LibraryLaunchers launchers;
     launchers.wifi = [](ui::ViewController& presenter) {
         bool tablet = ui::currentIdiom() == ui::UserInterfaceIdiom::Pad;
         presenter.presentViewController(ui::loadLayout(tablet ? WiFiXfer::kPadLayout : WiFiXfer::kPhoneLayout), true);
     };
-    set_detail_launchers(std::move(launchers));
+    set_library_launchers(std::move(launchers));
     install_settings_shortcut();
     // Files and URLs named on the command line reach the application as outside URLs.
     std::vector<std::string> arguments = arguments_with_open_urls(argc, argv);

@@ -3,6 +3,10 @@
 
 #include "shell/LifecycleHooks.h"
 
+void start_upnp_thread()
+{
+}
+
 void upnp_request_stop()
 {
 }
