@@ -161,10 +161,19 @@ void RunLoop::runOnce(double maxWaitSeconds)
 {
     bool worked = impl_->runQueued();
     impl_->fireDueTimers();
-    if (worked)
-        return;
-    double wait = impl_->nextTimerWait(maxWaitSeconds);
     RunLoopSource* source;
+    if (worked) {
+        // Window events are served even while the queue stays busy (a playing movie posts
+        // every frame), so input never starves.
+        {
+            std::lock_guard lock(impl_->mutex);
+            source = impl_->source;
+        }
+        if (source)
+            source->waitAndDispatch(0);
+        return;
+    }
+    double wait = impl_->nextTimerWait(maxWaitSeconds);
     {
         std::unique_lock lock(impl_->mutex);
         source = impl_->source;

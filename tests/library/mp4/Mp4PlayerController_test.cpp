@@ -1,0 +1,320 @@
+// The movie player screen inside the real application with its detail screen, headless, on
+// ffmpeg-made H.264/AAC movies: where playback starts, the pictures in the window, the record
+// and thumbnail handed over at the finish, an unplayable file, and a stream from a loopback
+// HTTP server.
+
+#include "library/DetailViewController.h"
+#include "library/LibraryLayouts.h"
+#include "library/Mp4PlayerController.h"
+#include "platform/foundation/SystemLog.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/AlertView.h"
+#include "shell/PathTable.h"
+#include "shell/Settings.h"
+#include "shell/app.h"
+#include "tests/platform/media/MovieClips.h"
+#include "tests/support/UiHarness.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using foundation::Dictionary;
+using testsupport::UiHarness;
+namespace fs = std::filesystem;
+
+// Pictures of a playing movie arrive within this many seconds on a busy machine.
+constexpr double kStartTimeout = 15;
+
+// The detail screen, counting the calls this screen makes into it at the finish.
+class RecordingDetail : public DetailViewController, public Mp4PlaybackHost {
+public:
+    void playStopped() override
+    {
+        ++stops;
+        configuresAtStop = configures;
+    }
+    void configureView() override
+    {
+        ++configures;
+        DetailViewController::configureView();
+    }
+    int stops = 0;
+    int configures = 0;
+    int configuresAtStop = 0;
+};
+
+// The application, launched headless with the recording detail screen.
+struct App {
+    explicit App(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad)
+        : harness([idiom] {
+            UiHarness::Options options;
+            options.idiom = idiom;
+            options.applicationClass = "app";
+            options.beforeLaunch = [] {
+                ASSERT_TRUE(fill_path_table());
+                create_layout_folders();
+                foundation::UserDefaults::standardUserDefaults().setBool("showtoast1", true);
+                register_app_class();
+                register_library_layouts();
+                ui::registerLayout("DetailView", [] { return std::make_shared<RecordingDetail>(); });
+            };
+            return options;
+        }())
+    {
+        movieclips::setUpGStreamer();
+        detail = dynamic_cast<RecordingDetail*>(detail_screen);
+    }
+
+    // A copy of a movie in the media folder.
+    std::string inMedia(const std::string& fixture, const std::string& name)
+    {
+        std::string path = std::string(media_dir) + "/" + name;
+        fs::copy_file(fixture, path, fs::copy_options::overwrite_existing);
+        return path;
+    }
+
+    // Presents the screen as the detail screen does and waits for pictures.
+    std::shared_ptr<Mp4PlayerController> play(const std::string& url, int startAt, bool waitForPictures = true)
+    {
+        detail->setLastPlayedPath(url);
+        auto screen = std::make_shared<Mp4PlayerController>(url, startAt);
+        detail->presentViewController(screen, false);
+        if (!waitForPictures)
+            return screen;
+        EXPECT_TRUE(harness.runUntil(
+            [&] {
+                auto* player = screen->movieControl();
+                return player && player->displayedFrameCount() > 0
+                    && player->playbackState() == media::MoviePlaybackState::playing;
+            },
+            kStartTimeout));
+        return screen;
+    }
+
+    void tapDone(Mp4PlayerController& screen)
+    {
+        // The main loop serves window events only when its queue is empty, and a playing movie
+        // keeps it busy redrawing on a loaded machine: the tap goes to a paused movie.
+        screen.movieControl()->pause();
+        harness.runUntil(
+            [&] { return screen.movieControl()->playbackState() == media::MoviePlaybackState::paused; }, kStartTimeout);
+        // Where the button is once the status bar's fade has ended.
+        harness.settle();
+        ui::Rect done = screen.movieControl()->doneButton()->frameInWindow();
+        harness.tap({ done.origin.x + done.size.width / 2, done.origin.y + done.size.height / 2 });
+    }
+
+    bool closed(double timeout = kStartTimeout)
+    {
+        return harness.runUntil([&] { return !detail->presentedViewController() && detail->stops > 0; }, timeout);
+    }
+
+    UiHarness::Pixel centre()
+    {
+        ui::Rect b = harness.window().bounds();
+        return harness.pixel(static_cast<int>(b.size.width / 2), static_cast<int>(b.size.height / 2));
+    }
+
+    // The detail screen's record of `path`, or null.
+    const Dictionary* record(const std::string& path)
+    {
+        for (auto& r : detail->getFileInfo())
+            if (r["path"].stringValue() == path)
+                return r.dictionary();
+        return nullptr;
+    }
+
+    UiHarness harness;
+    RecordingDetail* detail = nullptr;
+};
+
+bool isRed(const UiHarness::Pixel& p)
+{
+    return p.r > 200 && p.g < 50 && p.b < 50;
+}
+bool isBlue(const UiHarness::Pixel& p)
+{
+    return p.b > 200 && p.r < 50 && p.g < 50;
+}
+
+TEST(Mp4PlayerControllerTest, StartsAtTheResumeTimeUnlessSetToPlayFromTheBeginning)
+{
+    std::string clip = movieclips::redBlueMp4();
+    ASSERT_FALSE(clip.empty());
+    struct Case {
+        int startAt;
+        bool fromBeginning;
+        double initialTime; // what the screen sets on the player
+        bool blue; // the pictures turn blue at 30 s
+    };
+    const Case cases[] = {
+        { 40, false, 40, true },
+        { 40, true, 0, false },
+        { 0, false, 0, false },
+    };
+    App app;
+    ASSERT_TRUE(app.detail);
+    std::string path = app.inMedia(clip, "resume.mp4");
+    std::vector<std::string> log;
+    foundation::setSystemLogSink([&](const std::string& line) { log.push_back(line); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.startAt << (c.fromBeginning ? " from the beginning" : ""));
+        foundation::UserDefaults::standardUserDefaults().setBool(kPlayFromBeginningEnabled, c.fromBeginning);
+        int stops = app.detail->stops;
+        auto screen = app.play(path, c.startAt);
+        ASSERT_TRUE(screen->movieControl());
+        EXPECT_EQ(screen->movieControl()->initialPlaybackTime(), c.initialTime);
+        EXPECT_EQ(screen->movieControl()->movieSourceType(), media::MovieSourceType::unknown);
+        double t = screen->movieControl()->currentPlaybackTime();
+        EXPECT_GE(t, c.initialTime);
+        EXPECT_LT(t, c.initialTime + 5);
+        auto p = app.centre();
+        EXPECT_TRUE(c.blue ? isBlue(p) : isRed(p)) << p.r << "," << p.g << "," << p.b;
+        EXPECT_TRUE(ui::Application::sharedApplication()->isStatusBarHidden());
+        app.tapDone(*screen);
+        ASSERT_TRUE(app.harness.runUntil([&] { return app.detail->stops > stops; }, kStartTimeout));
+        ASSERT_TRUE(app.closed());
+    }
+    foundation::setSystemLogSink({});
+    EXPECT_EQ(std::count(log.begin(), log.end(), "no setAllowsAirPlay"), 3);
+}
+
+TEST(Mp4PlayerControllerTest, DoneHandsOverTheRecordInWholeSecondsAndClosesWithoutRelayoutOnTheTablet)
+{
+    std::string clip = movieclips::redBlueMp4();
+    ASSERT_FALSE(clip.empty());
+    App app;
+    ASSERT_TRUE(app.detail);
+    std::string path = app.inMedia(clip, "done.mp4");
+    auto screen = app.play(path, 0);
+    auto* player = screen->movieControl();
+    ASSERT_TRUE(player);
+    player->pause();
+    player->setCurrentPlaybackTime(12.7);
+    ASSERT_TRUE(
+        app.harness.runUntil([&] { return std::abs(player->currentPlaybackTime() - 12.7) < 0.05; }, kStartTimeout));
+    app.harness.runFor(0.3);
+    int configures = app.detail->configures;
+    app.tapDone(*screen);
+    ASSERT_TRUE(app.closed());
+
+    const Dictionary* r = app.record(path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("vcodec").stringValue(), "H.264 320x240");
+    EXPECT_EQ(r->at("acodec").stringValue(), "AAC");
+    EXPECT_EQ(r->at("dur").integerValue(), 60);
+    EXPECT_EQ(r->at("pos").integerValue(), 12);
+    auto thumb = gfx::Image::fromFile(r->at("thumb").stringValue());
+    ASSERT_TRUE(thumb);
+    gfx::Color c = thumb->pixelAt(thumb->pixelWidth() / 2, thumb->pixelHeight() / 2);
+    EXPECT_GT(c.red, 0.8f);
+    EXPECT_LT(c.blue, 0.2f);
+
+    EXPECT_EQ(app.detail->stops, 1);
+    EXPECT_EQ(app.detail->configures, configures) << "the tablet lays nothing out again";
+    EXPECT_FALSE(ui::Application::sharedApplication()->isStatusBarHidden());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
+TEST(Mp4PlayerControllerTest, EndOfTheMovieHandsOverTheLastPictureAndLaysOutAgainOnThePhone)
+{
+    std::string clip = movieclips::shortMov();
+    ASSERT_FALSE(clip.empty());
+    App app(ui::UserInterfaceIdiom::Phone);
+    ASSERT_TRUE(app.detail);
+    std::string path = app.inMedia(clip, "short.mov");
+    auto screen = app.play(path, 0, false);
+    ASSERT_TRUE(app.closed());
+    EXPECT_EQ(app.detail->stops, 1);
+    EXPECT_GT(app.detail->configures, app.detail->configuresAtStop) << "configureView follows playStopped";
+
+    const Dictionary* r = app.record(path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("vcodec").stringValue(), "H.264 320x240");
+    EXPECT_EQ(r->at("dur").integerValue(), 2);
+    EXPECT_EQ(r->at("pos").integerValue(), 2);
+    auto thumb = gfx::Image::fromFile(r->at("thumb").stringValue());
+    ASSERT_TRUE(thumb);
+    EXPECT_GT(thumb->pixelAt(thumb->pixelWidth() / 2, thumb->pixelHeight() / 2).blue, 0.8f);
+}
+
+TEST(Mp4PlayerControllerTest, UnplayableFileKeepsTheEarlierRecordAndTellsTheUser)
+{
+    std::string clip = movieclips::truncatedMp4();
+    ASSERT_FALSE(clip.empty());
+    App app;
+    ASSERT_TRUE(app.detail);
+    std::string path = app.inMedia(clip, "broken.mp4");
+    // A stop recorded when the file was still whole.
+    app.detail->setLastPlayedPath(path);
+    app.detail->writeSnapshotToFileImg(
+        Dictionary { { "vcodec", "H.264 320x240" }, { "acodec", "AAC" }, { "dur", 60 }, { "pos", 30 } }, nullptr);
+
+    auto screen = app.play(path, 30, false);
+    ASSERT_TRUE(app.closed());
+    EXPECT_EQ(app.detail->stops, 1);
+    const Dictionary* r = app.record(path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("pos").integerValue(), 30);
+    EXPECT_EQ(r->at("dur").integerValue(), 60);
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), kMp4UnplayableMessage);
+}
+
+TEST(Mp4PlayerControllerTest, StreamFromALoopbackHttpServerPlaysFromTheResumeTime)
+{
+    std::string clip = movieclips::redBlueMp4();
+    ASSERT_FALSE(clip.empty());
+    testsupport::TempDir served;
+    fs::copy_file(clip, served / "clip.mp4");
+    httplib::Server server;
+    if (!server.set_mount_point("/", served.path()))
+        GTEST_SKIP() << "the HTTP server cannot serve the folder";
+    int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0)
+        GTEST_SKIP() << "no loopback port for the HTTP server";
+    std::thread serving([&] { server.listen_after_bind(); });
+    for (int i = 0; i < 200 && !server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!server.is_running()) {
+        server.stop();
+        serving.join();
+        GTEST_SKIP() << "the HTTP server did not start";
+    }
+
+    App app;
+    ASSERT_TRUE(app.detail);
+    std::string url = "http://127.0.0.1:" + std::to_string(port) + "/clip.mp4";
+    foundation::UserDefaults::standardUserDefaults().setBool(kPlayFromBeginningEnabled, false);
+    auto screen = app.play(url, 31);
+    auto* player = screen->movieControl();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->movieSourceType(), media::MovieSourceType::streaming);
+    EXPECT_EQ(player->contentURL(), url);
+    double t = player->currentPlaybackTime();
+    EXPECT_GE(t, 31);
+    auto p = app.centre();
+    EXPECT_TRUE(isBlue(p)) << p.r << "," << p.g << "," << p.b;
+    EXPECT_TRUE(app.harness.runUntil([&] { return player->currentPlaybackTime() > t + 0.3; }, kStartTimeout));
+    app.tapDone(*screen);
+    EXPECT_TRUE(app.closed());
+    EXPECT_EQ(app.detail->stops, 1);
+    EXPECT_FALSE(app.record(url)) << "streams keep no record";
+
+    screen.reset();
+    server.stop();
+    serving.join();
+}
+
+} // namespace

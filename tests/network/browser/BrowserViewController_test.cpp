@@ -1,0 +1,319 @@
+#include "network/browser/BrowserViewController.h"
+
+#include "network/browser/BookmarksViewController.h"
+#include "network/browser/NewPlaylistItem.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/network/browser/BrowserTestSupport.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using browsertest::BrowserFixture;
+using webtest::LoopbackWebServer;
+
+int closedPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class BrowserTest : public BrowserFixture {
+protected:
+    void SetUp() override
+    {
+        BrowserFixture::SetUp();
+        if (!server_.started())
+            GTEST_SKIP() << "the loopback HTTP server could not bind";
+        server_.serve("/page.html", "<title>Page</title><p>A page</p>");
+        server_.serve("/other.html", "<p>Another page</p>");
+        browser_ = show_web_browser(*home_);
+        harness_.settle();
+    }
+
+    net::WebView& web() { return *browser_->browserWebView(); }
+
+    // Opens `url` and waits until the browser is done with it.
+    bool open(const std::string& url)
+    {
+        browser_->openURL(url);
+        return waitForLoad();
+    }
+
+    bool waitForLoad()
+    {
+        bool done = harness_.runUntil([&] { return !web().isLoading(); }, 10);
+        harness_.settle();
+        return done;
+    }
+
+    // Taps the link whose text is `text` where the window shows it.
+    void tapLink(const std::string& text)
+    {
+        for (const auto& link : web().links())
+            if (link.text == text) {
+                const ui::Rect r = link.rects.at(0);
+                harness_.tap(web().convertPointToView({ r.midX(), r.midY() }, nullptr));
+                harness_.settle();
+                return;
+            }
+        ADD_FAILURE() << "no link " << text;
+    }
+
+    ui::AlertView* question() const
+    {
+        auto alerts = ui::AlertView::visibleAlerts();
+        return alerts.empty() ? nullptr : alerts.back().get();
+    }
+
+    std::shared_ptr<BrowserViewController> browser_;
+};
+
+TEST_F(BrowserTest, PlayableLinksAreAskedAboutInsteadOfLoadedAndOthersLoad)
+{
+    enum class Outcome { loads, asks, refused };
+    const struct {
+        std::string href;
+        Outcome outcome;
+    } cases[] = {
+        { "/movies/Clip.MKV", Outcome::asks },
+        { "rtsp://127.0.0.1:8554/live", Outcome::asks },
+        { "mmsh://127.0.0.1/stream", Outcome::asks },
+        { "/hls/index.m3u8", Outcome::asks },
+        { "/hls/index.m3u8?token=AbC", Outcome::asks },
+        { "/song.mp3.html", Outcome::loads },
+        { "/other.html", Outcome::loads },
+        // Playable by name, but no network stream: neither played nor shown.
+        { "smb://127.0.0.1/share/movie.mkv", Outcome::refused },
+        { "file:///tmp/movie.mkv", Outcome::refused },
+    };
+    server_.serve("/song.mp3.html", "<p>Song page</p>");
+    std::string html;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        html += "<p><a href='" + cases[i].href + "'>link" + std::to_string(i) + "</a></p>";
+    server_.serve("/links.html", html);
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        ASSERT_TRUE(open(server_.url("/links.html"))) << c.href;
+        const std::string target = web().links().at(i).URL;
+        tapLink("link" + std::to_string(i));
+        waitForLoad();
+        const std::string path = c.href.rfind("/", 0) == 0 ? c.href.substr(0, c.href.find('?')) : "";
+        switch (c.outcome) {
+        case Outcome::asks:
+            ASSERT_NE(question(), nullptr) << c.href;
+            EXPECT_EQ(question()->title(), "Alert");
+            EXPECT_EQ(question()->message(), target) << "asked about the link as it came";
+            EXPECT_EQ(question()->tag(), BrowserViewController::kPlayAlertTag);
+            EXPECT_EQ(browser_->urlString(), target);
+            EXPECT_EQ(browser_->urlBar()->text(), target);
+            EXPECT_EQ(web().request().URL(), server_.url("/links.html")) << c.href;
+            if (!path.empty()) {
+                EXPECT_FALSE(server_.wasRequested(path)) << c.href;
+            }
+            tapCenter(*question()->buttonAtIndex(question()->cancelButtonIndex()));
+            break;
+        case Outcome::loads:
+            EXPECT_EQ(question(), nullptr) << c.href;
+            EXPECT_EQ(web().request().URL(), target) << c.href;
+            break;
+        case Outcome::refused:
+            EXPECT_EQ(question(), nullptr) << c.href;
+            EXPECT_EQ(web().request().URL(), server_.url("/links.html")) << c.href;
+            EXPECT_TRUE(logMentions("Refused to play")) << c.href;
+            break;
+        }
+        EXPECT_EQ(question(), nullptr) << c.href;
+    }
+    EXPECT_TRUE(player_->plays.empty());
+}
+
+TEST_F(BrowserTest, TheSecondButtonPlaysTheLinkOverTheBrowserAndCancelLeavesThePage)
+{
+    server_.serve("/movies.html", "<p><a href='/Movies/Clip.MKV'>clip</a></p>");
+    ASSERT_TRUE(open(server_.url("/movies.html")));
+
+    tapLink("clip");
+    ASSERT_NE(question(), nullptr);
+    EXPECT_EQ(question()->buttonTitleAtIndex(question()->cancelButtonIndex()), uiStrings[16]);
+    EXPECT_EQ(question()->buttonTitleAtIndex(BrowserViewController::kPlayButtonIndex), uiStrings[17]);
+    tapCenter(*question()->buttonAtIndex(BrowserViewController::kPlayButtonIndex));
+    ASSERT_EQ(player_->plays.size(), 1u);
+    // The link keeps its letters' case: paths on servers are case-sensitive.
+    EXPECT_EQ(player_->plays[0].url, server_.url("/Movies/Clip.MKV"));
+    EXPECT_EQ(player_->plays[0].from, 0);
+    EXPECT_EQ(player_->plays[0].from2, 0);
+    EXPECT_EQ(player_->plays[0].on, browser_.get());
+
+    tapLink("clip");
+    ASSERT_NE(question(), nullptr);
+    tapCenter(*question()->buttonAtIndex(question()->cancelButtonIndex()));
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(player_->plays.size(), 1u);
+    EXPECT_EQ(web().request().URL(), server_.url("/movies.html"));
+    EXPECT_EQ(web().pageText(), "clip");
+    EXPECT_FALSE(server_.wasRequested("/Movies/Clip.MKV"));
+}
+
+TEST_F(BrowserTest, ATypedAddressLoadsWithHttpInFrontUnlessItNamesAKnownScheme)
+{
+    const std::string host = "127.0.0.1:" + std::to_string(server_.port());
+    const struct {
+        std::string typed;
+        std::string loaded;
+    } cases[] = {
+        { host + "/page.html", "http://" + host + "/page.html" },
+        { "HTTP://" + host + "/other.html", "HTTP://" + host + "/other.html" },
+        { "ftp://" + host + "/file.txt", "ftp://" + host + "/file.txt" },
+        { "see ftp://" + host + "/x", "see ftp://" + host + "/x" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BrowserViewController::addressToLoad(c.typed), c.loaded) << c.typed;
+
+    // Typed for real: the reload button hides while the field is edited.
+    tapCenter(*browser_->urlBar());
+    ASSERT_TRUE(browser_->urlBar()->isEditing());
+    EXPECT_TRUE(browser_->reloadButton()->isHidden());
+    browser_->urlBar()->setText("");
+    harness_.typeText(host + "/page.html");
+    harness_.pressKey(SDLK_RETURN);
+    waitForLoad();
+    EXPECT_FALSE(browser_->urlBar()->isEditing());
+    EXPECT_FALSE(browser_->reloadButton()->isHidden());
+    EXPECT_TRUE(server_.wasRequested("/page.html"));
+    EXPECT_EQ(browser_->urlBar()->text(), "http://" + host + "/page.html");
+
+    // An ftp address goes to the web view as typed; it is not a protocol the view speaks.
+    browser_->urlBar()->setText("ftp://" + host + "/file.txt");
+    browser_->textFieldShouldReturn(*browser_->urlBar());
+    waitForLoad();
+    EXPECT_TRUE(logMentions("Error for WEBVIEW"));
+    EXPECT_EQ(web().request().URL(), "http://" + host + "/page.html");
+}
+
+TEST_F(BrowserTest, TheIndicatorAndTheReloadButtonFollowTheLoad)
+{
+    server_.serve("/slow.html",
+        LoopbackWebServer::Resource { "<p>Slow</p>", "text/html", 200, "", std::chrono::milliseconds(600) });
+    browser_->openURL(server_.url("/slow.html"));
+    EXPECT_TRUE(browser_->act()->isAnimating());
+    EXPECT_EQ(browser_->reloadButton()->tag(), BrowserViewController::kStopTag);
+    waitForLoad();
+    EXPECT_FALSE(browser_->act()->isAnimating());
+    EXPECT_TRUE(browser_->act()->isHidden());
+    EXPECT_EQ(browser_->reloadButton()->tag(), BrowserViewController::kReloadTag);
+    EXPECT_EQ(browser_->urlBar()->text(), server_.url("/slow.html"));
+
+    // Reload, then stop it with the same button.
+    browser_->reloadButtonPressed();
+    EXPECT_EQ(browser_->reloadButton()->tag(), BrowserViewController::kStopTag);
+    EXPECT_TRUE(web().isLoading());
+    browser_->reloadButtonPressed();
+    EXPECT_FALSE(web().isLoading());
+    EXPECT_FALSE(browser_->act()->isAnimating());
+    EXPECT_EQ(browser_->reloadButton()->tag(), BrowserViewController::kReloadTag);
+    EXPECT_EQ(web().pageText(), "Slow");
+}
+
+TEST_F(BrowserTest, AFailedPageIsLoggedWithoutItsSecretsAndLeavesThePage)
+{
+    ASSERT_TRUE(open(server_.url("/page.html")));
+    log_.clear();
+    ASSERT_TRUE(open("http://user:hunter2@127.0.0.1:" + std::to_string(closedPort()) + "/x?token=s3cret"));
+    EXPECT_TRUE(logMentions("Error for WEBVIEW"));
+    for (const auto& line : log_) {
+        EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+    }
+    EXPECT_EQ(web().pageText(), "A page");
+    EXPECT_FALSE(browser_->act()->isAnimating());
+    EXPECT_EQ(browser_->reloadButton()->tag(), BrowserViewController::kReloadTag);
+}
+
+TEST_F(BrowserTest, BackAndForwardButtonsWalkTheWebViewsHistory)
+{
+    ASSERT_TRUE(open(server_.url("/page.html")));
+    ASSERT_TRUE(open(server_.url("/other.html")));
+    browser_->backButton()->performAction();
+    waitForLoad();
+    EXPECT_EQ(web().pageText(), "A page");
+    browser_->forwardButton()->performAction();
+    waitForLoad();
+    EXPECT_EQ(web().pageText(), "Another page");
+    EXPECT_EQ(browser_->urlBar()->text(), server_.url("/other.html"));
+}
+
+TEST_F(BrowserTest, TheAddButtonSavesThePageOnceAndTheListOpensBookmarksHere)
+{
+    ASSERT_TRUE(open(server_.url("/page.html")));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        browser_->addButton()->performAction();
+        harness_.settle();
+        auto* navigation = dynamic_cast<ui::NavigationController*>(browser_->presentedViewController());
+        ASSERT_NE(navigation, nullptr);
+        auto* form = dynamic_cast<NewPlaylistItem*>(navigation->topViewController());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->bookMark(), NewPlaylistItem::kModeModal);
+        EXPECT_EQ(form->bmName()->text(), uiStrings[36]);
+        EXPECT_EQ(form->bmURL()->text(), server_.url("/page.html"));
+        form->navigationItem().rightBarButtonItem()->performAction();
+        harness_.settle();
+        EXPECT_EQ(browser_->presentedViewController(), nullptr) << "the form closes, saved or not";
+        EXPECT_EQ(bookmark_count(), 1) << "attempt " << attempt;
+    }
+    ASSERT_EQ(add_bookmark_url("Other", server_.url("/other.html").c_str()), 1);
+
+    browser_->bookmarkButton()->performAction();
+    harness_.settle();
+    auto* navigation = dynamic_cast<ui::NavigationController*>(browser_->presentedViewController());
+    ASSERT_NE(navigation, nullptr);
+    auto* list = dynamic_cast<BookmarksViewController*>(navigation->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->wvController(), browser_);
+    EXPECT_EQ(list->array(), (std::vector<std::string> { server_.url("/page.html"), server_.url("/other.html") }));
+    EXPECT_EQ(list->array2(), (std::vector<std::string> { uiStrings[36], "Other" }));
+
+    tapCenter(*list->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(1, 0)));
+    waitForLoad();
+    EXPECT_EQ(browser_->presentedViewController(), nullptr);
+    EXPECT_EQ(web().request().URL(), server_.url("/other.html"));
+    EXPECT_TRUE(player_->plays.empty());
+}
+
+TEST_F(BrowserTest, CloseStopsLoadingAndDismissesTheBrowser)
+{
+    server_.serve("/slow.html",
+        LoopbackWebServer::Resource { "<p>Slow</p>", "text/html", 200, "", std::chrono::milliseconds(600) });
+    browser_->openURL(server_.url("/slow.html"));
+    browser_->closeButton()->performAction();
+    EXPECT_FALSE(web().isLoading());
+    harness_.settle();
+    EXPECT_EQ(home_->presentedViewController(), nullptr);
+}
+
+TEST_F(BrowserTest, TheStartPageIsASetting)
+{
+    foundation::UserDefaults::standardUserDefaults().setString(kBrowserStartPage, server_.url("/page.html"));
+    auto browser = BrowserViewController::create();
+    harness_.runUntil([&] { return browser->browserWebView()->pageText() == "A page"; }, 10);
+    EXPECT_EQ(browser->browserWebView()->request().URL(), server_.url("/page.html"));
+    // Unset, the browser opens empty and asks nobody.
+    EXPECT_TRUE(web().request().URL().empty());
+}
+
+} // namespace
