@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/SegmentedControl.h"
 #include "player/subtitles/SubtitleCharset.h"
+#include "player/ui/ControlView.h"
 #include "player/ui/MovieControlBar.h"
 #include "player/ui/MovieScreen.h"
 #include "player/ui/SubText.h"
@@ -107,8 +108,8 @@ void RootLayerView::buildOutlets()
         subs_[i] = label;
     }
 
-    auto panel
-        = std::make_shared<ui::View>(ui::Rect { (w - kPanelWidth) / 2, kPanelTop, kPanelWidth, 2 * kPanelRowHeight });
+    auto panel = std::make_shared<ControlView>(
+        ui::Rect { (w - kPanelWidth) / 2, kPanelTop, kPanelWidth, 2 * kPanelRowHeight });
     panel->setAutoresizingMask(flexibleSides);
     auto row = [&](float y, std::shared_ptr<ui::Label>& caption, std::shared_ptr<ui::SegmentedControl>& selector) {
         caption = std::make_shared<ui::Label>(ui::Rect { kPanelInset, y, kCaptionWidth, kSelectorHeight });
@@ -123,6 +124,8 @@ void RootLayerView::buildOutlets()
     const float rowInset = (kPanelRowHeight - kSelectorHeight) / 2;
     row(rowInset, lang_, segmented_[0]);
     row(kPanelRowHeight + rowInset, sub_, segmented_[1]);
+    panel->setSegmentedControl1(segmented_[0]);
+    panel->setSegmentedControl2(segmented_[1]);
     addSubview(panel);
     controlView_ = panel;
 
