@@ -37,6 +37,8 @@ DetailViewController::~DetailViewController()
         sorterPopoverController_->setDelegate(nullptr);
     if (detail_screen == this)
         detail_screen = nullptr;
+    if (detail_playback_host == this)
+        detail_playback_host = nullptr;
 }
 
 void DetailViewController::loadView()
@@ -93,7 +95,10 @@ void DetailViewController::buildToolbarItems()
 void DetailViewController::viewDidLoad()
 {
     detail_screen = this;
+    detail_playback_host = this;
     setup();
+    // Files handed over by other screens and the URL scheme open here.
+    register_file_openers(std::dynamic_pointer_cast<FileOpeners>(shared_from_this()));
 }
 
 void DetailViewController::setup()
@@ -104,6 +109,7 @@ void DetailViewController::setup()
 
     assetTableView_ = std::make_shared<AssetTableView>(content);
     assetTableView_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
+    assetTableView_->setDelegate(this);
 
     thumbScrollView_ = std::make_shared<ui::ScrollView>(content);
     thumbScrollView_->setBackgroundColor(ui::Color::black());
@@ -113,6 +119,7 @@ void DetailViewController::setup()
     assetCollectionView_ = std::make_shared<AssetCollectionView>(ui::Rect { 0, 0, frame.size.width, content.height() });
     // Until a folder sets its height the grid fills the scroller.
     assetCollectionView_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
+    assetCollectionView_->setDelegate(this);
     thumbScrollView_->addSubview(assetCollectionView_);
 
     searchBar_->setDelegate(this);

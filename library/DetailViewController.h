@@ -5,6 +5,10 @@
 // the pane's media area is the black scroller below the toolbar.
 
 #include "library/AssetCollection.h"
+#include "library/AssetCollectionViewDelegate.h"
+#include "library/AssetTableViewDelegate.h"
+#include "library/Mp4PlayerController.h"
+#include "library/SlidesShowController.h"
 #include "library/AssetCollectionView.h"
 #include "library/AssetTableView.h"
 #include "library/DetailSorterViewControllerDelegate.h"
@@ -12,12 +16,15 @@
 #include "library/UPnPMediaItem.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/PhotoBrowser.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/Toolbar.h"
+#include "player/ui/DetailPlaybackHost.h"
+#include "shell/FileOpeners.h"
 #include "shell/Panes.h"
 #include "shell/SGPopoverControllerDelegate.h"
 #include "shell/SGPopoverModalOptionControllerDelegate.h"
@@ -30,6 +37,7 @@
 
 class CoreController;
 class N4File;
+class RootLayerView;
 class SGPopoverController;
 namespace gfx {
 class Image;
@@ -40,7 +48,14 @@ class DetailViewController : public DetailPane,
                              public SGPopoverControllerDelegate,
                              public ui::PopoverControllerDelegate,
                              public DetailSorterViewControllerDelegate,
-                             public ui::SearchBarDelegate {
+                             public ui::SearchBarDelegate,
+                             public AssetCollectionViewDelegate,
+                             public AssetTableViewDelegate,
+                             public DetailPlaybackHost,
+                             public Mp4PlaybackHost,
+                             public SlideshowHost,
+                             public FileOpeners,
+                             public ui::PhotoBrowserDelegate {
 public:
     static constexpr ui::Size kStyleButtonSize { 120, 23 };
     static constexpr float kStyleButtonFontSize = 14;
@@ -104,8 +119,30 @@ public:
     void setAssetCollection(std::shared_ptr<AssetCollection> collection) { assetCollection_ = std::move(collection); }
     const std::string& currentDir() const { return currentDir_; }
 
+    // Playing and viewing. `percent` resumes the own player, `seconds` the system movie player.
+    void playVideoFromFrom2(const std::string& path, int percent, int seconds) override;
+    // The same over an explicit presenter (the browser and the bookmark list pass themselves).
+    void playVideo2FromFrom2On(const std::string& path, int percent, int seconds, ui::ViewController* presenter);
+    static bool isMp4(const std::string& path);
+    void playVideoListRow(const std::string& path, int row) override;
+    std::optional<std::string> nextEP() override;
+    std::optional<std::string> prevEP() override;
+    void playStarted() override { }
+    void slideStopped() override { }
+    void playStopped() override;
+    void playDocFrom(const std::string& path, const void* from) override;
+    void playPicFrom(const std::string& path, const void* from) override;
+    void showSlideshowWindow(const std::shared_ptr<ImageAsset>& asset) override;
+    // Sent by the grid and the folder tree; nothing to show.
+    void setItemTitle(const std::string&) override { }
+    int currentPlayIndex() const { return currentPlayIndex_; }
+    const std::shared_ptr<RootLayerView>& rootView() const { return rootView_; }
+
+    std::size_t numberOfPhotosInPhotoBrowser() override { return photos_.size(); }
+    std::shared_ptr<gfx::Image> photoBrowserPhotoAtIndex(std::size_t index) override;
+
     // Stores the record (and thumbnail) of the stop of `lastPlayedPath`.
-    void writeSnapshotToFileImg(foundation::Dictionary record, const gfx::Image* img);
+    void writeSnapshotToFileImg(foundation::Dictionary record, const gfx::Image* img) override;
     const foundation::Array& getFileInfo() const;
     const std::string& lastPlayedPath() const { return lastPlayedPath_; }
     void setLastPlayedPath(std::string path) { lastPlayedPath_ = std::move(path); }
@@ -161,6 +198,10 @@ protected:
 
 private:
     void setup();
+    // The screen that presents players and viewers: the pane on the tablet, the split
+    // container on the phone.
+    ui::ViewController* presenter();
+    std::optional<std::string> stepEP(int step);
     void buildToolbarItems();
     void launch(const std::function<void(ui::ViewController&)>& launcher);
     // The view that shows the collection now: the list in list mode, else the grid.
@@ -174,6 +215,9 @@ private:
     std::unique_ptr<FileInfoStore> fileInfo_;
     std::unique_ptr<CoreController> coreControl_;
     std::string lastPlayedPath_;
+    int currentPlayIndex_ = 0;
+    std::shared_ptr<RootLayerView> rootView_;
+    std::vector<std::string> photos_;
     std::shared_ptr<AssetCollection> assetCollection_;
     std::string currentDir_;
     std::shared_ptr<ui::Toolbar> toolbar_;

@@ -44,10 +44,7 @@ void DetailViewController::setBarItems()
 
 void DetailViewController::launch(const std::function<void(ui::ViewController&)>& launcher)
 {
-    ui::ViewController* presenter = ui::currentIdiom() == ui::UserInterfaceIdiom::Pad || !splitController_
-        ? static_cast<ui::ViewController*>(this)
-        : splitController_;
-    launcher(*presenter);
+    launcher(*presenter());
 }
 
 void DetailViewController::resizeAssetView()

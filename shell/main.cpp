@@ -1,11 +1,18 @@
 // The process entry: fills the path table, creates the folders of the layout, registers the
 // screens, and runs the application loop with `app` as application and delegate.
 
+#include "library/DetailViewController.h"
 #include "library/LibraryLaunchers.h"
 #include "library/LibraryLayouts.h"
+#include "library/SlidesShowController.h"
 #include "network/UI/WiFiXfer.h"
+#include "network/browser/BookmarksViewController.h"
+#include "network/browser/BrowserViewController.h"
+#include "network/browser/LinkPlayer.h"
 #include "platform/foundation/Container.h"
 #include "platform/ui/Application.h"
+#include "player/music/MusicScreen.h"
+#include "player/ui/PlayerLayouts.h"
 #include "shell/OpenArguments.h"
 #include "shell/PathTable.h"
 #include "shell/SettingsShortcut.h"
@@ -15,6 +22,40 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// The browser and the bookmark list play their links through the detail screen.
+class DetailLinkPlayer : public LinkPlayer {
+public:
+    void playVideo2FromFrom2On(const std::string& url, int from, int from2, ui::ViewController* on) override
+    {
+        if (detail_screen)
+            detail_screen->playVideo2FromFrom2On(url, from, from2, on);
+    }
+};
+
+void registerScreens()
+{
+    register_library_layouts();
+    register_player_layouts();
+    register_slideshow_layouts();
+    register_wifi_layouts();
+    // The library's screens open the network and player layers' screens through these.
+    LibraryLaunchers launchers;
+    launchers.wifi = [](ui::ViewController& presenter) {
+        bool tablet = ui::currentIdiom() == ui::UserInterfaceIdiom::Pad;
+        presenter.presentViewController(ui::loadLayout(tablet ? WiFiXfer::kPadLayout : WiFiXfer::kPhoneLayout), true);
+    };
+    launchers.browser = [](ui::ViewController& presenter) { show_web_browser(presenter); };
+    launchers.bookmarks = [](ui::ViewController& presenter) { show_bookmarks(presenter); };
+    launchers.music = [](ui::ViewController& presenter) { show_music_screen(presenter); };
+    set_library_launchers(std::move(launchers));
+    static auto linkPlayer = std::make_shared<DetailLinkPlayer>();
+    register_link_player(linkPlayer);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     foundation::Container::initialize(argc, argv);
@@ -23,15 +64,7 @@ int main(int argc, char** argv)
     create_layout_folders();
 
     register_app_class();
-    register_library_layouts();
-    register_wifi_layouts();
-    // The library's screens open the network and player layers' screens through these.
-    LibraryLaunchers launchers;
-    launchers.wifi = [](ui::ViewController& presenter) {
-        bool tablet = ui::currentIdiom() == ui::UserInterfaceIdiom::Pad;
-        presenter.presentViewController(ui::loadLayout(tablet ? WiFiXfer::kPadLayout : WiFiXfer::kPhoneLayout), true);
-    };
-    set_library_launchers(std::move(launchers));
+    registerScreens();
     install_settings_shortcut();
     // Files and URLs named on the command line reach the application as outside URLs.
     std::vector<std::string> arguments = arguments_with_open_urls(argc, argv);

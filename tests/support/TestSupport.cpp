@@ -144,6 +144,10 @@ std::string generatedMedia(const std::string& name, const std::string& ffmpegArg
 // Allocations that libraries keep until the process ends; not leaks of ours.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:swrast_dri.so\n"       // the software GL driver
-           "leak:libfontconfig.so\n"; // fontconfig's font caches, which pango never frees
+    return "leak:swrast_dri.so\n" // the software GL driver
+           "leak:libfontconfig.so\n" // fontconfig's font caches, which pango never frees
+           // GLib drops the first block of its quark table when the table grows (GStreamer's
+           // decoders make it grow); GLib keeps no frame pointers, so g_malloc is all the stack shows.
+           "leak:g_malloc\n"
+           "leak:libprojectM.so\n"; // the visualiser's texture manager and parsed presets
 }

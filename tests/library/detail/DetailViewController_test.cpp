@@ -5,6 +5,12 @@
 #include "library/DetailViewController.h"
 #include "library/LibraryLayouts.h"
 #include "library/N4File.h"
+#include "platform/ui/NavigationController.h"
+#include "player/ui/PlayerLayouts.h"
+#include "player/ui/RootLayerView.h"
+#include "player/ui/ZVMovieViewController.h"
+#include "shell/FileOpeners.h"
+#include "shell/Settings.h"
 #include "player/engine/CoreController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/TableViewCell.h"
@@ -39,6 +45,7 @@ UiHarness::Options appOptions(ui::UserInterfaceIdiom idiom, std::function<void()
         foundation::UserDefaults::standardUserDefaults().setBool("showtoast1", true);
         register_app_class();
         register_library_layouts();
+        register_player_layouts();
     };
     return options;
 }
@@ -406,6 +413,85 @@ TEST(DetailLayoutTest, TheGridIsTallEnoughForEveryRowAndANarrowPaneHoldsOneColum
         EXPECT_EQ(detail->assetCollectionView()->frame().height(), c.grid) << c.width << "x" << c.height;
         EXPECT_EQ(detail->assetCollectionView()->frame().width(), c.width);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DetailPlaybackTest, PlayableItemsOpenTheMovieScreenOrTheSystemPlayerAndPicturesTheViewer)
+{
+    PaneWithFolder pane({ "film.mkv", "clip.MOV", "photo.png" });
+    auto* detail = pane.detail.get();
+    struct Case {
+        const char* file;
+        bool mp4Setting;
+        const char* screen;
+    };
+    const Case cases[] = {
+        { "film.mkv", true, "movie" },
+        { "clip.MOV", false, "movie" },
+        { "clip.MOV", true, "system" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        foundation::UserDefaults::standardUserDefaults().setBool(kPlayMp4Enabled, c.mp4Setting);
+        // The files are not media: look at the screen before it closes for the broken file.
+        detail->playVideoFromFrom2(pane.folder + "/" + c.file, 0, 0);
+        EXPECT_EQ(detail->lastPlayedPath(), pane.folder + "/" + c.file);
+        ui::ViewController* shown = detail->presentedViewController();
+        ASSERT_NE(shown, nullptr);
+        if (std::string(c.screen) == "movie") {
+            EXPECT_NE(dynamic_cast<ZVMovieViewController*>(shown), nullptr);
+            EXPECT_EQ(detail->coreControl()->dispDelegate(), static_cast<CoreDisplayDelegate*>(detail->rootView().get()));
+            detail->coreControl()->performStop();
+        } else {
+            EXPECT_NE(dynamic_cast<Mp4PlayerController*>(shown), nullptr);
+        }
+        if (detail->presentedViewController())
+            detail->dismissViewControllerAnimated(false);
+        pane.harness.settle();
+    }
+
+    // A picture handed over by another screen opens in the photo browser.
+    view_file(pane.folder + "/photo.png");
+    pane.harness.settle();
+    auto* navigation = dynamic_cast<ui::NavigationController*>(detail->presentedViewController());
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_NE(dynamic_cast<ui::PhotoBrowser*>(navigation->topViewController()), nullptr);
+    EXPECT_EQ(detail->numberOfPhotosInPhotoBrowser(), 1u);
+    detail->dismissViewControllerAnimated(false);
+    pane.harness.settle();
+}
+
+TEST(DetailPlaybackTest, NextAndPreviousStepThroughTheListWithoutWrappingAndStopOnWhatDoesNotPlay)
+{
+    // Real clips long enough that no playback ends (and steps on by itself) during the test.
+    std::string clip = testsupport::generatedMedia(
+        "detail-steps.mkv", "-f lavfi -i color=c=blue:s=160x120:r=10:d=60 -c:v libx264 -pix_fmt yuv420p");
+    ASSERT_FALSE(clip.empty());
+    PaneWithFolder pane({ "b.jpg" });
+    auto* detail = pane.detail.get();
+    for (const char* name : { "a.mp4", "c.mkv" })
+        std::filesystem::copy_file(clip, pane.folder + "/" + name);
+    detail->reloadAssetCollection();
+    detail->assetCollection()->setSort({ { "filename", true, SortDescriptor::Comparison::standard } });
+    // Grid mode has no list to step through.
+    EXPECT_FALSE(detail->nextEP());
+    pane.tapSegment(detail->listSegmentedControl(), 0);
+    ASSERT_TRUE(detail->listMode());
+    detail->playVideoListRow(pane.folder + "/a.mp4", 0);
+    pane.harness.settle();
+    EXPECT_FALSE(detail->nextEP()); // onto the picture
+    EXPECT_EQ(detail->currentPlayIndex(), 1);
+    EXPECT_EQ(detail->nextEP(), pane.folder + "/c.mkv");
+    EXPECT_EQ(detail->lastPlayedPath(), pane.folder + "/c.mkv");
+    EXPECT_FALSE(detail->nextEP()); // past the end
+    EXPECT_EQ(detail->currentPlayIndex(), 3);
+    EXPECT_EQ(detail->prevEP(), pane.folder + "/c.mkv");
+    detail->coreControl()->performStop();
+    detail->dismissViewControllerAnimated(false);
+    pane.harness.settle();
 }
 
 } // namespace

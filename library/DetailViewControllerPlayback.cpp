@@ -1,0 +1,128 @@
+// The media pane's openers: the own player or the system movie player for playable items, the
+// picture viewer and the slideshow, list-mode next and previous, and the playback hooks.
+
+#include "library/DetailViewController.h"
+#include "library/MediaNames.h"
+#include "platform/foundation/SystemLog.h"
+#include "platform/ui/NavigationController.h"
+#include "player/engine/CoreController.h"
+#include "player/ui/RootLayerView.h"
+#include "player/ui/ZVMovieViewController.h"
+#include "shell/FileTypes.h"
+#include "shell/MGSplitViewController.h"
+#include "shell/Settings.h"
+
+ui::ViewController* DetailViewController::presenter()
+{
+    if (ui::currentIdiom() == ui::UserInterfaceIdiom::Pad || !splitController_)
+        return this;
+    return splitController_;
+}
+
+bool DetailViewController::isMp4(const std::string& path)
+{
+    std::string ext = lowered_url_extension(path);
+    return ext == "mp4" || ext == "mov";
+}
+
+void DetailViewController::playVideoFromFrom2(const std::string& path, int percent, int seconds)
+{
+    playVideo2FromFrom2On(path, percent, seconds, presenter());
+}
+
+void DetailViewController::playVideo2FromFrom2On(
+    const std::string& path, int percent, int seconds, ui::ViewController* on)
+{
+    if (!on)
+        return;
+    lastPlayedPath_ = path;
+    if (is_play_mp4_enabled() && isMp4(path)) {
+        on->presentViewController(std::make_shared<Mp4PlayerController>(path, seconds), false);
+        return;
+    }
+    auto movie = std::dynamic_pointer_cast<ZVMovieViewController>(ui::loadLayout("DispView"));
+    if (!movie) {
+        foundation::NSLog("no movie screen to play %s", lastPlayedPath_.c_str());
+        return;
+    }
+    movie->setDismissingBlock([on] { on->dismissViewControllerAnimated(true); });
+    on->presentViewController(movie, true);
+    coreControl_->playMediaFrom(path, percent);
+    rootView_ = movie->rootView();
+    if (rootView_) {
+        rootView_->setupLayers();
+        coreControl_->setDispDelegate(rootView_.get());
+    }
+}
+
+void DetailViewController::playVideoListRow(const std::string& path, int row)
+{
+    currentPlayIndex_ = row;
+    playVideoFromFrom2(path, 0, 0);
+}
+
+std::optional<std::string> DetailViewController::stepEP(int step)
+{
+    if (!listMode_ || !assetCollection_)
+        return std::nullopt;
+    auto items = assetCollection_->assets();
+    if (items.empty())
+        return std::nullopt;
+    // No wrap-around: the index stays moved, so a later step goes on from there.
+    currentPlayIndex_ += step;
+    if (currentPlayIndex_ < 0 || static_cast<std::size_t>(currentPlayIndex_) >= items.size())
+        return std::nullopt;
+    const ImageAsset& item = *items[static_cast<std::size_t>(currentPlayIndex_)];
+    std::string url = upnp_entry_text(item.upnp(), "url");
+    std::string ext = item.upnp() ? lowered_url_extension(url) : lowered_extension(item.path());
+    if (!is_playable_extension(ext))
+        return std::nullopt;
+    lastPlayedPath_ = item.upnp() ? url : item.path();
+    coreControl_->playMediaFrom(lastPlayedPath_, 0);
+    return lastPlayedPath_;
+}
+
+std::optional<std::string> DetailViewController::nextEP()
+{
+    return stepEP(1);
+}
+
+std::optional<std::string> DetailViewController::prevEP()
+{
+    return stepEP(-1);
+}
+
+void DetailViewController::playStopped()
+{
+    // In list mode, and for network items, nothing is refreshed.
+    if (lastPlayedPath_.empty() || lastPlayedPath_.find("://") != std::string::npos || listMode_)
+        return;
+    assetCollectionView_->reloadAssetInfo(lastPlayedPath_);
+}
+
+void DetailViewController::playDocFrom(const std::string& path, const void*)
+{
+    foundation::NSLog("no document viewer to open %s", path.c_str());
+}
+
+void DetailViewController::playPicFrom(const std::string& path, const void*)
+{
+    photos_ = { path };
+    auto browser = std::make_shared<ui::PhotoBrowser>(this);
+    auto navigation = std::make_shared<ui::NavigationController>(browser);
+    navigation->setModalTransitionStyle(ui::ModalTransitionStyle::crossDissolve);
+    presenter()->presentViewController(navigation, true);
+}
+
+std::shared_ptr<gfx::Image> DetailViewController::photoBrowserPhotoAtIndex(std::size_t index)
+{
+    return index < photos_.size() ? gfx::Image::fromFile(photos_[index]) : nullptr;
+}
+
+void DetailViewController::showSlideshowWindow(const std::shared_ptr<ImageAsset>& asset)
+{
+    if (!assetCollection_)
+        return;
+    show_slideshow(*presenter(), assetCollection_, asset);
+    playStarted();
+}
