@@ -5,6 +5,7 @@
 #include "library/LibraryLaunchers.h"
 #include "library/LibraryLayouts.h"
 #include "library/SlidesShowController.h"
+#include "library/TreeScreenHooks.h"
 #include "network/UI/WiFiXfer.h"
 #include "network/browser/BookmarksViewController.h"
 #include "network/browser/BrowserViewController.h"
@@ -49,6 +50,7 @@ void registerScreens()
     launchers.browser = [](ui::ViewController& presenter) { show_web_browser(presenter); };
     launchers.bookmarks = [](ui::ViewController& presenter) { show_bookmarks(presenter); };
     launchers.music = [](ui::ViewController& presenter) { show_music_screen(presenter); };
+    launchers.smbServerList = make_smb_server_list;
     set_library_launchers(std::move(launchers));
     static auto linkPlayer = std::make_shared<DetailLinkPlayer>();
     register_link_player(linkPlayer);

@@ -1,0 +1,74 @@
+#include "network/smb/KeychainServices.h"
+
+using security::Keychain;
+using security::KeychainStatus;
+
+namespace {
+
+std::string field(const foundation::Dictionary& settings, const char* key)
+{
+    auto it = settings.find(key);
+    return it == settings.end() ? std::string() : it->second.stringValue();
+}
+
+// The keychain reads an empty account in a query as "any account". A record without a user
+// name must never reach another account's item, so its item is only touched where the store
+// can tell it apart.
+bool anyAccount(const ConnectionKeychainItem& item)
+{
+    return item.query.account.empty();
+}
+
+} // namespace
+
+ConnectionKeychainItem KeychainServices::secDictionaryForConnectionSettings(const foundation::Dictionary& settings)
+{
+    ConnectionKeychainItem item;
+    item.query.server = field(settings, "hostname");
+    item.query.account = field(settings, "username");
+    item.query.protocol = kProtocol;
+    item.label = field(settings, "title");
+    if (settings.count("password"))
+        item.secret = field(settings, "password");
+    return item;
+}
+
+KeychainStatus KeychainServices::addGenericPasswordForConnectionSettings(const foundation::Dictionary& settings)
+{
+    auto item = secDictionaryForConnectionSettings(settings);
+    auto& keychain = Keychain::shared();
+    KeychainStatus status = keychain.addInternetPassword(item.query, item.secret.value_or(""), item.label);
+    if (status != KeychainStatus::DuplicateItem)
+        return status;
+    removeGenericPasswordForConnectionSettings(settings);
+    return keychain.addInternetPassword(item.query, item.secret.value_or(""), item.label);
+}
+
+KeychainStatus KeychainServices::updateGenericPasswordForConnectionSettingsWithNewConnectionSettings(
+    const foundation::Dictionary& oldSettings, const foundation::Dictionary& newSettings)
+{
+    removeGenericPasswordForConnectionSettings(oldSettings);
+    return addGenericPasswordForConnectionSettings(newSettings);
+}
+
+std::optional<std::string> KeychainServices::findPasswordForConnectionSettings(const foundation::Dictionary& settings)
+{
+    auto item = secDictionaryForConnectionSettings(settings);
+    auto found = Keychain::shared().findInternetPassword(item.query);
+    if (!found || found->account != item.query.account)
+        return std::nullopt;
+    return found->secret;
+}
+
+std::string KeychainServices::retrieveGenericPasswordForConnectionSettings(const foundation::Dictionary& settings)
+{
+    return findPasswordForConnectionSettings(settings).value_or("");
+}
+
+KeychainStatus KeychainServices::removeGenericPasswordForConnectionSettings(const foundation::Dictionary& settings)
+{
+    auto item = secDictionaryForConnectionSettings(settings);
+    if (anyAccount(item))
+        return KeychainStatus::ItemNotFound;
+    return Keychain::shared().deleteInternetPassword(item.query);
+}
