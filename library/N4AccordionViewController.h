@@ -11,6 +11,7 @@
 #include "library/DatasourceManagerDelegate.h"
 #include "library/N4FileAccordionDatasourceManager.h"
 #include "library/N4FileSorterViewController.h"
+#include "library/UPnPSourceControls.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -43,19 +44,6 @@ public:
     virtual ~DetailItemDisplay() = default;
     virtual void setDetailItem(const std::string& name) = 0;
     virtual void showBackgroundImage(std::shared_ptr<gfx::Image> image) = 0;
-};
-
-// The media-server source's controls beyond the tree's common ones. The source is built above
-// the library and registered in LibraryLaunchers; the pane reaches these when it implements them.
-class UPnPSourceControls {
-public:
-    virtual ~UPnPSourceControls() = default;
-    // Any thread; returns once the server's row exists.
-    virtual void msAdded(const std::string& server) = 0;
-    // Restarts server discovery.
-    virtual void refreshUPnP() = 0;
-    // Forgets every server and row.
-    virtual void refreshUPnP2() = 0;
 };
 
 class N4AccordionViewController : public MasterPane,

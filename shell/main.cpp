@@ -6,6 +6,7 @@
 #include "library/LibraryLayouts.h"
 #include "library/SlidesShowController.h"
 #include "library/TreeScreenHooks.h"
+#include "library/UPnPDatasourceFactory.h"
 #include "network/UI/WiFiXfer.h"
 #include "network/browser/BookmarksViewController.h"
 #include "network/browser/BrowserViewController.h"
@@ -51,6 +52,7 @@ void registerScreens()
     launchers.bookmarks = [](ui::ViewController& presenter) { show_bookmarks(presenter); };
     launchers.music = [](ui::ViewController& presenter) { show_music_screen(presenter); };
     launchers.smbServerList = make_smb_server_list;
+    launchers.upnpSource = make_upnp_datasource;
     set_library_launchers(std::move(launchers));
     static auto linkPlayer = std::make_shared<DetailLinkPlayer>();
     register_link_player(linkPlayer);
