@@ -2,7 +2,9 @@
 // picture viewer and the slideshow, list-mode next and previous, and the playback hooks.
 
 #include "library/DetailViewController.h"
+#include "library/LibraryLaunchers.h"
 #include "library/MediaNames.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/NavigationController.h"
 #include "player/engine/CoreController.h"
@@ -102,7 +104,14 @@ void DetailViewController::playStopped()
 
 void DetailViewController::playDocFrom(const std::string& path, const void*)
 {
-    foundation::NSLog("no document viewer to open %s", path.c_str());
+    const auto& open = library_launchers().documentViewer;
+    if (!open) {
+        foundation::NSLog("no document viewer to open %s", path.c_str());
+        return;
+    }
+    // An unreadable file hands the viewer no data; it says so.
+    std::string bytes = foundation::FileManager::defaultManager().contentsAtPath(path).value_or(std::string());
+    open(*presenter(), foundation::lastPathComponent(path), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 void DetailViewController::playPicFrom(const std::string& path, const void*)

@@ -1,12 +1,16 @@
 #pragma once
 // The screens of the layers above the library that the library's screens open: the media
 // pane's toolbar (web browser, bookmark list, Wi-Fi transfer) and the folder tree's source menu
-// (music screen, web browser, SMB server list, cloud logins, the media-server source). Those
+// (music screen, web browser, SMB server list, cloud logins, the media-server source), and
+// the document viewer. Those
 // layers sit above the library, so the application hands them in at start; a launcher left
 // unset opens nothing (the pane shows no button for it).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ui {
 class ViewController;
@@ -29,6 +33,9 @@ struct LibraryLaunchers {
     // is not available, and the tree then stays.
     std::function<std::shared_ptr<ui::ViewController>()> smbServerList;
     std::function<std::shared_ptr<ui::ViewController>(CloudService)> cloudLogin;
+    // Opens the document viewer over `presenter` for a document given whole.
+    std::function<void(ui::ViewController& presenter, const std::string& fileName, std::vector<std::uint8_t> data)>
+        documentViewer;
     // A new media-server source reporting to the delegate (not owned; may be null).
     std::function<std::shared_ptr<DatasourceManager>(DatasourceManagerDelegate*)> upnpSource;
 };

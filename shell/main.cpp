@@ -7,6 +7,7 @@
 #include "library/SlidesShowController.h"
 #include "library/TreeScreenHooks.h"
 #include "library/UPnPDatasourceFactory.h"
+#include "network/DocView/DocumentViewController.h"
 #include "network/UI/WiFiXfer.h"
 #include "network/browser/BookmarksViewController.h"
 #include "network/browser/BrowserViewController.h"
@@ -53,6 +54,9 @@ void registerScreens()
     launchers.music = [](ui::ViewController& presenter) { show_music_screen(presenter); };
     launchers.smbServerList = make_smb_server_list;
     launchers.upnpSource = make_upnp_datasource;
+    launchers.documentViewer = [](ui::ViewController& presenter, const std::string& name, std::vector<std::uint8_t> data) {
+        show_document(presenter, name, std::move(data));
+    };
     set_library_launchers(std::move(launchers));
     static auto linkPlayer = std::make_shared<DetailLinkPlayer>();
     register_link_player(linkPlayer);

@@ -1,0 +1,21 @@
+// The shell's calls into the layers above it, which this test binary does not link. Nothing
+// here plays, browses shares or resigns through them.
+
+#include "shell/LifecycleHooks.h"
+
+int cmd_stop()
+{
+    return 0;
+}
+
+void start_upnp_thread()
+{
+}
+
+void upnp_request_stop()
+{
+}
+
+void smb_browser_pop_on_resign()
+{
+}
