@@ -1,10 +1,12 @@
 #include "library/N4AccordionViewController.h"
 
 #include "library/DetailViewController.h"
-#include "library/N4AccordionViewCell.h"
 #include "library/LibraryLaunchers.h"
+#include "library/N4AccordionViewCell.h"
 #include "library/UPnPFile.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
@@ -18,12 +20,29 @@
 #include "shell/UIStrings.h"
 #include "shell/app.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <random>
 
 namespace {
 
 constexpr const char* kCellIdentifier = "MyCellIdentifier";
 constexpr int kLocalFilesString = 50;
+constexpr int kCancelString = 16;
+constexpr int kNewFolderString = 54;
+constexpr int kCreateString = 55;
+
+std::mt19937& randomEngine()
+{
+    static std::mt19937 engine { std::random_device {}() };
+    return engine;
+}
+
+std::string uiString(int slot, const char* fallback)
+{
+    return uiStrings[slot].empty() ? std::string(fallback) : uiStrings[slot];
+}
 
 bool isPad()
 {
@@ -70,6 +89,12 @@ N4AccordionViewController::~N4AccordionViewController()
     for (auto* popover : { cloudPopover_.get(), sortPopover_.get() })
         if (popover)
             popover->setDelegate(nullptr);
+    if (fileCreatorPopoverController_)
+        fileCreatorPopoverController_->setDelegate(nullptr);
+    for (auto* alert :
+        { createAlertView_.get(), deleteAlertView_.get(), failureAlertView_.get(), newItemAlertView_.get() })
+        if (alert)
+            alert->setDelegate(nullptr);
     if (localSource_)
         localSource_->setDelegate(nullptr);
     if (upnpSource_)
@@ -95,18 +120,23 @@ void N4AccordionViewController::loadView()
 
     toolbar_ = std::make_shared<ui::Toolbar>(ui::Rect { 0, frame.height() - n, frame.width(), n });
     toolbar_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleTopMargin);
-    // The file operations' actions come with the edit list's operations; cut is the pane's own.
     cutButton_ = ui::BarButtonItem::withTitle(
         "Cut", ui::BarButtonItemStyle::bordered, [this](ui::BarButtonItem&) { onCut(); });
-    pasteButton_ = ui::BarButtonItem::withTitle("Paste", ui::BarButtonItemStyle::bordered, {});
-    delButton_ = ui::BarButtonItem::withTitle("Del", ui::BarButtonItemStyle::bordered, {});
-    createButton_ = ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::add, {});
+    pasteButton_ = ui::BarButtonItem::withTitle(
+        "Paste", ui::BarButtonItemStyle::bordered, [this](ui::BarButtonItem&) { onPaste(); });
+    delButton_ = ui::BarButtonItem::withTitle(
+        "Del", ui::BarButtonItemStyle::bordered, [this](ui::BarButtonItem&) { onDel(); });
+    createButton_ = ui::BarButtonItem::withSystemItem(
+        ui::BarButtonSystemItem::add, [this](ui::BarButtonItem&) { onNewFolder(); });
     sortButton_ = ui::BarButtonItem::withTitle(
         "Sort", ui::BarButtonItemStyle::bordered, [this](ui::BarButtonItem& item) { showSortingMenu(&item); });
+    newFileButton_ = ui::BarButtonItem::withTitle(
+        "New", ui::BarButtonItemStyle::bordered, [this](ui::BarButtonItem& item) { showCreateNewFileMenu(&item); });
     auto flexible = ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::flexibleSpace, {});
-    // The sort menu is a popover, which the phone does not have.
+    // The sort and new-file menus are popovers, which the phone does not have.
     if (isPad())
-        toolbar_->setItems({ cutButton_, pasteButton_, delButton_, createButton_, flexible, sortButton_ });
+        toolbar_->setItems(
+            { cutButton_, pasteButton_, delButton_, createButton_, newFileButton_, flexible, sortButton_ });
     else
         toolbar_->setItems({ cutButton_, pasteButton_, delButton_, createButton_ });
     view->addSubview(toolbar_);
@@ -430,6 +460,8 @@ void N4AccordionViewController::popoverControllerDidDismissPopover(ui::PopoverCo
         sortPopover_.reset();
     else if (cloudPopover_.get() == &popover)
         cloudPopover_.reset();
+    else if (fileCreatorPopoverController_.get() == &popover)
+        fileCreatorPopoverController_.reset();
 }
 
 // --- Other bar actions -------------------------------------------------------------------
@@ -644,4 +676,321 @@ void N4AccordionViewController::updateButtons()
         pasteButton_->setEnabled(any && cutPressed_);
         delButton_->setEnabled(any && !cutPressed_);
     }
+}
+
+// --- File operations ---------------------------------------------------------------------
+
+void N4AccordionViewController::reloadDetail()
+{
+    if (auto* detail = dynamic_cast<DetailViewController*>(detail_))
+        detail->reloadAssetCollection();
+}
+
+void N4AccordionViewController::reportFailure(const std::string& title, const std::string& text)
+{
+    foundation::NSLog("%s: %s", title.c_str(), text.c_str());
+    if (failureAlertView_) {
+        failureAlertView_->setDelegate(nullptr);
+        failureAlertView_->dismissWithClickedButtonIndex(0, false);
+    }
+    failureAlertView_ = std::make_shared<ui::AlertView>(title, text, this, "OK");
+    failureAlertView_->setTag(kFailureAlertTag);
+    failureAlertView_->show();
+}
+
+int N4AccordionViewController::localRowOf(const std::string& path) const
+{
+    if (!localSource_ || datasourceManager_ != localSource_.get())
+        return -1;
+    const std::string wanted = canonicalEntryPath(path);
+    const auto& rows = localSource_->mergedRootBranch();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i]->isDirectory() && canonicalEntryPath(rows[i]->fullName()) == wanted)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void N4AccordionViewController::onPaste()
+{
+    cutPressed_ = false;
+    // The folder being viewed stays where it is when files ticked inside it are moved.
+    std::vector<std::string> targets = editListTargets(editList_);
+    std::vector<EditListOutcome> outcomes = moveEntriesIntoFolder(targets, currentDir_);
+    editList_.clear();
+    updateButtons();
+    reloadDetail();
+    std::string failures = describeFailures(outcomes);
+    if (!failures.empty())
+        reportFailure("Not moved", failures);
+}
+
+void N4AccordionViewController::onDel()
+{
+    std::vector<std::string> kept;
+    std::vector<std::string> targets = editListTargets(editList_, &kept);
+    if (targets.empty())
+        return;
+    std::string message;
+    for (const auto& target : targets) {
+        std::string shown = target;
+        if (shown.compare(0, homePath_.size() + 1, homePath_ + "/") == 0)
+            shown = shown.substr(homePath_.size() + 1);
+        message += (message.empty() ? "" : "\n") + shown;
+    }
+    for (const auto& folder : kept)
+        message += "\n\nKept: " + foundation::lastPathComponent(folder);
+    if (deleteAlertView_) {
+        deleteAlertView_->setDelegate(nullptr);
+        deleteAlertView_->dismissWithClickedButtonIndex(0, false);
+    }
+    pendingDeletion_ = std::move(targets);
+    deleteAlertView_ = std::make_shared<ui::AlertView>(pendingDeletion_.size() == 1
+            ? "Delete this item?"
+            : "Delete these " + std::to_string(pendingDeletion_.size()) + " items?",
+        message, this, uiString(kCancelString, "Cancel"), std::vector<std::string> { "Delete" });
+    deleteAlertView_->setTag(kDeleteAlertTag);
+    deleteAlertView_->show();
+}
+
+void N4AccordionViewController::performDeletion(const std::vector<std::string>& targets)
+{
+    std::vector<EditListOutcome> outcomes;
+    for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+        EditListOutcome outcome;
+        outcome.path = *it;
+        bool isFolder = false;
+        if (!foundation::FileManager::defaultManager().fileExistsAtPath(*it, &isFolder)
+            && !std::filesystem::is_symlink(*it)) {
+            continue;
+        }
+        int row = localRowOf(*it);
+        if (row >= 0) {
+            // The table drops the row only when the folder really left the disk.
+            if (!deleteRowAtIndex(row)) {
+                outcome.result = EditListOutcome::Result::failed;
+                outcome.reason = "it could not be removed";
+            }
+        } else {
+            foundation::FileError error;
+            if (!foundation::FileManager::defaultManager().removeItemAtPath(*it, &error)) {
+                foundation::NSLog("Error %s :%s", "onDel", error.description.c_str());
+                outcome.result = EditListOutcome::Result::failed;
+                outcome.reason = error.description;
+            }
+        }
+        outcomes.push_back(std::move(outcome));
+    }
+    editList_.clear();
+    updateButtons();
+    reloadDetail();
+    std::string failures = describeFailures(outcomes);
+    if (!failures.empty())
+        reportFailure("Not deleted", failures);
+}
+
+void N4AccordionViewController::onNewFolder()
+{
+    foundation::NSLog("Create Folder");
+    bool portrait = !ui::isLandscape(ui::Application::sharedApplication()->statusBarOrientation());
+    std::string message = isPad() || portrait ? "\n" : "\n \n";
+    if (createAlertView_) {
+        createAlertView_->setDelegate(nullptr);
+        createAlertView_->dismissWithClickedButtonIndex(0, false);
+    }
+    createAlertView_ = std::make_shared<ui::AlertView>(uiString(kNewFolderString, "New Folder"), message, this,
+        uiString(kCancelString, "Cancel"), std::vector<std::string> { uiString(kCreateString, "Create") });
+    nameField_ = std::make_shared<ui::TextField>(ui::Rect { 20, 40, 245, 35 });
+    nameField_->setBackgroundColor(ui::Color::white());
+    nameField_->setBorderStyle(ui::TextBorderStyle::bezel);
+    nameField_->setPlaceholder(uiString(kNewFolderString, "New Folder"));
+    createAlertView_->addSubview(nameField_);
+    createAlertView_->setTag(kCreateAlertTag);
+    createAlertView_->show();
+}
+
+void N4AccordionViewController::createFolderNamed(const std::string& name)
+{
+    if (name.empty())
+        return;
+    if (!N4FileAccordionDatasourceManager::isSingleComponent(name)) {
+        reportFailure("Folder not created", "\"" + name + "\" is not a folder name");
+        return;
+    }
+    if (!localSource_ || datasourceManager_ != localSource_.get())
+        return;
+    int row = -1;
+    if (auto selected = tableView_->indexPathForSelectedRow()) {
+        row = selected->row;
+        tableView_->deselectRowAtIndexPath(*selected, true);
+    }
+    errno = 0;
+    if (!localSource_->createDirectoryAtIndexWithName(row, name)) {
+        int code = errno;
+        reportFailure(
+            "Folder not created", name + ": " + (code ? std::strerror(code) : "the folder cannot be written"));
+        return;
+    }
+    reloadDetail();
+}
+
+void N4AccordionViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index)
+{
+    if (&alert == createAlertView_.get()) {
+        if (index == 1 && nameField_)
+            createFolderNamed(nameField_->text());
+    } else if (&alert == newItemAlertView_.get()) {
+        if (index == 1)
+            createNewItem(newItemKind_);
+    } else if (&alert == deleteAlertView_.get()) {
+        std::vector<std::string> targets = std::move(pendingDeletion_);
+        pendingDeletion_.clear();
+        if (index == 1)
+            performDeletion(targets);
+    }
+}
+
+void N4AccordionViewController::alertViewDidDismissWithButtonIndex(ui::AlertView& alert, int)
+{
+    if (&alert == createAlertView_.get()) {
+        createAlertView_.reset();
+        nameField_.reset();
+    } else if (&alert == deleteAlertView_.get()) {
+        deleteAlertView_.reset();
+        pendingDeletion_.clear();
+    } else if (&alert == failureAlertView_.get()) {
+        failureAlertView_.reset();
+    } else if (&alert == newItemAlertView_.get()) {
+        newItemAlertView_.reset();
+    }
+}
+
+// --- New-file menu -----------------------------------------------------------------------
+
+void N4AccordionViewController::showCreateNewFileMenu(ui::BarButtonItem* sender)
+{
+    if (fileCreatorPopoverController_ && fileCreatorPopoverController_->isPopoverVisible())
+        return;
+    N4FileRef selected;
+    if (auto path = tableView_->indexPathForSelectedRow(); path && datasourceManager_)
+        selected = datasourceManager_->nodeAtRow(path->row);
+    auto menu = std::make_shared<ui::ViewController>();
+    auto content = std::make_shared<ui::View>(ui::Rect { 0, 0, kNewFileMenuSize.width, kNewFileMenuSize.height });
+    newFileButtons_.clear();
+    const std::pair<const char*, NewItem> entries[] = { { "New Directory ... ", NewItem::directory },
+        { "New File ... ", NewItem::file }, { "Duplicate File ... ", NewItem::duplicate } };
+    float y = 44;
+    for (const auto& [title, kind] : entries) {
+        auto button = ui::Button::buttonWithType(ui::ButtonType::roundedRect);
+        button->setFrame({ 0, y, kNewFileMenuSize.width, 44 });
+        button->setTitle(title);
+        NewItem chosen = kind;
+        button->addTarget([this, chosen](ui::Control&, const ui::Event*) { showNewItemAlert(chosen); },
+            ui::ControlEventTouchUpInside);
+        content->addSubview(button);
+        newFileButtons_.push_back(button);
+        y += 44;
+    }
+    // Only a file can be duplicated.
+    newFileButtons_[2]->setEnabled(selected && !selected->isDirectory());
+    menu->setView(content);
+    if (fileCreatorPopoverController_)
+        fileCreatorPopoverController_->setDelegate(nullptr);
+    fileCreatorPopoverController_ = std::make_shared<ui::PopoverController>(menu);
+    fileCreatorPopoverController_->setPopoverContentSize(kNewFileMenuSize);
+    fileCreatorPopoverController_->setDelegate(this);
+    bool shown = false;
+    if (sender && sender->view())
+        shown = fileCreatorPopoverController_->presentPopoverFromBarButtonItem(
+            *sender, ui::PopoverArrowDirectionAny, true);
+    else
+        shown = fileCreatorPopoverController_->presentPopoverFromRect(
+            { view()->bounds().midX(), view()->bounds().maxY(), 1, 1 }, view().get(), ui::PopoverArrowDirectionAny,
+            true);
+    if (!shown) {
+        fileCreatorPopoverController_->setDelegate(nullptr);
+        fileCreatorPopoverController_.reset();
+    }
+}
+
+void N4AccordionViewController::showNewItemAlert(NewItem kind)
+{
+    N4FileRef selected;
+    if (auto path = tableView_->indexPathForSelectedRow(); path && datasourceManager_)
+        selected = datasourceManager_->nodeAtRow(path->row);
+    bool duplicate = kind == NewItem::duplicate;
+    std::string message;
+    if (!selected)
+        message
+            = duplicate ? "File will be duplicated at the top level" : "New directory will be created at the top level";
+    else if (selected->isDirectory())
+        message = (duplicate ? "File will be duplicated inside of " : "New directory will be created inside of ")
+            + std::string(selected->name());
+    else
+        message = (duplicate ? "File will be duplicated at same level of "
+                             : "New directory will be created at same level of ")
+            + std::string(selected->name());
+    if (newItemAlertView_) {
+        newItemAlertView_->setDelegate(nullptr);
+        newItemAlertView_->dismissWithClickedButtonIndex(0, false);
+    }
+    newItemKind_ = kind;
+    newItemAlertView_
+        = std::make_shared<ui::AlertView>("New directory", message, this, "Cancel", std::vector<std::string> { "OK" });
+    newItemAlertView_->show();
+}
+
+void N4AccordionViewController::willPresentAlertView(ui::AlertView&)
+{
+    if (!fileCreatorPopoverController_)
+        return;
+    auto popover = std::move(fileCreatorPopoverController_);
+    popover->setDelegate(nullptr);
+    popover->dismissPopoverAnimated(true);
+}
+
+void N4AccordionViewController::createNewItem(NewItem kind)
+{
+    if (!localSource_ || datasourceManager_ != localSource_.get())
+        return;
+    int row = -1;
+    if (auto selected = tableView_->indexPathForSelectedRow()) {
+        row = selected->row;
+        tableView_->deselectRowAtIndexPath(*selected, true);
+    }
+    int n = static_cast<int>(std::uniform_int_distribution<int>(0, 999)(randomEngine()));
+    std::string name = (kind == NewItem::duplicate ? "Duplicate" : "Directory") + std::to_string(n);
+    bool done = false;
+    errno = 0;
+    switch (kind) {
+    case NewItem::directory:
+        done = localSource_->createDirectoryAtIndexWithName(row, name);
+        break;
+    case NewItem::file:
+        done = localSource_->createFileAtIndexWithName(row, name);
+        break;
+    case NewItem::duplicate:
+        done = localSource_->duplicateFileAtIndexWithName(row, name);
+        break;
+    }
+    if (!done) {
+        int code = errno;
+        reportFailure("Not created", name + ": " + (code ? std::strerror(code) : "it cannot be created here"));
+        return;
+    }
+    reloadDetail();
+}
+
+void N4AccordionViewController::createDirectory()
+{
+    createNewItem(NewItem::directory);
+}
+
+void N4AccordionViewController::createFile()
+{
+    createNewItem(NewItem::file);
+}
+
+void N4AccordionViewController::duplicateFile()
+{
+    createNewItem(NewItem::duplicate);
 }

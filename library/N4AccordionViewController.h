@@ -9,10 +9,12 @@
 #include "library/CloudSorterViewController.h"
 #include "library/DatasourceManager.h"
 #include "library/DatasourceManagerDelegate.h"
+#include "library/EditListOperations.h"
 #include "library/N4FileAccordionDatasourceManager.h"
 #include "library/N4FileSorterViewController.h"
 #include "library/UPnPSourceControls.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
 #include "shell/Panes.h"
 #include "shell/SGPopoverControllerDelegate.h"
@@ -55,7 +58,8 @@ class N4AccordionViewController : public MasterPane,
                                   public N4FilerSorterViewControllerDelegate,
                                   public ui::PopoverControllerDelegate,
                                   public SGPopoverModalOptionControllerDelegate,
-                                  public SGPopoverControllerDelegate {
+                                  public SGPopoverControllerDelegate,
+                                  public ui::AlertViewDelegate {
 public:
     static constexpr float kRowHeight = 44;
     static constexpr float kIndentationWidth = 30;
@@ -102,6 +106,43 @@ public:
     const std::vector<std::string>& editList() const { return editList_; }
     bool cutPressed() const { return cutPressed_; }
     const std::string& currentDir() const { return currentDir_; }
+    // Moves the list's entries into the folder tapped last; what could not be moved is reported.
+    void onPaste();
+    // Asks for confirmation with the list of what would be removed, then removes it.
+    void onDel();
+    // Prompts for a folder name; the folder goes inside the selected row's folder, or at the top.
+    void onNewFolder();
+    // Alerts the pane shows: the new-folder prompt, the delete confirmation, and the last
+    // report of what failed (null once gone).
+    ui::AlertView* createAlertView() const { return createAlertView_.get(); }
+    ui::TextField* nameField() const { return nameField_.get(); }
+    ui::AlertView* deleteAlertView() const { return deleteAlertView_.get(); }
+    ui::AlertView* failureAlertView() const { return failureAlertView_.get(); }
+    // The targets the open delete confirmation would remove.
+    const std::vector<std::string>& pendingDeletion() const { return pendingDeletion_; }
+    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
+    void alertViewDidDismissWithButtonIndex(ui::AlertView& alert, int index) override;
+
+    // The new-file menu (a popover from `sender`); each of its buttons confirms with an alert
+    // whose OK creates a folder, an empty file or a copy of the selected file.
+    enum class NewItem { directory, file, duplicate };
+    void showCreateNewFileMenu(ui::BarButtonItem* sender);
+    ui::PopoverController* fileCreatorPopoverController() const { return fileCreatorPopoverController_.get(); }
+    // The menu's buttons, in the order of NewItem.
+    const std::vector<std::shared_ptr<ui::Button>>& newFileButtons() const { return newFileButtons_; }
+    ui::AlertView* newItemAlertView() const { return newItemAlertView_.get(); }
+    void willPresentAlertView(ui::AlertView& alert) override;
+    // Each takes the selected row (or the top of the tree), clears the selection and creates
+    // "Directory<n>", "Directory<n>" or "Duplicate<n>" with n from 0 to 999.
+    void createDirectory();
+    void createFile();
+    void duplicateFile();
+    static constexpr ui::Size kNewFileMenuSize { 240, 176 };
+
+    static constexpr int kCreateAlertTag = 3;
+    static constexpr int kDeleteAlertTag = 4;
+    static constexpr int kFailureAlertTag = 5;
+
     // Whether `path` names Documents, its Downloads, Media or private folder, however spelt.
     bool isFixedFolder(const std::string& path) const;
 
@@ -134,6 +175,8 @@ public:
     ui::BarButtonItem* delButton() const { return delButton_.get(); }
     ui::BarButtonItem* createButton() const { return createButton_.get(); }
     ui::BarButtonItem* sortButton() const { return sortButton_.get(); }
+    // Opens the new-file menu (tablet only).
+    ui::BarButtonItem* newFileButton() const { return newFileButton_.get(); }
     ui::PopoverController* cloudPopover() const { return cloudPopover_.get(); }
     ui::PopoverController* sortPopover() const { return sortPopover_.get(); }
     SGPopoverController* systemPopover() const { return systemPopover_.get(); }
@@ -180,6 +223,14 @@ private:
     // The screen that presents modal screens from the source menu.
     ui::ViewController& presenter();
     void updateEditButton();
+    void showNewItemAlert(NewItem kind);
+    void createNewItem(NewItem kind);
+    void performDeletion(const std::vector<std::string>& targets);
+    void createFolderNamed(const std::string& name);
+    void reportFailure(const std::string& title, const std::string& text);
+    void reloadDetail();
+    // The row of the local tree that shows `path` itself (a link is not its target), or -1.
+    int localRowOf(const std::string& path) const;
 
     DetailPane* detail_ = nullptr;
     MGSplitViewController* split_ = nullptr;
@@ -197,13 +248,20 @@ private:
     ui::NavigationItem titleItem_;
     std::shared_ptr<ui::Button> refreshButton_, modeButton_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
-    std::shared_ptr<ui::BarButtonItem> cutButton_, pasteButton_, delButton_, createButton_, sortButton_;
+    std::shared_ptr<ui::BarButtonItem> cutButton_, pasteButton_, delButton_, createButton_, sortButton_, newFileButton_;
     std::shared_ptr<ui::SwipeGestureRecognizer> swipe_;
 
     std::shared_ptr<ui::PopoverController> cloudPopover_, sortPopover_;
     std::shared_ptr<SGPopoverController> systemPopover_;
     std::shared_ptr<ui::NavigationController> navController_;
 
+    std::shared_ptr<ui::AlertView> createAlertView_, deleteAlertView_, failureAlertView_;
+    std::shared_ptr<ui::TextField> nameField_;
+    std::vector<std::string> pendingDeletion_;
+    std::shared_ptr<ui::PopoverController> fileCreatorPopoverController_;
+    std::vector<std::shared_ptr<ui::Button>> newFileButtons_;
+    std::shared_ptr<ui::AlertView> newItemAlertView_;
+    NewItem newItemKind_ = NewItem::directory;
     std::optional<ui::IndexPath> indexPath_;
     std::vector<std::string> editList_;
     bool cutPressed_ = false;

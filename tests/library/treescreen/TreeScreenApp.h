@@ -1,0 +1,175 @@
+#pragma once
+// The real application launched headless over a temporary Documents folder, with the folder
+// tree pane and the detail screen at hand, for the tree's tests.
+
+#include "library/DetailViewController.h"
+#include "library/LibraryLayouts.h"
+#include "library/N4AccordionViewCell.h"
+#include "library/N4AccordionViewController.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/TableViewCell.h"
+#include "shell/AppGlobals.h"
+#include "shell/PathTable.h"
+#include "shell/app.h"
+#include "tests/library/treescreen/OpenedScreens.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace treescreen {
+
+namespace fs = std::filesystem;
+using testsupport::UiHarness;
+using Names = std::vector<std::string>;
+
+inline UiHarness::Options appOptions(ui::UserInterfaceIdiom idiom, std::function<void()> prepare)
+{
+    UiHarness::Options options;
+    options.idiom = idiom;
+    options.applicationClass = "app";
+    options.beforeLaunch = [prepare] {
+        ASSERT_TRUE(fill_path_table());
+        create_layout_folders();
+        if (prepare)
+            prepare();
+        // The swipe hint has been seen: it would lie over the panes and take the taps.
+        foundation::UserDefaults::standardUserDefaults().setBool("showtoast1", true);
+        register_app_class();
+        register_library_layouts();
+        register_recording_launchers();
+    };
+    return options;
+}
+
+struct App {
+    explicit App(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad, std::function<void()> prepare = {})
+        : harness(appOptions(idiom, std::move(prepare)))
+    {
+        pane = std::dynamic_pointer_cast<N4AccordionViewController>(app_delegate->rootViewController());
+        detail = std::dynamic_pointer_cast<DetailViewController>(app_delegate->detailViewController());
+        home = app_delegate->homePath();
+        harness.settle();
+    }
+
+    // The rows' names, indented two spaces per level below Documents.
+    Names outline() const
+    {
+        Names out;
+        for (const auto& node : pane->datasourceManager()->mergedRootBranch())
+            out.push_back(std::string(2 * static_cast<size_t>(node->level()), ' ') + node->name());
+        return out;
+    }
+    // What the table itself shows, row by row.
+    Names shownRows() const
+    {
+        Names out;
+        ui::TableView* table = pane->tableView();
+        for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+            auto cell = pane->cellForRowAtIndexPath(*table, ui::IndexPath::forRow(row, 0));
+            out.push_back(cell->textLabel()->text());
+        }
+        return out;
+    }
+    int rowOf(const std::string& fullName) const
+    {
+        const auto& rows = pane->datasourceManager()->mergedRootBranch();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i]->fullName() == fullName)
+                return static_cast<int>(i);
+        return -1;
+    }
+    ui::Point centreOf(const ui::View* view) const
+    {
+        ui::Rect r = view->frameInWindow();
+        return { r.midX(), r.midY() };
+    }
+    // A tap through the window on the row showing `fullName`.
+    void tapRow(const std::string& fullName)
+    {
+        int row = rowOf(fullName);
+        ASSERT_GE(row, 0) << fullName << " has no row";
+        ui::TableView* table = pane->tableView();
+        table->scrollToRowAtIndexPath(ui::IndexPath::forRow(row, 0), ui::TableViewScrollPosition::none, false);
+        ui::Rect r = table->rectForRowAtIndexPath(ui::IndexPath::forRow(row, 0));
+        ui::Point p = table->convertPointToView({ r.midX(), r.midY() }, nullptr);
+        harness.tap(p);
+        harness.settle();
+    }
+    N4AccordionViewCell* cellOf(const std::string& fullName) const
+    {
+        return dynamic_cast<N4AccordionViewCell*>(
+            pane->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(rowOf(fullName), 0)));
+    }
+    // Taps the row of a menu's table through the window.
+    void tapMenuRow(ui::TableView* table, int row)
+    {
+        ui::Rect r = table->rectForRowAtIndexPath(ui::IndexPath::forRow(row, 0));
+        harness.tap(table->convertPointToView({ r.midX(), r.midY() }, nullptr));
+    }
+
+    UiHarness harness;
+    std::shared_ptr<N4AccordionViewController> pane;
+    std::shared_ptr<DetailViewController> detail;
+    std::string home;
+};
+
+inline void makeFolders(const std::string& base, std::initializer_list<const char*> paths)
+{
+    for (const char* p : paths)
+        fs::create_directories(fs::path(base) / p);
+}
+
+// Makes a file immutable (as root) or its folder read-only, so that removing it fails.
+class Undeletable {
+public:
+    explicit Undeletable(const std::string& file)
+        : file_(file)
+        , folder_(fs::path(file).parent_path().string())
+    {
+        if (::geteuid() != 0) {
+            ok_ = ::chmod(folder_.c_str(), 0555) == 0;
+            return;
+        }
+        ok_ = setImmutable(true);
+    }
+    ~Undeletable()
+    {
+        if (::geteuid() != 0)
+            ::chmod(folder_.c_str(), 0755);
+        else
+            setImmutable(false);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool setImmutable(bool on)
+    {
+        int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = false;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    std::string file_, folder_;
+    bool ok_ = false;
+};
+
+} // namespace treescreen
