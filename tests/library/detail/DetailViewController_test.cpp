@@ -20,6 +20,7 @@
 #include "shell/SGPopoverModalOptionController.h"
 #include "shell/SettingsViewController.h"
 #include "shell/app.h"
+#include "tests/support/LibraryApp.h"
 #include "tests/support/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -31,28 +32,9 @@ namespace {
 
 using testsupport::UiHarness;
 
-UiHarness::Options appOptions(ui::UserInterfaceIdiom idiom, std::function<void()> prepare = {})
-{
-    UiHarness::Options options;
-    options.idiom = idiom;
-    options.applicationClass = "app";
-    options.beforeLaunch = [prepare] {
-        ASSERT_TRUE(fill_path_table());
-        create_layout_folders();
-        if (prepare)
-            prepare();
-        // The swipe hint has been seen: it would lie over the pane and take the taps.
-        foundation::UserDefaults::standardUserDefaults().setBool("showtoast1", true);
-        register_app_class();
-        register_library_layouts();
-        register_player_layouts();
-    };
-    return options;
-}
-
 struct App {
     explicit App(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad, std::function<void()> prepare = {})
-        : harness(appOptions(idiom, std::move(prepare)))
+        : harness(testsupport::libraryAppOptions(idiom, std::move(prepare)))
     {
         split = app_delegate->splitViewController();
         detail = std::dynamic_pointer_cast<DetailViewController>(app_delegate->detailViewController());

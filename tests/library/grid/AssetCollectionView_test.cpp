@@ -10,6 +10,7 @@
 #include "shell/AppGlobals.h"
 #include "shell/PathTable.h"
 #include "shell/app.h"
+#include "tests/support/LibraryApp.h"
 #include "tests/support/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -28,19 +29,7 @@ namespace fs = std::filesystem;
 // lies in the screen's scroller as the screen places it.
 struct Library {
     explicit Library(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad)
-        : harness([idiom] {
-            UiHarness::Options options;
-            options.idiom = idiom;
-            options.applicationClass = "app";
-            options.beforeLaunch = [] {
-                ASSERT_TRUE(fill_path_table());
-                create_layout_folders();
-                foundation::UserDefaults::standardUserDefaults().setBool("showtoast1", true);
-                register_app_class();
-                register_library_layouts();
-            };
-            return options;
-        }())
+        : harness(testsupport::libraryAppOptions(idiom))
     {
     }
 

@@ -10,6 +10,7 @@
 #include "shell/AppGlobals.h"
 #include "shell/PathTable.h"
 #include "shell/app.h"
+#include "tests/support/LibraryApp.h"
 #include "tests/support/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -31,26 +32,11 @@ struct PlayRecorder : AssetTableViewDelegate {
     void playVideoListRow(const std::string& path, int row) override { calls.emplace_back(path, row); }
 };
 
-UiHarness::Options appOptions()
-{
-    UiHarness::Options options;
-    options.applicationClass = "app";
-    options.beforeLaunch = [] {
-        ASSERT_TRUE(fill_path_table());
-        create_layout_folders();
-        // The swipe hint would lie over the pane and take the taps.
-        foundation::UserDefaults::standardUserDefaults().setBool("showtoast1", true);
-        register_app_class();
-        register_library_layouts();
-    };
-    return options;
-}
-
 // The application with the list where the detail screen puts it in list mode: the pane's
 // content area below the toolbar.
 struct ListScreen {
     ListScreen()
-        : harness(appOptions())
+        : harness(testsupport::libraryAppOptions())
     {
         ui::View* pane = detail_screen->view().get();
         float top = detail_screen->toolbar()->frame().height();

@@ -11,6 +11,7 @@
 #include "shell/AppGlobals.h"
 #include "shell/PathTable.h"
 #include "shell/app.h"
+#include "tests/support/LibraryApp.h"
 #include "tests/support/UiHarness.h"
 
 #include <httplib.h>
@@ -31,18 +32,7 @@ namespace fs = std::filesystem;
 // The application with its real detail screen, which holds the playback records.
 struct Library {
     Library()
-        : harness([] {
-            UiHarness::Options options;
-            options.applicationClass = "app";
-            options.beforeLaunch = [] {
-                ASSERT_TRUE(fill_path_table());
-                create_layout_folders();
-                foundation::UserDefaults::standardUserDefaults().setBool("showtoast1", true);
-                register_app_class();
-                register_library_layouts();
-            };
-            return options;
-        }())
+        : harness(testsupport::libraryAppOptions())
     {
     }
     std::string media() const { return media_dir; }

@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "tests/library/treescreen/OpenedScreens.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/LibraryApp.h"
 #include "tests/support/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -33,28 +34,13 @@ namespace fs = std::filesystem;
 using testsupport::UiHarness;
 using Names = std::vector<std::string>;
 
-inline UiHarness::Options appOptions(ui::UserInterfaceIdiom idiom, std::function<void()> prepare)
-{
-    UiHarness::Options options;
-    options.idiom = idiom;
-    options.applicationClass = "app";
-    options.beforeLaunch = [prepare] {
-        ASSERT_TRUE(fill_path_table());
-        create_layout_folders();
-        if (prepare)
-            prepare();
-        // The swipe hint has been seen: it would lie over the panes and take the taps.
-        foundation::UserDefaults::standardUserDefaults().setBool("showtoast1", true);
-        register_app_class();
-        register_library_layouts();
-        register_recording_launchers();
-    };
-    return options;
-}
-
 struct App {
     explicit App(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad, std::function<void()> prepare = {})
-        : harness(appOptions(idiom, std::move(prepare)))
+        : harness(testsupport::libraryAppOptions(idiom, [prepare] {
+            if (prepare)
+                prepare();
+            register_recording_launchers();
+        }))
     {
         pane = std::dynamic_pointer_cast<N4AccordionViewController>(app_delegate->rootViewController());
         detail = std::dynamic_pointer_cast<DetailViewController>(app_delegate->detailViewController());

@@ -11,6 +11,7 @@
 #include "shell/AppGlobals.h"
 #include "shell/PathTable.h"
 #include "shell/app.h"
+#include "tests/support/LibraryApp.h"
 #include "tests/support/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -19,21 +20,6 @@ namespace {
 
 using namespace upnpsrctest;
 using testsupport::UiHarness;
-
-UiHarness::Options appOptions()
-{
-    UiHarness::Options options;
-    options.applicationClass = "app";
-    options.beforeLaunch = [] {
-        ASSERT_TRUE(fill_path_table());
-        create_layout_folders();
-        // The swipe hint has been seen: it would lie over the panes.
-        foundation::UserDefaults::standardUserDefaults().setBool("showtoast1", true);
-        register_app_class();
-        register_library_layouts();
-    };
-    return options;
-}
 
 class UPnPSourceInAppTest : public ServerFixture { };
 
@@ -45,7 +31,7 @@ TEST_F(UPnPSourceInAppTest, ActivationFindsTheServerAndResignationStopsTheContro
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->delegate(), &delegate);
 
-    UiHarness harness(appOptions());
+    UiHarness harness(testsupport::libraryAppOptions());
     ui::Application& application = harness.application();
     auto detail = std::dynamic_pointer_cast<DetailViewController>(app_delegate->detailViewController());
     ASSERT_TRUE(detail);
