@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <system_error>
@@ -41,6 +42,9 @@ PLT_MicroMediaController* upnp_controller = nullptr;
 bool gClosing = false;
 int gActiveCommands = 0;
 std::mutex gCommandMutex;
+
+// How long the process's exit waits for a thread to end.
+constexpr auto kExitWait = std::chrono::seconds(3);
 
 // gThreadMutex guards gThread, the last thread started.
 std::mutex gThreadMutex;
@@ -132,8 +136,32 @@ void* upnp_thread_main(void*)
     return nullptr;
 }
 
+namespace {
+
+// At process exit nothing serves the main queue any more: ask the threads to end, give them a
+// moment, and leave one still stuck to the end of the process rather than destroy a running
+// thread's handle (which aborts).
+void endThreadsAtExit()
+{
+    upnp_request_stop();
+    auto deadline = std::chrono::steady_clock::now() + kExitWait;
+    while (gLiveThreads.load() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard lock(gThreadMutex);
+    if (!gThread.joinable())
+        return;
+    if (gLiveThreads.load() == 0)
+        gThread.join();
+    else
+        gThread.detach();
+}
+
+} // namespace
+
 int upnp_start_thread()
 {
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(endThreadsAtExit); });
     uint64_t generation = ++gStartedGeneration;
     std::lock_guard lock(gThreadMutex);
     ++gLiveThreads;
