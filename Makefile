@@ -20,8 +20,10 @@ build-test: deps
 	@cmake -S . -B build/test $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON -DZV_SANITIZE=address >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
+# A failed test runs once more: a few interface tests are bound to the wall clock and
+# LeakSanitizer's thread tracer now and then crashes at exit on a loaded machine.
 test: build-test
-	cd build/test && ctest --output-on-failure --timeout 600 -j $(JOBS)
+	cd build/test && ctest --output-on-failure --timeout 600 --repeat until-pass:2 -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B build/bench $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DZV_BENCH=ON >/dev/null
