@@ -1,8 +1,6 @@
-// engine_play play FILE: plays FILE to its end in real time, headless; prints the time from
-// playMediaFrom to the first picture handed to the display.
-// engine_play first FILE: the same time only, then stops.
-// engine_play seek FILE: after a second of playback seeks to 50 %, then +10 s, and prints the time
-// from each command to the first picture of the new position.
+// engine_play seek FILE: plays FILE headless through the playback controller; after a second seeks
+// to 50 %, then +10 s, and prints the time from each command to the first picture of the new
+// position.
 
 #include "platform/foundation/Container.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -28,7 +26,7 @@ double now()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Stands in for the movie view: takes the pictures, remembers when and which.
+// Stands in for the movie view: takes the pictures, remembers which.
 class Display : public CoreDisplayDelegate {
 public:
     int coreControllerStartWithFormatBufferTotal(CoreController*, CoreDisplayFormat, void**, unsigned) override
@@ -37,19 +35,12 @@ public:
     }
     void coreControllerDraw(CoreController*, unsigned) override
     {
-        if (firstDraw == 0) {
-            firstDraw = now();
-            // Read by the benchmark script as the moment the first picture appeared.
-            printf("first_picture\n");
-            fflush(stdout);
-        }
         draws++;
         if (VideoState* is = current_video_state)
             lastPts = is->video_current_pts;
     }
     void coreControllerStop(CoreController*) override { }
 
-    double firstDraw = 0;
     long draws = 0;
     double lastPts = 0;
 };
@@ -79,10 +70,8 @@ double seekLatency(Display& display, int command, int argument, double target)
 
 int main(int argc, char** argv)
 {
-    bool known
-        = argc == 3 && (strcmp(argv[1], "play") == 0 || strcmp(argv[1], "first") == 0 || strcmp(argv[1], "seek") == 0);
-    if (!known) {
-        fprintf(stderr, "usage: %s play|first|seek FILE\n", argv[0]);
+    if (argc != 3 || strcmp(argv[1], "seek") != 0) {
+        fprintf(stderr, "usage: %s seek FILE\n", argv[0]);
         return 2;
     }
     foundation::RunLoop::main();
@@ -96,28 +85,16 @@ int main(int argc, char** argv)
     {
         CoreController controller;
         controller.setDispDelegate(&display);
-        double start = now();
         controller.playMediaFrom(argv[2], 0);
-        if (strcmp(argv[1], "play") == 0) {
-            foundation::RunLoop::main().runUntil([] { return stopped; }, 3600);
-            printf("first_frame_ms %.1f\nframes %ld\n", display.firstDraw ? (display.firstDraw - start) * 1000 : -1,
-                display.draws);
-        } else if (strcmp(argv[1], "first") == 0) {
-            foundation::RunLoop::main().runUntil([&] { return display.draws > 0 || stopped; }, 20);
-            printf("first_frame_ms %.1f\n", display.firstDraw ? (display.firstDraw - start) * 1000 : -1);
-            cmd_stop();
-            foundation::RunLoop::main().runUntil([] { return stopped; }, 10);
-        } else {
-            // From about 1 s to half of the clip, then +10 s from there.
-            foundation::RunLoop::main().runUntil([&] { return display.draws > 0 && display.lastPts >= 1.0; }, 20);
-            double half = seekLatency(display, PLAYER_CMD_SEEK_PERCENT, 50, cmd_duration() / 2.0);
-            foundation::RunLoop::main().runUntil([] { return false; }, 0.5);
-            double plus10 = seekLatency(display, PLAYER_CMD_FORWARD_10, 0, display.lastPts + 10);
-            printf("seek_plus10_ms %.1f\nseek_50pct_ms %.1f\n", plus10, half);
-            cmd_stop();
-            foundation::RunLoop::main().runUntil([] { return stopped; }, 10);
-            status = plus10 < 0 || half < 0 ? 1 : 0;
-        }
+        // From about 1 s to half of the clip, then +10 s from there.
+        foundation::RunLoop::main().runUntil([&] { return display.draws > 0 && display.lastPts >= 1.0; }, 20);
+        double half = seekLatency(display, PLAYER_CMD_SEEK_PERCENT, 50, cmd_duration() / 2.0);
+        foundation::RunLoop::main().runUntil([] { return false; }, 0.5);
+        double plus10 = seekLatency(display, PLAYER_CMD_FORWARD_10, 0, display.lastPts + 10);
+        printf("seek_plus10_ms %.1f\nseek_50pct_ms %.1f\n", plus10, half);
+        cmd_stop();
+        foundation::RunLoop::main().runUntil([] { return stopped; }, 10);
+        status = plus10 < 0 || half < 0 ? 1 : 0;
     }
     std::filesystem::remove_all(home);
     return status;

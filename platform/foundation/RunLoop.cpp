@@ -1,5 +1,6 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Timer.h"
 
 #include <algorithm>
@@ -14,7 +15,14 @@ namespace foundation {
 
 namespace {
 
+// Timers keep the toolkit's time; waits for a condition keep the system's, so a test that stops
+// the toolkit's clock still has its waits end.
 double now()
+{
+    return clockNow();
+}
+
+double realNow()
 {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -189,9 +197,9 @@ void RunLoop::runOnce(double maxWaitSeconds)
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
 {
-    double deadline = now() + timeoutSeconds;
+    double deadline = realNow() + timeoutSeconds;
     while (!done()) {
-        double remaining = deadline - now();
+        double remaining = deadline - realNow();
         if (remaining <= 0)
             return done();
         runOnce(std::min(remaining, kPredicatePoll));

@@ -102,6 +102,27 @@ Rect roundOut(const Rect& r)
     return r.integral();
 }
 
+// The whole pixels inside `r`.
+Rect roundIn(const Rect& r)
+{
+    float x0 = std::ceil(r.minX()), y0 = std::ceil(r.minY()), x1 = std::floor(r.maxX()), y1 = std::floor(r.maxY());
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+// Whether `matrix` only scales and moves (no turn, no perspective).
+bool isAxisAligned(const Transform3D& matrix)
+{
+    return matrix.isAffine() && matrix.m[0][1] == 0 && matrix.m[1][0] == 0;
+}
+
+// Whether the layer's own pixels are all opaque over its bounds.
+bool coversBounds(const Layer& l)
+{
+    return l.isOpaque() || (drawsSolidBackground(l) && l.backgroundColor().alpha >= 1);
+}
+
 Rect roundNearest(const Rect& r)
 {
     float x0 = std::round(r.minX()), y0 = std::round(r.minY()), x1 = std::round(r.maxX()), y1 = std::round(r.maxY());
@@ -214,19 +235,20 @@ Rect contentRect(const Layer& l, float scale)
     return l.bounds();
 }
 
-std::vector<std::uint8_t> readFramebuffer(const Framebuffer& fb, int x, int y, int width, int height)
+std::vector<std::uint8_t> readFramebuffer(
+    unsigned framebuffer, int fbWidth, int fbHeight, int x, int y, int width, int height)
 {
     int x0 = std::max(0, x), y0 = std::max(0, y);
-    int x1 = std::min(fb.width(), x + width), y1 = std::min(fb.height(), y + height);
+    int x1 = std::min(fbWidth, x + width), y1 = std::min(fbHeight, y + height);
     if (x1 <= x0 || y1 <= y0)
         return {};
     int w = x1 - x0, h = y1 - y0;
     std::vector<std::uint8_t> bottomUp(static_cast<std::size_t>(w) * h * 4);
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_FRAMEBUFFER, fb.id());
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(x0, fb.height() - y1, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    glReadPixels(x0, fbHeight - y1, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     glBindFramebuffer(GL_FRAMEBUFFER, previous);
     std::vector<std::uint8_t> out(bottomUp.size());
     std::size_t row = static_cast<std::size_t>(w) * 4;
@@ -263,6 +285,15 @@ void Compositor::setClearColor(const Color& c)
     if (c == clearColor_)
         return;
     clearColor_ = c;
+    fullRedraw_ = true;
+}
+
+void Compositor::setTargetPreserved(bool preserved)
+{
+    if (preserved == targetPreserved_)
+        return;
+    targetPreserved_ = preserved;
+    window_.reset();
     fullRedraw_ = true;
 }
 
@@ -322,7 +353,17 @@ void Compositor::collect(
         item.box = roundOut(drawnBox).intersection(roundOut(ownClip)).intersection(target);
         item.alpha = alpha;
         item.appearance = layer.appearance_;
+        item.partialChanges = layer.partialChanges_;
+        if (!layer.changedRect_.isEmpty())
+            if (std::optional<Rect> c = project(matrix, layer.changedRect_, nullptr))
+                item.changed = roundOut(*c).intersection(item.box);
         item.forced = forced;
+        bool aligned = isAxisAligned(matrix);
+        if (aligned && alpha >= 1 && coversBounds(layer))
+            item.opaqueBox = roundIn(matrix.affine().apply(b)).intersection(roundIn(ownClip)).intersection(target);
+        // A mirrored picture would need a turned viewport: it goes through a framebuffer.
+        item.inPlace
+            = layer.isGL() && layer.isOpaque() && aligned && alpha >= 1 && matrix.m[0][0] > 0 && matrix.m[1][1] > 0;
         if (!item.box.isEmpty())
             out.push_back(item);
     }
@@ -411,7 +452,10 @@ void Compositor::updateBackings(const std::vector<Item>& items, float scale)
         int height = std::clamp(static_cast<int>(std::ceil(l.bounds().height() * scale - 0.01f)), 1, maxTextureSide);
         bool resized = width != backing.width || height != backing.height || scale != backing.scale;
 
-        if (l.isGL()) {
+        if (item.inPlace) {
+            // Drawn during the frame, straight into the target.
+            backing.glTarget.reset();
+        } else if (l.isGL()) {
             if (!backing.glTarget || resized) {
                 backing.glTarget = Framebuffer::create(width, height);
                 l.needsDisplay_ = true;
@@ -445,7 +489,23 @@ void Compositor::updateBackings(const std::vector<Item>& items, float scale)
     }
 }
 
-void Compositor::drawItem(const Item& item, const Rect& scissor, int targetWidth, int targetHeight)
+void Compositor::drawInPlace(const Item& item, unsigned framebuffer, int targetWidth, int targetHeight)
+{
+    Rect r = roundNearest(item.matrix.affine().apply(item.bounds));
+    if (r.isEmpty())
+        return;
+    glViewport(int(r.x()), targetHeight - int(r.maxY()), int(r.width()), int(r.height()));
+    item.layer->glDrawer_(GLTarget { framebuffer, int(r.width()), int(r.height()), scale_, true });
+    ++stats_.layersDrawn;
+    ++stats_.backingStoresRendered;
+    prepareState();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, targetWidth, targetHeight);
+    glEnable(GL_SCISSOR_TEST);
+}
+
+void Compositor::drawItem(
+    const Item& item, const Rect& scissor, unsigned framebuffer, int targetWidth, int targetHeight)
 {
     Rect s = roundNearest(scissor.intersection(item.clip)).intersection(item.box.insetBy(-1, -1));
     if (s.isEmpty())
@@ -467,6 +527,10 @@ void Compositor::drawItem(const Item& item, const Rect& scissor, int targetWidth
         ++stats_.layersDrawn;
     }
 
+    if (item.inPlace) {
+        drawInPlace(item, framebuffer, targetWidth, targetHeight);
+        return;
+    }
     auto it = backings_.find(item.id);
     const Texture* texture = nullptr;
     Rect rect = contentRect(l, scale_);
@@ -499,7 +563,7 @@ void Compositor::drawItem(const Item& item, const Rect& scissor, int targetWidth
 void Compositor::blit()
 {
     glBindFramebuffer(GL_FRAMEBUFFER, target_);
-    glViewport(0, 0, window_->width(), window_->height());
+    glViewport(0, 0, width_, height_);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     textured_->use();
@@ -515,26 +579,33 @@ void Compositor::blit()
     glEnable(GL_BLEND);
 }
 
-void Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scale)
+bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scale)
 {
     stats_ = {};
     if (pixelWidth <= 0 || pixelHeight <= 0)
-        return;
+        return false;
     if (scale <= 0)
         scale = 1;
     prepareState();
-    if (!window_ || window_->width() != pixelWidth || window_->height() != pixelHeight || scale != scale_) {
+    if (pixelWidth != width_ || pixelHeight != height_ || scale != scale_)
+        fullRedraw_ = true;
+    width_ = pixelWidth;
+    height_ = pixelHeight;
+    if (targetPreserved_) {
+        window_.reset();
+    } else if (!window_ || window_->width() != pixelWidth || window_->height() != pixelHeight) {
         window_ = Framebuffer::create(pixelWidth, pixelHeight);
         if (!window_)
-            return;
+            return false;
         fullRedraw_ = true;
     }
     scale_ = scale;
     if (!fullRedraw_ && Layer::changeCount() == lastChangeCount_) {
-        blit();
-        return;
+        // A target that lost its picture gets it again; a preserved one still shows it.
+        if (window_)
+            blit();
+        return window_ != nullptr;
     }
-    stats_.composed = true;
 
     Rect target(0, 0, float(pixelWidth), float(pixelHeight));
     std::vector<Item> items;
@@ -563,6 +634,8 @@ void Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
                 || p.alpha != item.alpha || p.appearance != item.appearance || p.box != item.box) {
                 damage.push_back(item.box);
                 damage.push_back(p.box);
+            } else if (p.partialChanges != item.partialChanges) {
+                damage.push_back(item.changed);
             }
         }
         for (const Item& p : previous_)
@@ -577,19 +650,30 @@ void Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
     }
     damage = mergeDamage(std::move(cut));
 
-    window_->bind();
+    unsigned framebuffer = window_ ? window_->id() : target_;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, pixelWidth, pixelHeight);
     glEnable(GL_SCISSOR_TEST);
     for (const Rect& d : damage) {
         stats_.damagedPixels += static_cast<std::int64_t>(d.width()) * static_cast<std::int64_t>(d.height());
         glScissor(int(d.x()), pixelHeight - int(d.maxY()), int(d.width()), int(d.height()));
-        glClearColor(clearColor_.red * clearColor_.alpha, clearColor_.green * clearColor_.alpha,
-            clearColor_.blue * clearColor_.alpha, clearColor_.alpha);
-        glClear(GL_COLOR_BUFFER_BIT);
-        for (const Item& item : items)
-            if (item.box.intersects(d))
-                drawItem(item, d, pixelWidth, pixelHeight);
+        // The topmost layer that covers the whole rectangle with opaque colour hides all under it.
+        std::size_t first = items.size();
+        while (first > 0 && !items[first - 1].opaqueBox.contains(d))
+            --first;
+        if (first == 0) {
+            glClearColor(clearColor_.red * clearColor_.alpha, clearColor_.green * clearColor_.alpha,
+                clearColor_.blue * clearColor_.alpha, clearColor_.alpha);
+            glClear(GL_COLOR_BUFFER_BIT);
+        } else {
+            --first;
+        }
+        for (std::size_t i = first; i < items.size(); ++i)
+            if (items[i].box.intersects(d))
+                drawItem(items[i], d, framebuffer, pixelWidth, pixelHeight);
     }
     stats_.damageRects = static_cast<int>(damage.size());
+    stats_.composed = !damage.empty();
     glDisable(GL_SCISSOR_TEST);
 
     // Reorders have been drawn; the next frame compares plainly again.
@@ -601,30 +685,36 @@ void Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
         for (const auto& c : l->sublayers())
             stack.push_back(c.get());
     }
-    for (Item& item : items)
+    for (Item& item : items) {
+        item.layer->changedRect_ = {};
         item.layer = nullptr;
+    }
     previous_ = std::move(items);
     for (auto it = backings_.begin(); it != backings_.end();)
         it = it->second.layer.expired() ? backings_.erase(it) : std::next(it);
     fullRedraw_ = false;
     lastChangeCount_ = Layer::changeCount();
-    blit();
+    if (damage.empty())
+        return false;
+    if (window_)
+        blit();
+    return true;
 }
 
 std::vector<std::uint8_t> Compositor::readPixels(int x, int y, int width, int height) const
 {
-    if (!window_)
+    if (width_ <= 0 || height_ <= 0)
         return {};
-    return readFramebuffer(*window_, x, y, width, height);
+    return readFramebuffer(window_ ? window_->id() : target_, width_, height_, x, y, width, height);
 }
 
 std::shared_ptr<Image> Compositor::windowImage() const
 {
-    if (!window_)
+    if (width_ <= 0 || height_ <= 0)
         return nullptr;
-    auto pixels = readPixels(0, 0, window_->width(), window_->height());
-    return Image::fromPixels(pixels.data(), window_->width(), window_->height(), window_->width() * 4,
-        PixelFormat::RGBA8Premultiplied, scale_ > 0 ? scale_ : 1);
+    auto pixels = readPixels(0, 0, width_, height_);
+    return Image::fromPixels(
+        pixels.data(), width_, height_, width_ * 4, PixelFormat::RGBA8Premultiplied, scale_ > 0 ? scale_ : 1);
 }
 
 std::shared_ptr<Texture> Compositor::snapshotTexture(Layer& layer, float scale)
@@ -654,7 +744,7 @@ std::shared_ptr<Texture> Compositor::snapshotTexture(Layer& layer, float scale)
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
     for (const Item& item : items)
-        drawItem(item, target, width, height);
+        drawItem(item, target, fb->id(), width, height);
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, target_);
     scale_ = previousScale;

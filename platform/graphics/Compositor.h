@@ -1,9 +1,11 @@
 #pragma once
 // Draws a layer tree with GL ES 2. Each layer's content lives in a texture (re-rendered only when
-// the layer needs display); the window's picture is kept in an offscreen framebuffer, and a frame
-// redraws only the rectangles where something changed, drawing only the layers that meet them.
-// The caller makes the GL context current before every call (destruction included) and presents
-// the window after render.
+// the layer needs display), but for opaque GL layers, which draw in place. A frame redraws only
+// the rectangles where something changed, drawing only the layers that meet them and are not
+// hidden there under an opaque layer. The window's picture stays in the target when the target
+// keeps its pixels between frames; otherwise it is kept in a framebuffer of our own and copied
+// to the target after each frame. The caller makes the GL context current before every call
+// (destruction included) and presents the window when render says so.
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
@@ -38,10 +40,14 @@ public:
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
 
-    // Composes `root` (its frame in points, `scale` pixels per point) into the window picture and
-    // copies that to the target framebuffer (0, the window, unless set).
-    void render(Layer& root, int pixelWidth, int pixelHeight, float scale);
+    // Composes `root` (its frame in points, `scale` pixels per point) into the window picture in
+    // the target framebuffer (0, the window, unless set). True when the target has a new picture
+    // to present.
+    bool render(Layer& root, int pixelWidth, int pixelHeight, float scale);
     void setTargetFramebuffer(unsigned framebuffer) { target_ = framebuffer; }
+    // Whether the target keeps its pixels from one frame to the next (a pbuffer, or a window
+    // surface whose buffer is preserved when presented); then frames draw straight into it.
+    void setTargetPreserved(bool preserved);
     // What shows where no layer draws.
     void setClearColor(const Color& c);
     // The next frame redraws everything.
@@ -70,9 +76,13 @@ private:
         Rect bounds;
         Rect box; // pixels covered, cut to the clip
         Rect clip; // pixels
+        Rect opaqueBox; // pixels that the item covers with opaque colour
         float alpha = 1;
         std::uint64_t appearance = 0;
+        std::uint64_t partialChanges = 0;
+        Rect changed; // pixels where only part of the content changed
         bool forced = false;
+        bool inPlace = false; // an opaque GL layer drawn straight into the target
     };
     struct Backing {
         std::weak_ptr<Layer> layer;
@@ -89,15 +99,19 @@ private:
         std::vector<Item>& out);
     void updateBackings(const std::vector<Item>& items, float scale);
     void renderBackingStore(Layer& layer, Backing& backing, int width, int height);
-    void drawItem(const Item& item, const Rect& scissor, int targetWidth, int targetHeight);
+    void drawItem(const Item& item, const Rect& scissor, unsigned framebuffer, int targetWidth, int targetHeight);
+    void drawInPlace(const Item& item, unsigned framebuffer, int targetWidth, int targetHeight);
     void prepareState();
     void blit();
 
     std::unique_ptr<ShaderProgram> solid_;
     std::unique_ptr<ShaderProgram> textured_;
     unsigned quad_ = 0;
-    std::unique_ptr<Framebuffer> window_;
+    std::unique_ptr<Framebuffer> window_; // the window picture, unless the target keeps it
     unsigned target_ = 0;
+    bool targetPreserved_ = false;
+    int width_ = 0; // of the window picture, in pixels
+    int height_ = 0;
     Color clearColor_ = Color::black();
     float scale_ = 0;
     bool fullRedraw_ = true;

@@ -47,6 +47,10 @@ struct Rect {
 
     bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
     bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
+    bool contains(const Rect& r) const
+    {
+        return !isEmpty() && r.minX() >= minX() && r.maxX() <= maxX() && r.minY() >= minY() && r.maxY() <= maxY();
+    }
     bool intersects(const Rect& other) const { return !intersection(other).isEmpty(); }
     // Empty (all zero) when the two do not overlap.
     Rect intersection(const Rect& other) const;

@@ -6,6 +6,24 @@ namespace gfx {
 
 namespace {
 std::uint64_t nextLayerId = 1;
+
+std::function<void()>& changeObserver()
+{
+    static std::function<void()> observer;
+    return observer;
+}
+} // namespace
+
+void Layer::changed()
+{
+    ++changes_;
+    if (auto& observer = changeObserver())
+        observer();
+}
+
+void Layer::setChangeObserver(std::function<void()> observer)
+{
+    changeObserver() = std::move(observer);
 }
 
 Layer::Layer()
@@ -169,6 +187,14 @@ void Layer::setDoubleSided(bool d)
     changed();
 }
 
+void Layer::setOpaque(bool o)
+{
+    if (o == opaque_)
+        return;
+    opaque_ = o;
+    appearanceChanged();
+}
+
 void Layer::detach(const Layer* child)
 {
     auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const auto& l) { return l.get() == child; });
@@ -258,6 +284,14 @@ void Layer::setNeedsDisplay()
 {
     needsDisplay_ = true;
     appearanceChanged();
+}
+
+void Layer::setNeedsDisplayInRect(const Rect& rect)
+{
+    needsDisplay_ = true;
+    changedRect_ = changedRect_.isEmpty() ? rect : changedRect_.unionWith(rect);
+    ++partialChanges_;
+    changed();
 }
 
 void Layer::setContents(std::shared_ptr<Image> image)

@@ -5,8 +5,9 @@
 // background colour, its content (drawn by the drawer into a backing store, an image, a texture or
 // a GL framebuffer of its own) and its border; then its sublayers in order.
 //
-// Main thread only. Every change marks the tree changed; the compositor finds what changed on
-// screen by comparing each frame with the last.
+// Main thread only. Every change marks the tree changed and tells the change observer (the
+// window system, which then draws); the compositor finds what changed on screen by comparing
+// each frame with the last.
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Context.h"
@@ -25,12 +26,18 @@ namespace gfx {
 // Where a content image sits in the bounds.
 enum class ContentsGravity { resize, resizeAspect, resizeAspectFill, center, top, bottom, left, right };
 
-// What a GL layer's drawer gets: the framebuffer is bound and the viewport set to its size.
+// What a GL layer's drawer gets: the framebuffer is bound and the viewport set to the layer's
+// pixels in it. A layer of its own framebuffer (`inPlace` false) keeps what was drawn until
+// the next draw. An opaque GL layer that is neither turned nor faded is drawn in place, straight
+// into the window's framebuffer each time the window redraws where it lies: the drawer then
+// covers the whole viewport, and leaves the binding, the viewport and the scissor (which limits
+// the draw to what changed) as they are.
 struct GLTarget {
     unsigned framebuffer = 0;
     int pixelWidth = 0;
     int pixelHeight = 0;
     float scale = 1;
+    bool inPlace = false;
 };
 
 class Layer : public std::enable_shared_from_this<Layer> {
@@ -83,6 +90,10 @@ public:
     // A layer that is not double-sided is not drawn when turned away from the viewer.
     bool isDoubleSided() const { return doubleSided_; }
     void setDoubleSided(bool d);
+    // The content covers every pixel of the bounds with opaque colour, so nothing under the layer
+    // is drawn where it lies (a square background of full alpha counts as such by itself).
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool o);
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
 
@@ -100,6 +111,8 @@ public:
     void setDrawer(Drawer drawer);
     bool hasDrawer() const { return static_cast<bool>(drawer_); }
     void setNeedsDisplay();
+    // Only `rect` (bounds space) of the content changed: the window redraws only there.
+    void setNeedsDisplayInRect(const Rect& rect);
     bool needsDisplay() const { return needsDisplay_; }
     // When set (the default), a change of the pixel size of the bounds redraws the content.
     bool needsDisplayOnBoundsChange() const { return redrawOnResize_; }
@@ -118,6 +131,8 @@ public:
 
     // Counts every change to any layer; the compositor skips frames in which it did not move.
     static std::uint64_t changeCount() { return changes_; }
+    // Called after every change to any layer: the window system schedules a redraw.
+    static void setChangeObserver(std::function<void()> observer);
     std::uint64_t uniqueId() const { return id_; }
 
 protected:
@@ -125,11 +140,11 @@ protected:
 
 private:
     friend class Compositor;
-    void changed() { ++changes_; }
+    static void changed();
     void appearanceChanged()
     {
         ++appearance_;
-        ++changes_;
+        changed();
     }
     void detach(const Layer* child);
 
@@ -146,6 +161,7 @@ private:
     float borderWidth_ = 0;
     Color borderColor_ = Color::black();
     bool doubleSided_ = true;
+    bool opaque_ = false;
     std::string name_;
 
     Layer* superlayer_ = nullptr;
@@ -162,6 +178,9 @@ private:
     ContentsGravity gravity_ = ContentsGravity::resize;
     // Bumped on every change of what the layer itself looks like (not its geometry).
     std::uint64_t appearance_ = 1;
+    // Bumped when only part of the content changed, and that part since the last frame.
+    std::uint64_t partialChanges_ = 0;
+    Rect changedRect_;
 
     static inline std::uint64_t changes_ = 1;
 };

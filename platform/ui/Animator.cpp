@@ -1,10 +1,10 @@
 #include "platform/ui/Animator.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace ui {
 
@@ -12,12 +12,6 @@ namespace {
 // Frames per second of the animation ticker.
 constexpr double kFrameInterval = 1.0 / 60;
 } // namespace
-
-double monotonicSeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 struct Animator::Running {
     AnimationGroup group;
@@ -94,7 +88,7 @@ void Animator::start(AnimationGroup group, std::vector<AnimationTrack> tracks)
     auto r = std::make_unique<Running>();
     r->group = std::move(group);
     r->tracks = std::move(tracks);
-    r->start = monotonicSeconds() + std::max(0.0, r->group.delay);
+    r->start = foundation::clockNow() + std::max(0.0, r->group.delay);
     running_.push_back(std::move(r));
     ensureTicker();
 }
@@ -152,7 +146,7 @@ void Animator::tick()
     if (ticking_)
         return;
     ticking_ = true;
-    double now = monotonicSeconds();
+    double now = foundation::clockNow();
     std::vector<std::unique_ptr<Running>> done;
     // Tracks may start new animations from their callbacks: work on indexes, not iterators.
     for (std::size_t i = 0; i < running_.size();) {

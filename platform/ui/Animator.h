@@ -72,6 +72,4 @@ private:
     bool ticking_ = false;
 };
 
-double monotonicSeconds();
-
 } // namespace ui

@@ -11,10 +11,14 @@
 #include <SDL.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -39,27 +43,47 @@ std::map<std::string, ApplicationFactory>& classes()
 std::unique_ptr<Application> instance;
 
 // The window system's events as the main loop's source: the loop sleeps in SDL's queue and
-// a post from any thread wakes it with an event of our own.
+// a post from any thread wakes it with an event of our own. A driver with no events of its own
+// to wait on (offscreen) would have SDL poll every millisecond: the loop sleeps on a condition
+// instead, which a post signals.
 class SDLEventSource : public foundation::RunLoopSource {
 public:
     SDLEventSource()
         : wakeType_(SDL_RegisterEvents(1))
     {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        driverWaits_ = driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
     }
 
     void waitAndDispatch(double seconds) override
     {
         SDL_Event event;
         int ms = static_cast<int>(seconds * 1000 + 0.999);
-        if (!SDL_WaitEventTimeout(&event, std::max(ms, 0)))
-            return;
-        handle(event);
+        if (driverWaits_) {
+            if (!SDL_WaitEventTimeout(&event, std::max(ms, 0)))
+                return;
+            handle(event);
+        } else {
+            SDL_PumpEvents();
+            if (ms > 0 && SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+                std::unique_lock lock(mutex_);
+                condition_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return signalled_; });
+            }
+            std::lock_guard lock(mutex_);
+            signalled_ = false;
+        }
         while (SDL_PollEvent(&event))
             handle(event);
     }
 
     void wake() override
     {
+        if (!driverWaits_) {
+            std::lock_guard lock(mutex_);
+            signalled_ = true;
+            condition_.notify_one();
+            return;
+        }
         if (wakePending_.exchange(true))
             return;
         SDL_Event event {};
@@ -92,7 +116,8 @@ private:
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
                 for (Window* w : Window::allWindows())
-                    w->display();
+                    if (w->windowID() == event.window.windowID)
+                        w->redisplay();
                 break;
             default:
                 break;
@@ -102,7 +127,11 @@ private:
     }
 
     Uint32 wakeType_;
+    bool driverWaits_ = false;
     std::atomic<bool> wakePending_ { false };
+    std::mutex mutex_; // guards signalled_
+    std::condition_variable condition_;
+    bool signalled_ = false;
 };
 
 std::unique_ptr<SDLEventSource> eventSource;
@@ -154,6 +183,9 @@ bool initVideo()
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // On X11 through EGL, which can keep the window's pixels between frames, so a frame redraws
+    // only what changed.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     bool haveDisplay = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY");
     if (!getenv("SDL_VIDEODRIVER") && !haveDisplay) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);

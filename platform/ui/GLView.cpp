@@ -20,7 +20,6 @@ void GLView::setDrawer(Drawer drawer)
 void GLView::setNeedsGLDisplay()
 {
     layer().setNeedsDisplay();
-    scheduleDisplay();
 }
 
 } // namespace ui

@@ -81,7 +81,6 @@ void ImageView::update()
         layer().setContents(shown);
         layer().setContentsGravity(gravityOf(contentMode()));
     }
-    scheduleDisplay();
 }
 
 Size ImageView::sizeThatFits(Size) const

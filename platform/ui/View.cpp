@@ -191,7 +191,6 @@ void View::setHidden(bool hidden)
             if (auto* v = dynamic_cast<View*>(r); v && v->isDescendantOfView(this))
                 v->resignFirstResponder();
     }
-    scheduleDisplay();
 }
 
 void View::setBackgroundColor(Color color)
@@ -209,7 +208,6 @@ void View::setBackgroundPattern(std::shared_ptr<gfx::Image> image)
 void View::setClipsToBounds(bool clips)
 {
     layer_->setMasksToBounds(clips);
-    scheduleDisplay();
 }
 
 void View::setContentMode(ContentMode mode)
@@ -375,7 +373,6 @@ void View::setNeedsDisplay()
         });
     }
     layer_->setNeedsDisplay();
-    scheduleDisplay();
 }
 
 void View::removeContentDrawer()
@@ -384,7 +381,6 @@ void View::removeContentDrawer()
         return;
     drawerInstalled_ = false;
     layer_->setDrawer({});
-    scheduleDisplay();
 }
 
 void View::attach(const std::shared_ptr<View>& viewRef, std::size_t index)

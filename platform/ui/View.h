@@ -157,11 +157,7 @@ public:
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
 
     // The backing layer; changes made to it directly are drawn at the next display.
-    gfx::Layer& layer() const
-    {
-        scheduleDisplay();
-        return *layer_;
-    }
+    gfx::Layer& layer() const { return *layer_; }
     // Puts the model values back on the layer (after a transition moved it).
     void restoreLayer();
     const std::shared_ptr<gfx::Layer>& layerPointer() const { return layer_; }
@@ -189,7 +185,8 @@ public:
     static bool areAnimationsEnabled();
     static void setAnimationsEnabled(bool enabled);
 
-    // The window draws again after any change; views call this for changes of their own.
+    // The window draws again after any change of a layer; views call this for changes of their
+    // own that touch no layer (a layout to do).
     static void scheduleDisplay();
 
 protected:

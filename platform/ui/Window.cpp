@@ -1,5 +1,6 @@
 #include "platform/ui/Window.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
@@ -7,6 +8,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
 
+#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <algorithm>
@@ -115,9 +117,21 @@ Rect orientedFrame(Rect frame, Screen* screen)
     return { 0, 0, frame.width(), frame.height() };
 }
 
-double nowSeconds()
+// Whether the current surface keeps its pixels when presented, so frames can draw only what
+// changed straight into it: a pbuffer (the offscreen driver, whose presenting does nothing) or an
+// EGL window surface that agrees to preserve its buffer.
+bool surfaceKeepsPixels()
 {
-    return monotonicSeconds();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::string(driver) == "offscreen")
+        return true;
+    EGLDisplay display = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE)
+        return false;
+    EGLint behaviour = 0;
+    eglSurfaceAttrib(display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
+    return eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &behaviour) && behaviour == EGL_BUFFER_PRESERVED;
 }
 
 } // namespace
@@ -130,6 +144,7 @@ Window::Window(Rect frame, Screen* screen)
     if (!handlerInstalled) {
         handlerInstalled = true;
         addEventHandler(handleEvent);
+        gfx::Layer::setChangeObserver(&View::scheduleDisplay);
     }
     frame = this->frame();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -149,6 +164,8 @@ Window::Window(Rect frame, Screen* screen)
             compositor_ = gfx::Compositor::create(&error);
             if (!compositor_)
                 foundation::NSLog("Window: no compositor: %s", error.c_str());
+            else
+                compositor_->setTargetPreserved(surfaceKeepsPixels());
         }
     }
     View::moveToWindow(this);
@@ -255,9 +272,17 @@ void Window::display()
     if (!compositor_->hasChanges())
         return;
     compositor_->setClearColor(Color::black());
-    compositor_->render(layer(), w, h, 1);
+    if (!compositor_->render(layer(), w, h, 1))
+        return;
     hasDrawn_ = true;
     SDL_GL_SwapWindow(window_);
+}
+
+void Window::redisplay()
+{
+    if (compositor_)
+        compositor_->setNeedsFullRedraw();
+    display();
 }
 
 gfx::FrameStats Window::lastFrameStats() const
@@ -348,7 +373,7 @@ void Window::mouseDown(Point p, int clicks)
     touch_->view_ = hit;
     touch_->location_ = touch_->previous_ = p;
     touch_->tapCount_ = std::max(1, clicks);
-    touch_->timestamp_ = nowSeconds();
+    touch_->timestamp_ = foundation::clockNow();
     touchedView_ = hit == this ? nullptr : hit->sharedFromSuperview();
     touchRecognizers_.clear();
     for (View* v = hit; v; v = v->superview())
@@ -365,7 +390,7 @@ void Window::mouseMoved(Point p)
         return;
     touch_->previous_ = touch_->location_;
     touch_->location_ = p;
-    touch_->timestamp_ = nowSeconds();
+    touch_->timestamp_ = foundation::clockNow();
     deliver(TouchPhase::moved);
 }
 
@@ -375,7 +400,7 @@ void Window::mouseUp(Point p)
         return;
     touch_->previous_ = touch_->location_;
     touch_->location_ = p;
-    touch_->timestamp_ = nowSeconds();
+    touch_->timestamp_ = foundation::clockNow();
     deliver(TouchPhase::ended);
     touch_.reset();
     touchedView_.reset();

@@ -33,8 +33,10 @@ public:
     void setSize(Size size);
     void setFrame(Rect frame) override;
 
-    // Lays out and draws what changed, then presents.
+    // Lays out and draws what changed, then presents; presents nothing when nothing changed.
     void display();
+    // Draws and presents the whole window (the window system lost its picture).
+    void redisplay();
     // The window's pixels, top row first, RGBA.
     std::vector<uint8_t> readPixels(int* width, int* height);
     // The window's last picture inside `rect` (window points); null before the first drawing.

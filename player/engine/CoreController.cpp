@@ -10,6 +10,7 @@
 #include "shell/AppGlobals.h"
 #include "shell/Settings.h"
 
+#include <chrono>
 #include <cstdio>
 
 const char* const ZvPlayOpenedNotification = "ZvPlayOpenedNotification";
@@ -34,8 +35,14 @@ constexpr double STOP_POLL_SECONDS = 0.05;
 
 // The media of the running playback (main thread).
 std::string playing_path;
+std::chrono::steady_clock::time_point play_requested_at;
 
 } // namespace
+
+double seconds_since_play_request()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - play_requested_at).count();
+}
 
 CoreController::CoreController()
     : delegate_(this)
@@ -58,6 +65,7 @@ void CoreController::playMediaFrom(const std::string& path, int percent)
     player_speed_priority = is_speed_priority() ? 1 : 0;
     lastPlayPosition_ = percent;
     render_started = 0;
+    play_requested_at = std::chrono::steady_clock::now();
     if (state_ != 0)
         performStop();
     bool fits = set_current_media_path(path.c_str());

@@ -87,6 +87,9 @@ private:
     std::atomic<bool> threadDone_ { true };
 };
 
+// Seconds since the last playMediaFrom, for the start-up figure in the log.
+double seconds_since_play_request();
+
 // The controller: set by its constructor, the target of every engine-to-main-thread call.
 extern std::atomic<CoreController*> core_controller_instance;
 

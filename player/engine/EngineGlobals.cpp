@@ -20,8 +20,19 @@ std::recursive_mutex& player_lock()
     return lock;
 }
 
+namespace {
+std::atomic<int64_t (*)()> engine_clock { nullptr };
+}
+
+void set_engine_clock(int64_t (*clock)())
+{
+    engine_clock = clock;
+}
+
 int64_t now_micros()
 {
+    if (auto clock = engine_clock.load())
+        return clock();
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }

@@ -24,6 +24,9 @@ struct EngineSettings {
 };
 extern EngineSettings engine_settings;
 
-// System time in seconds and microseconds.
+// The engine's clock in seconds and microseconds: the system's monotonic time, unless a test
+// drives it.
 double now_seconds();
 int64_t now_micros();
+// A clock in microseconds that replaces the system's for every playback (null: the system's).
+void set_engine_clock(int64_t (*clock)());

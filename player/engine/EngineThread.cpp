@@ -60,6 +60,8 @@ void teardown(VideoState* is)
         player_video_width = 0;
         player_video_height = 0;
     }
+    if (is->frame_drops_early > 0)
+        fprintf(stderr, "video: %d pictures dropped late\n", is->frame_drops_early.load());
     for (VideoPicture& vp : is->pictq)
         av_freep(&vp.buffer);
     delete is;

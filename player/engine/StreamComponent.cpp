@@ -1,9 +1,21 @@
 #include "player/engine/EngineGlobals.h"
 #include "player/engine/EngineInternal.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <thread>
 
 namespace {
+
+// Decoding threads: each keeps pictures of its own, and past a few they cost more in hand-overs
+// and memory than real-time playback gains.
+constexpr unsigned MAX_DECODE_THREADS = 4;
+
+unsigned decode_thread_count()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, MAX_DECODE_THREADS);
+}
 
 AVCodecContext* open_decoder(VideoState* is, AVStream* st)
 {
@@ -30,7 +42,7 @@ AVCodecContext* open_decoder(VideoState* is, AVStream* st)
     avctx->skip_loop_filter = AVDiscard(engine_settings.skip_loop);
     avctx->error_concealment = engine_settings.error_concealment;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "threads", "auto", 0);
+    av_dict_set(&options, "threads", std::to_string(decode_thread_count()).c_str(), 0);
     if (avctx->codec_type == AVMEDIA_TYPE_SUBTITLE)
         av_dict_set(&options, "threads", "1", 0);
     int ret = avcodec_open2(avctx, codec, &options);

@@ -128,6 +128,9 @@ bool video_refresh(VideoState* is)
         picture_consumed(is);
     }
 
+    // The first picture after the start or a seek is due now, and the pace counts from it.
+    if (is->frame_last_pts == NOPTS_DOUBLE)
+        is->frame_timer = now_seconds();
     double last = vp->pts - is->frame_last_pts;
     double delay;
     if (last > 0 && last < AV_NOSYNC_THRESHOLD) {

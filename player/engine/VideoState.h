@@ -110,7 +110,8 @@ struct VideoState {
 
     // video timing
     AtomicDouble frame_timer { 0 };
-    AtomicDouble frame_last_pts { 0 };
+    // No picture shown yet: the first one sets the pace (as after a seek).
+    AtomicDouble frame_last_pts { static_cast<double>(AV_NOPTS_VALUE) };
     AtomicDouble frame_last_duration { 0 };
     AtomicDouble frame_last_dropped_pts { 0 };
     AtomicDouble frame_last_returned_time { 0 };

@@ -171,7 +171,6 @@ void EAGLView3::drawView()
     ++framesPresented_;
     // The frame is the layer's content: the compositor scales it without a backing store.
     layer().setContents(frame_);
-    scheduleDisplay();
 }
 
 void EAGLView3::handleSwipeFrom(ui::SwipeGestureRecognizer& recognizer)

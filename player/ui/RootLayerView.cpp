@@ -3,6 +3,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/StringEncoding.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -53,6 +54,10 @@ RootLayerView::RootLayerView(ui::Rect frame)
     , dispLayer_(DisplayLayer::create())
 {
     observePlayback();
+    dispLayer_->setFirstPictureHandler([] {
+        foundation::NSLog(
+            "video: first picture shown %.0f ms after the playback was asked for", seconds_since_play_request() * 1000);
+    });
     movie_view_instance = this;
     if (isPhone() && screen_width > 0 && screen_height > 0)
         setFrame({ 0, 0, float(screen_height), float(screen_width) });

@@ -11,7 +11,10 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 namespace {
@@ -29,22 +32,24 @@ void main()
 }
 )";
 
+// The chroma planes travel interleaved in one two-channel texture (U in the first channel, V in
+// the alpha): on a software GL each texture read costs as much as the rest of the shader.
 // Opaque output: the compositor blends the layer, and a zero alpha would hide the video.
 constexpr const char* fragmentShader = R"(
 precision mediump float;
 varying vec2 v_texCoord;
 uniform sampler2D Ytex;
-uniform sampler2D Utex;
-uniform sampler2D Vtex;
+uniform sampler2D UVtex;
 void main()
 {
     float y = texture2D(Ytex, v_texCoord).r;
-    float u = texture2D(Utex, v_texCoord).r - 0.5;
-    float v = texture2D(Vtex, v_texCoord).r - 0.5;
+    vec2 uv = texture2D(UVtex, v_texCoord).ra - 0.5;
     float l = 1.164 * (y - 0.0625);
-    gl_FragColor = vec4(l + 1.596 * v, l - 0.813 * v - 0.391 * u, l + 2.018 * u, 1.0);
+    gl_FragColor = vec4(l + 1.596 * uv.y, l - 0.813 * uv.y - 0.391 * uv.x, l + 2.018 * uv.x, 1.0);
 }
 )";
+
+enum Plane { LumaPlane, ChromaPlane, PlaneCount };
 
 // The program and its textures, built once per GL context and kept for the context's life.
 struct YuvProgram {
@@ -52,9 +57,15 @@ struct YuvProgram {
     GLuint program = 0;
     GLint position = -1;
     GLint texCoord = -1;
-    GLint ytex = -1, utex = -1, vtex = -1;
+    GLint ytex = -1, uvtex = -1;
     GLint projMatrix = -1, modelMatrix = -1;
-    GLuint textures[3] = { 0, 0, 0 }; // luma, U, V
+    GLuint textures[PlaneCount] = { 0, 0 };
+    int textureWidth[PlaneCount] = { 0, 0 };
+    int textureHeight[PlaneCount] = { 0, 0 };
+    GLint filter = GL_LINEAR;
+    // The picture the textures hold: its layer and its number there.
+    const void* uploadedBy = nullptr;
+    uint64_t uploadedPicture = 0;
 };
 YuvProgram yuv_program;
 
@@ -126,8 +137,7 @@ bool gl_init_yuv_program()
         yuv_program.position = glGetAttribLocation(program, "a_position");
         yuv_program.texCoord = glGetAttribLocation(program, "a_texCoord");
         yuv_program.ytex = glGetUniformLocation(program, "Ytex");
-        yuv_program.utex = glGetUniformLocation(program, "Utex");
-        yuv_program.vtex = glGetUniformLocation(program, "Vtex");
+        yuv_program.uvtex = glGetUniformLocation(program, "UVtex");
         yuv_program.projMatrix = glGetUniformLocation(program, "u_proj_matrix");
         yuv_program.modelMatrix = glGetUniformLocation(program, "u_model_matrix");
     }
@@ -136,11 +146,39 @@ bool gl_init_yuv_program()
     return program != 0;
 }
 
-void uploadPlane(int unit, GLuint texture, int width, int height, const uint8_t* pixels)
+// Replaces the plane's pixels in place; the texture is re-made only when the size changes.
+void uploadPlane(Plane plane, GLenum format, int width, int height, const uint8_t* pixels)
 {
-    glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, pixels);
+    glActiveTexture(GLenum(GL_TEXTURE0 + plane));
+    glBindTexture(GL_TEXTURE_2D, yuv_program.textures[plane]);
+    if (yuv_program.textureWidth[plane] != width || yuv_program.textureHeight[plane] != height) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+        yuv_program.textureWidth[plane] = width;
+        yuv_program.textureHeight[plane] = height;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+    }
+}
+
+// Binds the plane's texture to its unit, for a draw that uploads nothing.
+void bindPlane(Plane plane)
+{
+    glActiveTexture(GLenum(GL_TEXTURE0 + plane));
+    glBindTexture(GL_TEXTURE_2D, yuv_program.textures[plane]);
+}
+
+// A picture shown larger than it is gets smoothed; one shown at its size or smaller is sampled
+// as it is, which looks the same there and costs a software GL a third less.
+void setFilter(GLint filter)
+{
+    if (yuv_program.filter == filter)
+        return;
+    yuv_program.filter = filter;
+    for (GLuint texture : yuv_program.textures) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    }
 }
 
 } // namespace
@@ -236,6 +274,7 @@ int DisplayLayer::startWithFormatBufferTotal(const CoreDisplayFormat& format, vo
         fmt_.aspect = -1.0f;
         w_ = h_ = dw_ = 0;
         // No stale picture stays on screen.
+        layer_->setOpaque(false);
         layer_->setNeedsDisplay();
         return 0;
     }
@@ -251,7 +290,9 @@ int DisplayLayer::startWithFormatBufferTotal(const CoreDisplayFormat& format, vo
     }
     fillScreen_ = DisplayScalingFit;
     clearScreen_ = true;
+    layer_->setOpaque(true);
     setRotation();
+    layer_->setNeedsDisplay();
     return 1;
 }
 
@@ -263,13 +304,31 @@ void DisplayLayer::draw(unsigned index)
     const uint8_t* base = index != 0 ? imageBase_[1] : imageBase_[0];
     if (!picture_.assign(fmt_, base))
         return;
+    ++pictureNumber_;
     if (TVOutEnabled_) {
         const uint8_t* planes[3] = { picture_.luma(), picture_.v(), picture_.u() };
         const int strides[3] = { picture_.width, picture_.chromaWidth(), picture_.chromaWidth() };
         TVOutManager::sharedInstance().updateTVOut2StrideWidthHeight(planes, strides, picture_.width, picture_.height);
         return;
     }
-    layer_->setNeedsDisplay();
+    // Only the picture changes; the bars beside it stay as they are.
+    gfx::Rect bounds = layer_->bounds();
+    if (backingWidth_ > 0 && backingHeight_ > 0) {
+        PixelRect r = pictureRect();
+        float sx = bounds.width() / float(backingWidth_), sy = bounds.height() / float(backingHeight_);
+        gfx::Rect shown(bounds.x() + r.x0 * sx, bounds.y() + r.y0 * sy, (r.x1 - r.x0) * sx, (r.y1 - r.y0) * sy);
+        layer_->setNeedsDisplayInRect(shown.intersection(bounds));
+    } else {
+        layer_->setNeedsDisplay();
+    }
+}
+
+PixelRect DisplayLayer::pictureRect() const
+{
+    // To whole pixels: the pixels whose centres the picture covers.
+    PixelRect r
+        = display_picture_rect(bounds_, display_quad(picture_.width, picture_.height), backingWidth_, backingHeight_);
+    return { std::round(r.x0), std::round(r.y0), std::round(r.x1), std::round(r.y1) };
 }
 
 void DisplayLayer::stop()
@@ -283,6 +342,10 @@ void DisplayLayer::stop()
         imageBase_[0] = imageBase_[1] = nullptr;
         picture_.clear();
     }
+    if (shown_ > 0)
+        foundation::NSLog("video: %d pictures shown", shown_);
+    shown_ = 0;
+    layer_->setOpaque(false);
     display();
 }
 
@@ -348,29 +411,34 @@ std::shared_ptr<gfx::Image> DisplayLayer::snapshot()
 
 void DisplayLayer::drawGL(const gfx::GLTarget& target)
 {
-    glViewport(0, 0, target.pixelWidth, target.pixelHeight);
     if (target.pixelWidth != backingWidth_ || target.pixelHeight != backingHeight_) {
         // A new framebuffer: its contents are undefined until cleared.
         backingWidth_ = target.pixelWidth;
         backingHeight_ = target.pixelHeight;
         setRotation();
     }
-    glDisable(GL_SCISSOR_TEST);
+    // In place the compositor's scissor limits the draw to what changed on screen.
+    if (!target.inPlace)
+        glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     if (picture_.empty()) {
-        glClearColor(0, 0, 0, 0);
+        // An opaque layer covers what lies beneath even before its first picture.
+        glClearColor(0, 0, 0, target.inPlace ? 1 : 0);
         glClear(GL_COLOR_BUFFER_BIT);
         return;
+    }
+    // In place the window's earlier picture lies under the bars: they are cleared when the
+    // redrawn area reaches past the picture.
+    bool barsRedrawn = target.inPlace && !scissorInsidePicture();
+    if (barsRedrawn || (clearScreen_ && app_in_background != 1)) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
     }
     if (app_in_background == 1)
         return;
-    if (clearScreen_) {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        if (--tt_ < 0)
-            clearScreen_ = false;
-    }
+    if (clearScreen_ && --tt_ < 0)
+        clearScreen_ = false;
     if (!gl_init_yuv_program())
         return;
 
@@ -388,15 +456,34 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
     glUseProgram(yuv_program.program);
     glUniformMatrix4fv(yuv_program.projMatrix, 1, GL_FALSE, projectionMatrix_);
     glUniformMatrix4fv(yuv_program.modelMatrix, 1, GL_FALSE, identity);
-    // Tightly packed rows of any width.
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    uploadPlane(0, yuv_program.textures[0], picture_.width, picture_.height, picture_.luma());
-    glUniform1i(yuv_program.ytex, 0);
-    uploadPlane(1, yuv_program.textures[1], picture_.chromaWidth(), picture_.chromaHeight(), picture_.u());
-    glUniform1i(yuv_program.utex, 1);
-    uploadPlane(2, yuv_program.textures[2], picture_.chromaWidth(), picture_.chromaHeight(), picture_.v());
-    glUniform1i(yuv_program.vtex, 2);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    PixelRect shown = pictureRect();
+    bool magnified = shown.x1 - shown.x0 > float(picture_.width) || shown.y1 - shown.y0 > float(picture_.height);
+    setFilter(magnified ? GL_LINEAR : GL_NEAREST);
+    // A picture is uploaded once, however often the window redraws over it.
+    if (yuv_program.uploadedBy != this || yuv_program.uploadedPicture != pictureNumber_) {
+        const int cw = picture_.chromaWidth(), ch = picture_.chromaHeight();
+        chroma_.resize(size_t(cw) * ch * 2);
+        const uint8_t* u = picture_.u();
+        const uint8_t* v = picture_.v();
+        for (size_t i = 0, n = size_t(cw) * ch; i < n; i++) {
+            chroma_[2 * i] = u[i];
+            chroma_[2 * i + 1] = v[i];
+        }
+        // Tightly packed rows of any width.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        uploadPlane(LumaPlane, GL_LUMINANCE, picture_.width, picture_.height, picture_.luma());
+        uploadPlane(ChromaPlane, GL_LUMINANCE_ALPHA, cw, ch, chroma_.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        yuv_program.uploadedBy = this;
+        yuv_program.uploadedPicture = pictureNumber_;
+        if (shown_++ == 0 && firstPictureShown_)
+            firstPictureShown_();
+    } else {
+        bindPlane(LumaPlane);
+        bindPlane(ChromaPlane);
+    }
+    glUniform1i(yuv_program.ytex, LumaPlane);
+    glUniform1i(yuv_program.uvtex, ChromaPlane);
 
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -409,4 +496,17 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
     glDisableVertexAttribArray(GLuint(yuv_program.position));
     glDisableVertexAttribArray(GLuint(yuv_program.texCoord));
     glActiveTexture(GL_TEXTURE0);
+}
+
+bool DisplayLayer::scissorInsidePicture() const
+{
+    GLint viewport[4], scissor[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    // The picture in framebuffer pixels, rows counted from the bottom.
+    PixelRect r = pictureRect();
+    float x0 = float(viewport[0]) + r.x0, x1 = float(viewport[0]) + r.x1;
+    float y0 = float(viewport[1] + viewport[3]) - r.y1, y1 = float(viewport[1] + viewport[3]) - r.y0;
+    return float(scissor[0]) >= x0 && float(scissor[0] + scissor[2]) <= x1 && float(scissor[1]) >= y0
+        && float(scissor[1] + scissor[3]) <= y1;
 }

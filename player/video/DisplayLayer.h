@@ -75,6 +75,12 @@ public:
     // Recomputes the projection and redraws.
     void display();
 
+    // Called when the first picture of a playback is drawn.
+    void setFirstPictureHandler(std::function<void()> handler) { firstPictureShown_ = std::move(handler); }
+    // Pictures of this playback drawn so far (each once, however often the window redraws);
+    // `stop` logs the count and starts again from 0.
+    int picturesShown() const { return shown_; }
+
     // The interface orientation (landscape: true); the projection is kept while it is portrait.
     void setLandscapeSource(std::function<bool()> isLandscape) { isLandscape_ = std::move(isLandscape); }
     // The snapshot's size in points: 140 x 90 on the phone, 150 x 100 on the tablet.
@@ -92,6 +98,10 @@ private:
     DisplayLayer();
     void setRotation();
     void drawGL(const gfx::GLTarget& target);
+    // The picture's rectangle in the layer's whole pixels (y down).
+    PixelRect pictureRect() const;
+    // Whether the area the compositor redraws in place lies inside the picture.
+    bool scissorInsidePicture() const;
 
     std::shared_ptr<gfx::Layer> layer_;
     std::function<bool()> isLandscape_;
@@ -106,6 +116,12 @@ private:
     int w_ = 0, h_ = 0, dw_ = 0;
     const uint8_t* imageBase_[2] = { nullptr, nullptr };
     YV12Picture picture_;
+    // The chroma planes interleaved for upload.
+    std::vector<uint8_t> chroma_;
+    // Counts the pictures copied in, so each is uploaded once.
+    uint64_t pictureNumber_ = 0;
+    int shown_ = 0;
+    std::function<void()> firstPictureShown_;
     int backingWidth_ = 0, backingHeight_ = 0;
     ProjectionBounds bounds_;
     float projectionMatrix_[16];

@@ -3,6 +3,7 @@
 // offscreen driver with one window, runs the main loop until a condition holds, taps, drags
 // and types through synthesised window-system events, and reads back pixels.
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
@@ -23,6 +24,9 @@ namespace testsupport {
 
 class UiHarness {
 public:
+    // What `settle` moves a stopped clock by at each step: a frame of the animations.
+    static constexpr double kFrameSeconds = 1.0 / 60;
+
     struct Options {
         ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad;
         // More command-line arguments for the application (`--external-screen 640x480`).
@@ -173,7 +177,15 @@ inline void UiHarness::runFor(double seconds)
 
 inline bool UiHarness::settle(double timeoutSeconds)
 {
-    bool ok = runUntil([] { return !ui::Animator::shared().hasAnimations(); }, timeoutSeconds);
+    // A stopped clock is moved on a frame at a time until the animations have ended.
+    bool ok = runUntil(
+        [] {
+            bool animating = ui::Animator::shared().hasAnimations();
+            if (animating && foundation::isClockManual())
+                foundation::advanceClock(kFrameSeconds);
+            return !animating;
+        },
+        timeoutSeconds);
     runFor(0.02);
     ui::Window::displayAll();
     return ok;

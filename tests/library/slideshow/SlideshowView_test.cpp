@@ -4,6 +4,7 @@
 #include "library/SlideshowFilterTransition.h"
 #include "library/SlideshowView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Transition.h"
 #include "shell/AppGlobals.h"
@@ -82,7 +83,7 @@ protected:
     // Runs the main loop until `seconds` after `start` (seconds of the animation clock).
     void runUntilTime(double start, double seconds)
     {
-        ui.runUntil([&] { return ui::monotonicSeconds() - start >= seconds; }, seconds + 1);
+        ui.runUntil([&] { return foundation::clockNow() - start >= seconds; }, seconds + 1);
     }
 
     void expectShowing(
@@ -134,7 +135,7 @@ TEST_P(EveryStyle, RunsToItsEndAndLeavesTheNewPictureShowing)
     int style = GetParam();
     auto view = showingRed(style);
     auto blue = solid(kBlue);
-    double start = ui::monotonicSeconds();
+    double start = foundation::clockNow();
     view->transitionToImage(blue);
     ASSERT_TRUE(transitionRunning(*view));
     // Styles 0 to 3 are the toolkit's; the others draw a filter.
@@ -142,7 +143,7 @@ TEST_P(EveryStyle, RunsToItsEndAndLeavesTheNewPictureShowing)
     EXPECT_EQ(overlays(drawnBy), 1);
     EXPECT_EQ(anyOverlays(), 1);
     ASSERT_TRUE(ui.runUntil([&] { return !transitionRunning(*view); }, 3));
-    EXPECT_GE(ui::monotonicSeconds() - start, SLIDESHOW_TRANSITION_DURATION - 0.05);
+    EXPECT_GE(foundation::clockNow() - start, SLIDESHOW_TRANSITION_DURATION - 0.05);
     ui.settle();
     expectShowing(*view, blue, 0, 0, 255, "style " + std::to_string(style));
     EXPECT_EQ(view->layer().position(), (ui::Point { 200, 150 })) << "the view is back in place";
@@ -171,7 +172,7 @@ TEST_F(Slideshow, HalfWayTheWindowShowsBothPictures)
         ASSERT_TRUE(ui.settle(3));
         red = !red;
         // Pictures as large as the view, so nothing but the two pictures moves.
-        double start = ui::monotonicSeconds();
+        double start = foundation::clockNow();
         view->transitionToImage(solid(red ? kRed : kBlue, 400, 300));
         runUntilTime(start, 0.5);
         UiHarness::Pixel n = drawnPixel(c.newAt), o = drawnPixel(c.oldAt);
@@ -200,7 +201,7 @@ TEST_F(Slideshow, ANewTransitionTakesOverFromWhatTheWindowShows)
     for (const Case& c : cases) {
         std::string what = std::to_string(c.second) + " during " + std::to_string(c.first);
         auto view = showingRed(c.first);
-        double start = ui::monotonicSeconds();
+        double start = foundation::clockNow();
         view->transitionToImage(solid(kBlue));
         runUntilTime(start, 0.4);
         UiHarness::Pixel mid = drawnPixel({ 300, 150 });

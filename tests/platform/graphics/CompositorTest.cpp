@@ -177,6 +177,102 @@ TEST_F(CompositorTest, DrawsAGLLayersOwnFramebufferRightSideUp)
     EXPECT_EQ(calls, 2);
 }
 
+TEST_F(CompositorTest, LayersHiddenUnderAnOpaqueLayerAreNotDrawn)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Layer&)> style;
+        int drawn; // when the cover changes
+        bool seeThrough = false;
+    };
+    const Case cases[] = {
+        { "opaque background", [](Layer&) {}, 1 },
+        { "content that says it is opaque",
+            [](Layer& l) {
+                l.setBackgroundColor(Color::clear());
+                l.setOpaque(true);
+                l.setDrawer([](Context& ctx, const Rect& b) {
+                    ctx.setFillColor(Color(0, 0, 1));
+                    ctx.fillRect(b);
+                });
+            },
+            1 },
+        // The root, the six tiles and the cover.
+        { "translucent background", [](Layer& l) { l.setBackgroundColor(Color(0, 0, 1, 0.5f)); }, 8, true },
+        { "faded", [](Layer& l) { l.setOpacity(0.5f); }, 8, true },
+        { "rounded", [](Layer& l) { l.setCornerRadius(4); }, 8 },
+        { "turned", [](Layer& l) { l.setTransform(Transform3D::rotationZ(0.1f)); }, 8 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        auto fresh = Compositor::create(&error);
+        ASSERT_TRUE(fresh) << error;
+        auto base = solid(Rect(0, 0, W, H), Color::black());
+        for (int i = 0; i < 6; ++i)
+            base->addSublayer(solid(Rect(i * 10 + 2, 10, 8, 8), Color(1, 0, 0)));
+        auto cover = solid(Rect(0, 0, W, H), Color(0, 0, 1));
+        c.style(*cover);
+        base->addSublayer(cover);
+        fresh->render(*base, W, H, 1);
+        cover->setNeedsDisplay();
+        fresh->render(*base, W, H, 1);
+        EXPECT_EQ(fresh->lastFrameStats().layersDrawn, c.drawn);
+        auto p = fresh->readPixels(5, 14, 1, 1);
+        ASSERT_EQ(p.size(), 4u);
+        EXPECT_GT(p[2], 0) << "the cover shows";
+        EXPECT_EQ(p[0] > 0, c.seeThrough) << "a tile under it shows through";
+    }
+}
+
+TEST_F(CompositorTest, AnOpaqueGLLayerDrawsInPlaceOnlyWhereSomethingChanged)
+{
+    int calls = 0;
+    GLTarget seen;
+    GLint viewport[4] = {};
+    GLint scissor[4] = {};
+    auto under = solid(Rect(16, 8, 32, 32), Color(1, 0, 0));
+    auto video = Layer::create();
+    video->setFrame(Rect(16, 8, 32, 32));
+    video->setOpaque(true);
+    video->setGLDrawer([&](const GLTarget& t) {
+        ++calls;
+        seen = t;
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetIntegerv(GL_SCISSOR_BOX, scissor);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    });
+    auto label = solid(Rect(20, 30, 8, 4), Color(0, 1, 0, 0.5f));
+    root->addSublayer(under);
+    root->addSublayer(video);
+    root->addSublayer(label);
+    render();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(seen.inPlace);
+    EXPECT_EQ(seen.pixelWidth, 32);
+    // GL counts rows from the bottom.
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint> { 16, H - 40, 32, 32 }));
+    expectPixel(20, 12, { 0, 0, 255, 255 });
+    expectPixel(22, 31, { 0, 128, 128, 255 }, 3);
+    expectPixel(4, 4, { 0, 0, 0, 255 });
+
+    // A change over it draws it again there only, and nothing under it.
+    label->setBackgroundColor(Color(1, 1, 1, 0.5f));
+    render();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(std::vector<GLint>(scissor, scissor + 4), (std::vector<GLint> { 20, H - 34, 8, 4 }));
+    EXPECT_EQ(compositor->lastFrameStats().layersDrawn, 2) << "the layer and the label";
+    expectPixel(22, 31, { 128, 128, 255, 255 }, 3);
+    expectPixel(20, 12, { 0, 0, 255, 255 });
+
+    // Faded, it draws into a framebuffer of its own and shows what lies under it.
+    video->setOpacity(0.5f);
+    render();
+    EXPECT_FALSE(seen.inPlace);
+    expectPixel(20, 12, { 128, 0, 128, 255 }, 3);
+}
+
 TEST_F(CompositorTest, ReRendersBackingStoreOnlyWhenAsked)
 {
     int draws = 0;
@@ -373,8 +469,8 @@ TEST_F(CompositorTest, DrawsOnlyTheLayersThatMeetTheDamage)
     const FrameStats& s = compositor->lastFrameStats();
     EXPECT_EQ(s.damageRects, 1);
     EXPECT_EQ(s.damagedPixels, 8 * 10);
-    // The root and the tile itself.
-    EXPECT_EQ(s.layersDrawn, 2);
+    // The tile alone: opaque, it hides the root where it lies.
+    EXPECT_EQ(s.layersDrawn, 1);
     expectPixel(13, 40, { 255, 255, 255, 255 });
 }
 
