@@ -1,6 +1,7 @@
 #include "network/UI/FtpServer.h"
 
 #include "network/UI/FtpConnection.h"
+#include "network/UI/ServerThread.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SystemLog.h"
@@ -9,13 +10,11 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <grp.h>
-#include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,14 +144,7 @@ std::unique_ptr<FtpServer> FtpServer::initWithPortWithDirNotifyObject(uint16_t p
 
     server->acceptNext();
     FtpServer* raw = server.get();
-    server->thread_ = std::thread([raw] {
-        // sendfile has no MSG_NOSIGNAL: a client that vanishes must give EPIPE, not end the process.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        raw->io_.run();
-    });
+    server->thread_ = startServerThread([raw] { raw->io_.run(); });
     return server;
 }
 
