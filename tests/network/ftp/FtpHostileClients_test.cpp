@@ -55,22 +55,11 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    static bool raiseDescriptorLimit(rlim_t wanted)
-    {
-        struct rlimit limit { };
-        getrlimit(RLIMIT_NOFILE, &limit);
-        if (limit.rlim_cur >= wanted)
-            return true;
-        if (limit.rlim_max < wanted)
-            return false;
-        limit.rlim_cur = wanted;
-        return setrlimit(RLIMIT_NOFILE, &limit) == 0;
-    }
 };
 
 TEST_F(FtpHostileTest, AThousandSilentConnectionsDoNotLockOutANormalClient)
 {
-    if (!raiseDescriptorLimit(4096))
+    if (!testsupport::raiseDescriptorLimit(4096))
         GTEST_SKIP() << "this process may not open 4096 descriptors";
     const struct {
         const char* name;

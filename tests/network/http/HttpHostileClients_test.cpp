@@ -49,18 +49,6 @@ bool serverCloses(int fd, int seconds = 10)
     }
 }
 
-bool raiseDescriptorLimit(rlim_t wanted)
-{
-    struct rlimit limit { };
-    getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur >= wanted)
-        return true;
-    if (limit.rlim_max < wanted)
-        return false;
-    limit.rlim_cur = wanted;
-    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
 class HttpHostileTest : public ServerFixture {
 protected:
     void restartWith(const HttpLimits& limits)
@@ -116,7 +104,7 @@ TEST_F(HttpHostileTest, OversizedHeadsAreRefusedBeforeTheyAreStored)
 
 TEST_F(HttpHostileTest, SlowAndIdleClientsDoNotStarveANormalOne)
 {
-    if (!raiseDescriptorLimit(4096))
+    if (!testsupport::raiseDescriptorLimit(4096))
         GTEST_SKIP() << "this process may not open 4096 descriptors";
     HttpLimits limits;
     limits.headTimeout = std::chrono::milliseconds(500);
