@@ -220,6 +220,23 @@ void HttpConnection::readBody()
 {
     if (closed_)
         return;
+    if (!request_->chunked()) {
+        // A body of known length is read straight into the block, a large read at a time.
+        bodyLeft_ = request_->content_length().value_or(0);
+        const size_t early = static_cast<size_t>(std::min<uint64_t>(bodyLeft_, buffer_.size()));
+        if (early > 0) {
+            const auto* data = static_cast<const char*>(buffer_.data().data());
+            const bool accepted = reader_->feed(data, early);
+            buffer_.consume(early);
+            bodyLeft_ -= early;
+            if (!accepted) {
+                bodyRejected();
+                return;
+            }
+        }
+        readKnownLength();
+        return;
+    }
     if (request_->is_done()) {
         finishUpload(true);
         return;
@@ -230,6 +247,42 @@ void HttpConnection::readBody()
         [self = shared_from_this()](const error_code& error, size_t) { self->bodyRead(error); });
 }
 
+void HttpConnection::readKnownLength()
+{
+    if (bodyLeft_ == 0) {
+        finishUpload(true);
+        return;
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(bodyLeft_, block_.size()));
+    socket_.async_read_some(
+        asio::buffer(block_.data(), want), [self = shared_from_this()](const error_code& error, size_t received) {
+            if (self->closed_)
+                return;
+            if (received > 0) {
+                self->bodyLeft_ -= received;
+                if (!self->reader_->feed(self->block_.data(), received)) {
+                    self->bodyRejected();
+                    return;
+                }
+            }
+            if (error) {
+                // The client went away or broke the body off: nothing of it is kept.
+                self->upload_->abandonBody();
+                self->close();
+                return;
+            }
+            self->closeAfter(self->server_.limits.idleTimeout);
+            self->readKnownLength();
+        });
+}
+
+void HttpConnection::bodyRejected()
+{
+    foundation::NSLog("HTTP: an upload body is malformed");
+    upload_->abandonBody();
+    finishUpload(false);
+}
+
 void HttpConnection::bodyRead(const error_code& readError)
 {
     if (closed_)
@@ -237,9 +290,7 @@ void HttpConnection::bodyRead(const error_code& readError)
     error_code error = readError == http::error::need_buffer ? error_code() : readError;
     const size_t received = block_.size() - request_->get().body().size;
     if (received > 0 && !reader_->feed(block_.data(), received)) {
-        foundation::NSLog("HTTP: an upload body is malformed");
-        upload_->abandonBody();
-        finishUpload(false);
+        bodyRejected();
         return;
     }
     if (error) {

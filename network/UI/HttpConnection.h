@@ -66,6 +66,8 @@ private:
     void startUpload(const std::string& boundary);
     void readBody();
     void bodyRead(const boost::system::error_code& error);
+    void readKnownLength();
+    void bodyRejected();
     void finishUpload(bool complete);
 
     // Sends a reply to the request whose head was read; the connection stays open for the
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<UploadConnection> upload_;
     std::unique_ptr<MultipartReader> reader_;
     std::vector<char> block_; // body blocks; input dropped while lingering
+    uint64_t bodyLeft_ = 0; // of a body of known length
     size_t lingered_ = 0;
 
     // File being sent.
