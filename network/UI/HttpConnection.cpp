@@ -96,11 +96,28 @@ void HttpConnection::close()
 
 void HttpConnection::closeAfter(std::chrono::milliseconds timeout)
 {
-    deadline_.expires_after(timeout);
+    deadlineAt_ = std::chrono::steady_clock::now() + timeout;
+    // A deadline that moves later is checked when the earlier one expires, rather than
+    // re-arming the timer for every block that moves.
+    if (deadlineArmed_ && deadline_.expiry() <= deadlineAt_)
+        return;
+    armDeadline();
+}
+
+void HttpConnection::armDeadline()
+{
+    deadlineArmed_ = true;
+    deadline_.expires_at(deadlineAt_);
     deadline_.async_wait([weak = weak_from_this()](const error_code& error) {
-        if (error)
+        auto self = weak.lock();
+        if (!self || error == asio::error::operation_aborted)
             return;
-        if (auto self = weak.lock())
+        self->deadlineArmed_ = false;
+        if (self->closed_)
+            return;
+        if (std::chrono::steady_clock::now() < self->deadlineAt_)
+            self->armDeadline();
+        else
             self->close();
     });
 }

@@ -82,9 +82,12 @@ private:
 
     // Closes the connection when `timeout` passes before the next call.
     void closeAfter(std::chrono::milliseconds timeout);
+    void armDeadline();
 
     boost::asio::ip::tcp::socket socket_;
     boost::asio::steady_timer deadline_;
+    std::chrono::steady_clock::time_point deadlineAt_;
+    bool deadlineArmed_ = false;
     HttpServerContext& server_;
     const ConnectionGate::Id id_;
     std::string localAddress_;

@@ -481,9 +481,14 @@ bool UploadConnection::processContentWithHeader(const char* data, size_t length)
     if (!part_ || part_->failed)
         return true;
     Part& part = *part_;
-    part.buffer.append(data, length);
-    if (part.buffer.size() >= kWriteBlockSize) {
-        if (!part.file->write(part.buffer.data(), part.buffer.size())) {
+    // Small pieces are gathered into blocks; a large one goes to the file as it is.
+    const bool direct = part.buffer.empty() && length >= kWriteBlockSize / 2;
+    if (!direct)
+        part.buffer.append(data, length);
+    if (direct || part.buffer.size() >= kWriteBlockSize) {
+        const bool written
+            = direct ? part.file->write(data, length) : part.file->write(part.buffer.data(), part.buffer.size());
+        if (!written) {
             NSLog("Cannot write upload %s: %s", part.file->target().c_str(), errorText(errno).c_str());
             part.failed = true;
         }
