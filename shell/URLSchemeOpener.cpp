@@ -1,6 +1,7 @@
 #include "shell/URLSchemeOpener.h"
 
 #include "platform/foundation/LoggableURL.h"
+#include "platform/foundation/StringEncoding.h"
 
 #include "platform/foundation/SystemLog.h"
 #include "shell/AppGlobals.h"
@@ -51,37 +52,6 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
         && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return a == asciiLower(b); });
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = asciiLower(c);
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// Nothing for a "%" that is not followed by two hex digits.
-std::optional<std::string> percentDecoded(std::string_view text)
-{
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            decoded += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return std::nullopt;
-        int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        decoded += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return decoded;
-}
-
 std::optional<OpenedItem> refused(std::string* reason, const char* why)
 {
     if (reason)
@@ -121,7 +91,7 @@ Within isWithin(const fs::path& target, const char* folder, bool folderItself)
 
 std::optional<OpenedItem> localItem(std::string_view encoded, std::string* reason)
 {
-    std::optional<std::string> path = percentDecoded(encoded);
+    std::optional<std::string> path = foundation::percentDecoded(encoded);
     if (!path)
         return refused(reason, "a malformed percent escape");
     if (hasControl(*path))

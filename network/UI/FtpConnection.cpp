@@ -169,9 +169,11 @@ const char* const kLocalError = "451 Requested action aborted: local error in pr
 
 } // namespace
 
-FtpConnection::FtpConnection(tcp::socket socket, FtpServer& server)
+FtpConnection::FtpConnection(tcp::socket socket, FtpServer& server, ConnectionGate::Id gateId)
     : connectionSocket_(std::move(socket))
     , server_(server)
+    , gateId_(gateId)
+    , loginTimer_(connectionSocket_.get_executor())
 {
     asio::error_code error;
     auto remote = connectionSocket_.remote_endpoint(error);
@@ -197,7 +199,25 @@ FtpConnection::Handler FtpConnection::handlerNamed(const std::string& name)
 void FtpConnection::start()
 {
     sendMessage("220 Tarnwell server ready.");
+    // A connection that never logs in must not hold its place for ever.
+    loginTimer_.expires_after(server_.limits().loginTimeout);
+    loginTimer_.async_wait([weak = weak_from_this()](const asio::error_code& error) {
+        auto self = weak.lock();
+        if (error || !self || self->closing_ || self->loggedIn_)
+            return;
+        foundation::NSLog("FTP: a connection that did not log in was closed");
+        self->closeAfterReply("421 Login timed out.");
+    });
     pump();
+}
+
+void FtpConnection::closeAfterReply(const std::string& reply)
+{
+    sendMessage(reply);
+    closeAfterReplies_ = true;
+    paused_ = true; // nothing after this is served
+    if (!writing_)
+        server_.closeConnection(shared_from_this());
 }
 
 void FtpConnection::closeAll()
@@ -206,7 +226,8 @@ void FtpConnection::closeAll()
     dropDataConnection();
     asio::error_code ignored;
     connectionSocket_.close(ignored);
-    currentFileHandle_.reset();
+    loginTimer_.cancel();
+    currentUpload_.reset();
     replies_.clear();
 }
 
@@ -450,6 +471,7 @@ void FtpConnection::doUserArguments(const std::vector<std::string>& words)
     }
     currentUser_ = words[1];
     loggedIn_ = false;
+    server_.gate().setIdle(gateId_, true);
     sendMessage("331 Password required for " + currentUser_);
 }
 
@@ -459,25 +481,41 @@ void FtpConnection::doPassArguments(const std::vector<std::string>& words)
     std::string password;
     for (size_t i = 1; i < words.size(); ++i)
         password += (i > 1 ? " " : "") + words[i];
+    const std::string address = peerAddress_.to_string();
     if (!currentUser_.empty() && FtpLoginSettings::matches(currentUser_, password)) {
         loggedIn_ = true;
+        loginTimer_.cancel();
+        server_.gate().setIdle(gateId_, false);
+        server_.loginThrottle().succeeded(address);
         foundation::NSLog("FTP: %s logged in", currentUser_.c_str());
         sendMessage("230 User " + currentUser_ + " logged in.");
         return;
     }
     loggedIn_ = false;
-    foundation::NSLog("FTP: a login was refused");
-    sendMessage("530 Login incorrect.");
+    server_.gate().setIdle(gateId_, true);
+    foundation::NSLog("FTP: a login from %s was refused", address.c_str());
+    // Guessing gets slower with every failure of the address; nothing else is served meanwhile.
+    const auto delay = server_.loginThrottle().failed(address, LoginThrottle::Clock::now());
+    paused_ = true;
+    auto timer = std::make_shared<asio::steady_timer>(connectionSocket_.get_executor(), delay);
+    timer->async_wait([self = shared_from_this(), timer](const asio::error_code&) {
+        if (self->closing_)
+            return;
+        if (++self->loginFailures_ >= self->server_.limits().maxLoginFailures) {
+            self->sendMessage("530 Login incorrect.");
+            self->closeAfterReply("421 Too many failed logins.");
+            return;
+        }
+        self->paused_ = false;
+        self->sendMessage("530 Login incorrect.");
+        self->pump();
+    });
 }
 
 void FtpConnection::doQuitArguments(const std::vector<std::string>&)
 {
     sendMessage("221- Data traffic for this session was 0 bytes in 0 files");
-    sendMessage("221 Thank you for using the FTP service on localhost.");
-    closeAfterReplies_ = true;
-    paused_ = true; // nothing after QUIT is served
-    if (!writing_)
-        server_.closeConnection(shared_from_this());
+    closeAfterReply("221 Thank you for using the FTP service on localhost.");
 }
 
 void FtpConnection::doStatArguments(const std::vector<std::string>&)
@@ -550,9 +588,19 @@ void FtpConnection::doCdUpArguments(const std::vector<std::string>&)
 
 // ---- File commands ----
 
+bool FtpConnection::refusedWithoutName(const std::string& name)
+{
+    if (!name.empty())
+        return false;
+    sendMessage(kMissingArgument);
+    return true;
+}
+
 void FtpConnection::doMkdirArguments(const std::vector<std::string>& words)
 {
     std::string name = fileNameFromArgs(words);
+    if (refusedWithoutName(name))
+        return;
     auto path = makeFilePathFrom(name);
     if (!path) {
         sendMessage("550 " + name + " No such file or directory.");
@@ -575,6 +623,9 @@ void FtpConnection::doMkdirArguments(const std::vector<std::string>& words)
 void FtpConnection::doDeleArguments(const std::vector<std::string>& words)
 {
     std::string name = fileNameFromArgs(words);
+    // Without a name the path would be the current folder itself.
+    if (refusedWithoutName(name))
+        return;
     auto path = makeFilePathFrom(name, false);
     if (!path || !exists(*path)) {
         sendMessage("550 " + name + " No such file or directory.");
@@ -585,19 +636,37 @@ void FtpConnection::doDeleArguments(const std::vector<std::string>& words)
         sendMessage("550 DELE command unsuccessful.");
         return;
     }
-    foundation::FileError error;
-    if (!foundation::FileManager::defaultManager().removeItemAtPath(*path, &error)) {
-        foundation::NSLog("FTP: DELE failed: %s", error.description.c_str());
-        sendMessage("550 DELE command unsuccessful.");
-        return;
-    }
-    server_.didReceiveFileListChanged();
-    sendMessage("250 DELE command successful.");
+    // A whole folder may take long to remove: the other clients are served meanwhile.
+    foundation::NSLog("FTP: removing %s", path->c_str());
+    paused_ = true;
+    server_.offLoop<std::string>(
+        [target = *path] {
+            foundation::FileError error;
+            if (foundation::FileManager::defaultManager().removeItemAtPath(target, &error))
+                return std::string();
+            return error.description.empty() ? std::string("unknown error") : error.description;
+        },
+        [self = shared_from_this()](std::string failure) {
+            if (self->closing_)
+                return;
+            if (failure.empty()) {
+                self->server_.didReceiveFileListChanged();
+                self->sendMessage("250 DELE command successful.");
+            } else {
+                foundation::NSLog("FTP: DELE failed: %s", failure.c_str());
+                self->sendMessage("550 DELE command unsuccessful.");
+            }
+            self->paused_ = false;
+            self->pump();
+        });
 }
 
 void FtpConnection::doRnfrArguments(const std::vector<std::string>& words)
 {
-    auto path = makeFilePathFrom(fileNameFromArgs(words), false);
+    const std::string name = fileNameFromArgs(words);
+    if (refusedWithoutName(name))
+        return;
+    auto path = makeFilePathFrom(name, false);
     if (!path || *path == server_.baseDir() || !exists(*path)) {
         rnfrFilename_.clear();
         sendMessage("550 RNFR command failed.");
@@ -609,7 +678,10 @@ void FtpConnection::doRnfrArguments(const std::vector<std::string>& words)
 
 void FtpConnection::doRntoArguments(const std::vector<std::string>& words)
 {
-    auto path = makeFilePathFrom(fileNameFromArgs(words), false);
+    const std::string name = fileNameFromArgs(words);
+    if (refusedWithoutName(name))
+        return;
+    auto path = makeFilePathFrom(name, false);
     if (rnfrFilename_.empty() || !path || *path == server_.baseDir()) {
         sendMessage("550 RNTO command failed.");
         return;
@@ -627,6 +699,8 @@ void FtpConnection::doRntoArguments(const std::vector<std::string>& words)
 void FtpConnection::doSizeArguments(const std::vector<std::string>& words)
 {
     std::string name = fileNameFromArgs(words);
+    if (refusedWithoutName(name))
+        return;
     auto path = makeFilePathFrom(name);
     struct stat st;
     if (!path || ::stat(path->c_str(), &st) != 0) {
@@ -640,6 +714,8 @@ void FtpConnection::doSizeArguments(const std::vector<std::string>& words)
 void FtpConnection::doStorArguments(const std::vector<std::string>& words)
 {
     std::string name = fileNameFromArgs(words);
+    if (refusedWithoutName(name))
+        return;
     if (!hasDataChannel()) {
         sendMessage(kNoDataChannel);
         return;
@@ -648,16 +724,16 @@ void FtpConnection::doStorArguments(const std::vector<std::string>& words)
         sendMessage(kDataChannelBusy);
         return;
     }
+    // The upload goes to a file of its own and replaces the old one only once it is whole.
     auto path = makeFilePathFrom(name);
-    int fd = -1;
-    if (path && *path != server_.baseDir())
-        fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    std::unique_ptr<ReplacingFile> file;
+    if (path && *path != server_.baseDir() && !isDirectory(*path))
+        file = ReplacingFile::create(*path);
+    if (!file) {
         sendMessage("553 " + name + ": Permission denied.");
         return;
     }
-    currentFile_ = *path;
-    currentFileHandle_ = FtpFileHandle(fd);
+    currentUpload_ = std::move(file);
     sendMessage("150 Opening BINARY mode data connection for '" + name + "'.");
     PendingTransfer transfer;
     transfer.kind = PendingTransfer::Kind::Store;
@@ -667,6 +743,8 @@ void FtpConnection::doStorArguments(const std::vector<std::string>& words)
 void FtpConnection::doRetrArguments(const std::vector<std::string>& words)
 {
     std::string name = fileNameFromArgs(words);
+    if (refusedWithoutName(name))
+        return;
     auto path = makeFilePathFrom(name);
     struct stat st;
     if (!path || ::stat(path->c_str(), &st) != 0) {
@@ -730,12 +808,24 @@ void FtpConnection::doListing(const std::vector<std::string>& words)
     }
     std::string name = fileNameFromArgs(words);
     std::optional<std::string> folder = name.empty() ? std::optional<std::string>(currentDir_) : makeFilePathFrom(name);
-    sendMessage("150 Opening ASCII mode data connection for '/bin/ls'.");
-    PendingTransfer transfer;
-    transfer.kind = PendingTransfer::Kind::Text;
-    // A refused path lists as an empty folder.
-    transfer.text = folder ? FtpServer::createList(*folder) : FtpServer::createList("");
-    queueTransfer(std::move(transfer));
+    // A large folder takes long to list: the other clients are served meanwhile, and this
+    // one's next command waits for the listing.
+    foundation::NSLog("FTP: listing %s", folder.value_or("(refused path)").c_str());
+    paused_ = true;
+    server_.offLoop<std::string>(
+        // A refused path lists as an empty folder.
+        [folder = folder.value_or("")] { return FtpServer::createList(folder); },
+        [self = shared_from_this()](std::string listing) {
+            if (self->closing_)
+                return;
+            self->paused_ = false;
+            self->sendMessage("150 Opening ASCII mode data connection for '/bin/ls'.");
+            PendingTransfer transfer;
+            transfer.kind = PendingTransfer::Kind::Text;
+            transfer.text = std::move(listing);
+            self->queueTransfer(std::move(transfer));
+            self->pump();
+        });
 }
 
 // ---- Data connections ----
@@ -764,7 +854,7 @@ void FtpConnection::dropDataConnection()
     if (transferActive_ || queuedTransfer_) {
         transferActive_ = false;
         queuedTransfer_.reset();
-        currentFileHandle_.reset();
+        currentUpload_.reset();
         sendMessage(kTransferAborted);
     }
 }
@@ -833,7 +923,7 @@ void FtpConnection::acceptPassive()
                 self->dataListener_.reset();
                 if (self->queuedTransfer_) {
                     self->queuedTransfer_.reset();
-                    self->currentFileHandle_.reset();
+                    self->currentUpload_.reset();
                     self->sendMessage(kCannotOpenData);
                 }
                 return;
@@ -913,7 +1003,7 @@ void FtpConnection::startPendingTransfer()
         dataConnection_->writeFile(std::move(transfer.file), transfer.size, done);
         break;
     case PendingTransfer::Kind::Store:
-        dataConnection_->readIntoFile(currentFileHandle_.get(), done);
+        dataConnection_->readIntoFile(currentUpload_->fd(), done);
         break;
     }
 }
@@ -923,11 +1013,14 @@ void FtpConnection::transferFinished(FtpDataConnection::Result result)
     transferActive_ = false;
     dataConnection_.reset();
     if (activeKind_ == PendingTransfer::Kind::Store) {
-        // close reports a delayed write failure: the upload then did not fully arrive.
-        bool closed = currentFileHandle_.reset();
-        if (!closed && result == FtpDataConnection::Result::Complete)
+        // Only a whole upload takes its name; a broken one leaves the old file as it was.
+        std::unique_ptr<ReplacingFile> upload = std::move(currentUpload_);
+        if (result == FtpDataConnection::Result::Complete && !upload->commit()) {
+            foundation::NSLog("FTP: cannot store %s: %s", upload->target().c_str(), std::strerror(errno));
             result = FtpDataConnection::Result::LocalError;
-        server_.didReceiveFileListChanged();
+        }
+        if (result == FtpDataConnection::Result::Complete)
+            server_.didReceiveFileListChanged();
     }
     switch (result) {
     case FtpDataConnection::Result::Complete:

@@ -3,7 +3,9 @@
 // command table, answers, and sets up the data connections of the passive and active modes.
 // Lives on the server's thread; every field is touched only there.
 
+#include "network/UI/ConnectionGate.h"
 #include "network/UI/FtpDataConnection.h"
+#include "network/UI/ReplacingFile.h"
 
 #include <asio.hpp>
 
@@ -28,15 +30,17 @@ public:
 
     using Handler = void (FtpConnection::*)(const std::vector<std::string>&);
 
-    FtpConnection(asio::ip::tcp::socket socket, FtpServer& server);
+    FtpConnection(asio::ip::tcp::socket socket, FtpServer& server, ConnectionGate::Id gateId);
     ~FtpConnection();
     FtpConnection(const FtpConnection&) = delete;
     FtpConnection& operator=(const FtpConnection&) = delete;
 
     // Sends the greeting and starts reading commands.
     void start();
-    // Disconnects the control and data sockets at once and releases open files.
+    // Disconnects the control and data sockets at once and releases open files; an upload
+    // under way is discarded.
     void closeAll();
+    ConnectionGate::Id gateId() const { return gateId_; }
 
     void sendMessage(const std::string& reply);
 
@@ -98,6 +102,10 @@ private:
     void processDataRead(std::string line);
     void processCommand(const std::vector<std::string>& msgComponents);
     void writeNextReply();
+    // Sends `reply`, then closes; nothing after it is served.
+    void closeAfterReply(const std::string& reply);
+    // A command that needs a name and has none is answered 501.
+    bool refusedWithoutName(const std::string& name);
 
     std::optional<std::string> makeFilePathFrom(const std::string& argument, bool followFinalLink = true) const;
     std::string visibleCurrentDir() const;
@@ -116,6 +124,7 @@ private:
 
     asio::ip::tcp::socket connectionSocket_;
     FtpServer& server_;
+    const ConnectionGate::Id gateId_;
     asio::ip::address peerAddress_;
     asio::ip::address localAddress_;
 
@@ -134,6 +143,8 @@ private:
 
     // Session.
     bool loggedIn_ = false;
+    int loginFailures_ = 0;
+    asio::steady_timer loginTimer_;
     std::string currentUser_;
     std::string currentDir_;
     std::string rnfrFilename_;
@@ -147,7 +158,6 @@ private:
     std::optional<PendingTransfer> queuedTransfer_;
     bool transferActive_ = false;
     PendingTransfer::Kind activeKind_ = PendingTransfer::Kind::Text;
-    FtpFileHandle currentFileHandle_;
-    std::string currentFile_;
+    std::unique_ptr<ReplacingFile> currentUpload_; // the target of a STOR
     unsigned dataGeneration_ = 0; // tells handlers of a replaced data channel to stand down
 };

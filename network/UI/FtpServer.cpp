@@ -1,6 +1,7 @@
 #include "network/UI/FtpServer.h"
 
 #include "network/UI/FtpConnection.h"
+#include "network/UI/ServerThread.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SystemLog.h"
@@ -9,13 +10,12 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <grp.h>
-#include <pthread.h>
+#include <map>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,10 +99,18 @@ std::string composed(const std::string& text)
     return result;
 }
 
+// IPv4 clients reached through an IPv6 socket count under their IPv4 address.
+std::string plainAddressText(const asio::ip::address& address)
+{
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
+}
+
 } // namespace
 
 std::unique_ptr<FtpServer> FtpServer::initWithPortWithDirNotifyObject(uint16_t port, const std::string& dir,
-    FtpServerDelegate* notifyObject, std::string* error, const std::string& listenAddress)
+    FtpServerDelegate* notifyObject, std::string* error, const std::string& listenAddress, const FtpLimits& limits)
 {
     auto fail = [error](const std::string& message) -> std::unique_ptr<FtpServer> {
         foundation::NSLog("FTP: %s", message.c_str());
@@ -111,7 +119,7 @@ std::unique_ptr<FtpServer> FtpServer::initWithPortWithDirNotifyObject(uint16_t p
         return nullptr;
     };
 
-    std::unique_ptr<FtpServer> server(new FtpServer());
+    std::unique_ptr<FtpServer> server(new FtpServer(limits));
     server->notificationObject_ = notifyObject;
 
     std::string commandsPath = foundation::Bundle::mainBundle().pathForResource("ftp_commands", "plist");
@@ -145,20 +153,22 @@ std::unique_ptr<FtpServer> FtpServer::initWithPortWithDirNotifyObject(uint16_t p
 
     server->acceptNext();
     FtpServer* raw = server.get();
-    server->thread_ = std::thread([raw] {
-        // sendfile has no MSG_NOSIGNAL: a client that vanishes must give EPIPE, not end the process.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        raw->io_.run();
-    });
+    server->thread_ = startServerThread([raw] { raw->io_.run(); });
     return server;
+}
+
+FtpServer::FtpServer(const FtpLimits& limits)
+    : limits_(limits)
+    , gate_(limits.maxConnections, limits.maxConnectionsPerAddress)
+    , loginThrottle_(limits.firstLoginDelay, limits.longestLoginDelay)
+{
 }
 
 FtpServer::~FtpServer()
 {
     stopFtpServer();
+    // Work under way finishes first; what it posts back is dropped with the loop.
+    workers_.join();
     if (thread_.joinable())
         thread_.join();
 }
@@ -180,20 +190,34 @@ void FtpServer::acceptNext()
             });
             return;
         }
-        if (connections_.size() >= kMaxConnections) {
-            static const char busy[] = "421 Too many connections, try again later.\r\n";
-            asio::error_code ignored;
-            socket.non_blocking(true, ignored);
-            socket.write_some(asio::buffer(busy, sizeof busy - 1), ignored);
-            socket.close(ignored);
-        } else {
-            auto connection = std::make_shared<FtpConnection>(std::move(socket), *this);
-            connections_.push_back(connection);
-            connectionCount_ = connections_.size();
-            connection->start();
-        }
+        admit(std::move(socket));
         acceptNext();
     });
+}
+
+void FtpServer::admit(tcp::socket socket)
+{
+    asio::error_code error;
+    const tcp::endpoint peer = socket.remote_endpoint(error);
+    if (error)
+        return;
+    auto slot = std::make_shared<std::weak_ptr<FtpConnection>>();
+    std::optional<ConnectionGate::Id> id = gate_.admit(plainAddressText(peer.address()), [this, slot] {
+        if (auto connection = slot->lock())
+            closeConnection(connection);
+    });
+    if (!id) {
+        static const char busy[] = "421 Too many connections, try again later.\r\n";
+        socket.non_blocking(true, error);
+        socket.write_some(asio::buffer(busy, sizeof busy - 1), error);
+        socket.close(error);
+        return;
+    }
+    auto connection = std::make_shared<FtpConnection>(std::move(socket), *this, *id);
+    *slot = connection;
+    connections_.push_back(connection);
+    connectionCount_ = connections_.size();
+    connection->start();
 }
 
 void FtpServer::stopFtpServer()
@@ -219,6 +243,7 @@ void FtpServer::stopFtpServer()
 void FtpServer::closeConnection(const std::shared_ptr<FtpConnection>& connection)
 {
     connection->closeAll();
+    gate_.leave(connection->gateId());
     std::erase(connections_, connection);
     connectionCount_ = connections_.size();
 }
@@ -233,6 +258,17 @@ std::string FtpServer::createList(const std::string& folder)
 {
     std::string lines;
     int count = 0;
+    // Looked up once per listing: a folder of many files mostly has one owner.
+    std::map<uid_t, std::string> owners;
+    std::map<gid_t, std::string> groups;
+    auto ownerOf = [&owners](uid_t uid) -> const std::string& {
+        auto it = owners.find(uid);
+        return it != owners.end() ? it->second : owners.emplace(uid, accountName(uid)).first->second;
+    };
+    auto groupOf = [&groups](gid_t gid) -> const std::string& {
+        auto it = groups.find(gid);
+        return it != groups.end() ? it->second : groups.emplace(gid, groupName(gid)).first->second;
+    };
     struct stat folderStat;
     if (!folder.empty() && ::stat(folder.c_str(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode)) {
         for (const std::string& name : entryNames(folder)) {
@@ -250,7 +286,7 @@ std::string FtpServer::createList(const std::string& folder)
             char line[512];
             std::snprintf(line, sizeof line, "%s%s %5i %12s %12s %10llu %s ", directory ? "d" : "-",
                 known ? permissionString(st.st_mode).c_str() : "---------", links,
-                known ? accountName(st.st_uid).c_str() : "", known ? groupName(st.st_gid).c_str() : "",
+                known ? ownerOf(st.st_uid).c_str() : "", known ? groupOf(st.st_gid).c_str() : "",
                 known ? static_cast<unsigned long long>(st.st_size) : 0ULL,
                 known ? formatDate(st.st_mtime).c_str() : "");
             lines += line;

@@ -3,6 +3,8 @@
 // FtpConnection. Its sockets and its file work run on an Asio io_context on a thread of the
 // server's own; the server never touches a view.
 
+#include "network/UI/ConnectionGate.h"
+#include "network/UI/LoginThrottle.h"
 #include "platform/foundation/Value.h"
 
 #include <asio.hpp>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,19 +28,39 @@ public:
     virtual void didReceiveFileListChanged() { }
 };
 
+// What clients may take. The defaults serve a user's FTP client; tests set small ones.
+struct FtpLimits {
+    static constexpr size_t kMaxConnections = 200;
+    static constexpr size_t kMaxConnectionsPerAddress = 16;
+    static constexpr std::chrono::milliseconds kLoginTimeout { 30'000 };
+    static constexpr int kMaxLoginFailures = 3;
+
+    // Control connections at once, in all and from one address; a connection not yet logged
+    // in makes room for a newcomer when everything is taken.
+    size_t maxConnections = kMaxConnections;
+    size_t maxConnectionsPerAddress = kMaxConnectionsPerAddress;
+    // A connection that has not logged in by then is closed.
+    std::chrono::milliseconds loginTimeout = kLoginTimeout;
+    // Failed logins after which a connection is closed.
+    int maxLoginFailures = kMaxLoginFailures;
+    // The wait before a failed login is answered, doubling per failure of the address.
+    std::chrono::milliseconds firstLoginDelay = LoginThrottle::kFirstDelay;
+    std::chrono::milliseconds longestLoginDelay = LoginThrottle::kLongestDelay;
+};
+
 class FtpServer {
 public:
     static constexpr uint16_t kDefaultPort = 2100;
-    // Control connections served at once; one more is told to come back later.
-    static constexpr size_t kMaxConnections = 200;
     static constexpr std::chrono::milliseconds kAcceptRetryDelay { 100 };
+    // Threads for the file work that may take long (listings, deletions of whole folders).
+    static constexpr int kWorkerThreads = 2;
 
     // Listens on `port` (0: a free port, see portNumber()) of `listenAddress` and serves `dir`
     // with links resolved. Nothing, with `error` set, when the folder does not exist or the
     // port cannot be taken.
     [[nodiscard]] static std::unique_ptr<FtpServer> initWithPortWithDirNotifyObject(uint16_t port,
         const std::string& dir, FtpServerDelegate* notifyObject, std::string* error = nullptr,
-        const std::string& listenAddress = "0.0.0.0");
+        const std::string& listenAddress = "0.0.0.0", const FtpLimits& limits = FtpLimits());
     // Stops; never from the server's own thread.
     ~FtpServer();
     FtpServer(const FtpServer&) = delete;
@@ -53,6 +76,7 @@ public:
     // The command table: lower-case command word -> handler name ("doUser:").
     const foundation::Dictionary& commands() const { return commands_; }
     size_t connectionCount() const { return connectionCount_.load(); }
+    const FtpLimits& limits() const { return limits_; }
 
     // The ls -l style listing of `folder`: "total N" CR LF, then one LF-ended line per entry,
     // composed (NFC) UTF-8.
@@ -61,12 +85,24 @@ public:
     // Server thread only.
     void closeConnection(const std::shared_ptr<FtpConnection>& connection);
     void didReceiveFileListChanged();
+    ConnectionGate& gate() { return gate_; }
+    LoginThrottle& loginThrottle() { return loginThrottle_; }
+    // Runs `work` on a worker thread, then `done` with its result on the server's thread.
+    template <typename Result> void offLoop(std::function<Result()> work, std::function<void(Result)> done)
+    {
+        asio::post(workers_, [this, work = std::move(work), done = std::move(done)]() mutable {
+            auto result = std::make_shared<Result>(work());
+            asio::post(io_, [done = std::move(done), result] { done(std::move(*result)); });
+        });
+    }
 
 private:
-    FtpServer() = default;
+    explicit FtpServer(const FtpLimits& limits);
     void acceptNext();
+    void admit(asio::ip::tcp::socket socket);
 
     asio::io_context io_;
+    asio::thread_pool workers_ { kWorkerThreads };
     asio::executor_work_guard<asio::io_context::executor_type> work_ { io_.get_executor() };
     asio::ip::tcp::acceptor listenSocket_ { io_ };
     asio::steady_timer acceptRetry_ { io_ };
@@ -78,8 +114,11 @@ private:
     std::string baseDir_;
     foundation::Dictionary commands_;
     FtpServerDelegate* notificationObject_ = nullptr;
+    const FtpLimits limits_;
 
     // Server thread only.
     std::vector<std::shared_ptr<FtpConnection>> connections_;
+    ConnectionGate gate_;
+    LoginThrottle loginThrottle_;
     std::atomic<size_t> connectionCount_ { 0 };
 };

@@ -1,54 +1,123 @@
 #include "network/UI/HTTPServer.h"
 
-#include "network/UI/UploadConnection.h"
+#include "network/UI/HttpConnection.h"
+#include "network/UI/ServerThread.h"
 #include "platform/foundation/SystemLog.h"
 
-#include <httplib.h>
-
 #include <cerrno>
-#include <chrono>
+#include <climits>
 #include <cstring>
-#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
-#include <vector>
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using boost::system::error_code;
 
 namespace {
 
-// Downloads are read and sent in blocks of this size.
-constexpr size_t kSendBlockSize = 256 * 1024;
-constexpr std::chrono::seconds kStartTimeout { 5 };
+// Out of descriptors, most likely: accepting is tried again after this pause rather than spun.
+constexpr std::chrono::milliseconds kAcceptRetryDelay { 100 };
 
-void applyResponse(const UploadResponse& from, httplib::Response& to, std::shared_ptr<std::atomic<bool>> stopping)
+std::string addressText(const asio::ip::address& address)
 {
-    to.status = from.status;
-    if (!from.location.empty())
-        to.set_header("Location", from.location);
-    if (!from.contentType.empty())
-        to.set_header("X-Content-Type-Options", "nosniff");
-    if (from.file) {
-        auto file = from.file;
-        auto buffer = std::make_shared<std::vector<char>>(kSendBlockSize);
-        to.set_content_provider(static_cast<size_t>(from.fileSize), from.contentType,
-            [file, buffer, stopping](size_t offset, size_t length, httplib::DataSink& sink) {
-                if (stopping->load())
-                    return false;
-                ssize_t n;
-                do
-                    n = ::pread(
-                        file->get(), buffer->data(), std::min(length, buffer->size()), static_cast<off_t>(offset));
-                while (n < 0 && errno == EINTR);
-                // A file cut short while it is sent ends the connection rather than the length promised.
-                if (n <= 0)
-                    return false;
-                return sink.write(buffer->data(), static_cast<size_t>(n));
-            });
-    } else if (!from.body.empty() || !from.contentType.empty()) {
-        to.set_content(from.body, from.contentType.empty() ? "text/plain" : from.contentType);
-    }
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    return address.to_string();
+}
+
+// The names a browser on the network may know this device by: its host name, and the same
+// under ".local" as Bonjour announces it.
+std::vector<std::string> ownHostNames()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || !name[0])
+        return {};
+    return { name, std::string(name) + ".local" };
 }
 
 } // namespace
+
+// The listening side of a running server: accepts within the gate's limits.
+class HttpListener {
+public:
+    HttpListener(HttpServerContext& server)
+        : server_(server)
+        , acceptor_(server.io)
+        , retry_(server.io)
+    {
+    }
+    tcp::acceptor& acceptor() { return acceptor_; }
+
+    void acceptNext()
+    {
+        acceptor_.async_accept([this](const error_code& error, tcp::socket socket) {
+            if (error == asio::error::operation_aborted || !acceptor_.is_open())
+                return;
+            if (error) {
+                foundation::NSLog("HTTP: accept failed: %s", error.message().c_str());
+                retry_.expires_after(kAcceptRetryDelay);
+                retry_.async_wait([this](const error_code& waitError) {
+                    if (!waitError)
+                        acceptNext();
+                });
+                return;
+            }
+            admit(std::move(socket));
+            acceptNext();
+        });
+    }
+
+    void close()
+    {
+        error_code ignored;
+        acceptor_.close(ignored);
+        retry_.cancel();
+    }
+
+private:
+    void admit(tcp::socket socket)
+    {
+        error_code error;
+        const tcp::endpoint peer = socket.remote_endpoint(error);
+        if (error)
+            return;
+        auto slot = std::make_shared<std::weak_ptr<HttpConnection>>();
+        std::optional<ConnectionGate::Id> id = server_.gate.admit(addressText(peer.address()), [slot] {
+            if (auto connection = slot->lock())
+                connection->close();
+        });
+        if (!id) {
+            static const char busy[]
+                = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            socket.non_blocking(true, error);
+            socket.write_some(asio::buffer(busy, sizeof busy - 1), error);
+            socket.close(error);
+            return;
+        }
+        auto connection = std::make_shared<HttpConnection>(std::move(socket), server_, *id);
+        *slot = connection;
+        server_.connections[*id] = connection;
+        connection->start();
+    }
+
+    HttpServerContext& server_;
+    tcp::acceptor acceptor_;
+    asio::steady_timer retry_;
+};
+
+struct HTTPServer::Instance {
+    Instance(const HttpLimits& limits, const std::string& root)
+        : context(limits, root)
+        , listener(context)
+    {
+    }
+    HttpServerContext context;
+    HttpListener listener;
+    asio::executor_work_guard<asio::io_context::executor_type> work { context.io.get_executor() };
+    std::thread thread;
+};
 
 HTTPServer::HTTPServer() = default;
 
@@ -65,97 +134,63 @@ bool HTTPServer::start(std::string* error)
             *error = text;
         return false;
     };
-    if (server_)
+    if (instance_)
         return fail("the server is already running");
     struct stat status { };
     if (documentRoot_.empty() || ::stat(documentRoot_.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         return fail("the document root " + documentRoot_ + " is not a folder");
 
-    auto server = std::make_unique<httplib::Server>();
+    auto instance = std::make_unique<Instance>(limits_, documentRoot_);
+    error_code code;
+    const asio::ip::address address = asio::ip::make_address(interface_, code);
+    if (code)
+        return fail("bad listening address " + interface_);
+    const tcp::endpoint endpoint(address, port_);
+    tcp::acceptor& acceptor = instance->listener.acceptor();
+    acceptor.open(endpoint.protocol(), code);
     // Address reuse only: a second server on a port in use must fail to start, not share it.
-    server->set_socket_options([](int socket) {
-        int yes = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    auto stopping = std::make_shared<std::atomic<bool>>(false);
-    const std::string root = documentRoot_;
+    if (!code)
+        acceptor.set_option(tcp::acceptor::reuse_address(true), code);
+    if (!code)
+        acceptor.bind(endpoint, code);
+    if (!code)
+        acceptor.listen(asio::socket_base::max_listen_connections, code);
+    if (code)
+        return fail("cannot listen on " + interface_ + " port " + std::to_string(port_) + ": " + code.message());
 
-    // Everything but an upload is answered here, before the library's own routing.
-    server->set_pre_routing_handler([root, stopping](const httplib::Request& request, httplib::Response& response) {
-        if (request.method == "POST" && request.path == UploadConnection::kUploadPath)
-            return httplib::Server::HandlerResponse::Unhandled;
-        UploadConnection connection(root);
-        applyResponse(connection.httpResponseForMethodURI(request.method, request.path), response, stopping);
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    // An upload request without a body.
-    server->Post(
-        UploadConnection::kUploadPath, [root, stopping](const httplib::Request& request, httplib::Response& response) {
-            UploadConnection connection(root);
-            applyResponse(connection.httpResponseForMethodURI(request.method, request.path), response, stopping);
-        });
-    server->Post(UploadConnection::kUploadPath,
-        [root, stopping](
-            const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader) {
-            UploadConnection connection(root);
-            connection.setCancelFlag([stopping] { return stopping->load(); });
-            connection.prepareForBodyWithSize(request.get_header_value<uint64_t>("Content-Length"));
-            bool complete = false;
-            if (UploadConnection::expectsRequestBodyFromMethodAtPath(
-                    request.method, request.path, request.get_header_value("Content-Type"))) {
-                complete = reader(
-                    [&connection](const httplib::MultipartFormData& part) {
-                        connection.processEndOfPartWithHeader();
-                        connection.processStartOfPartWithHeader(part.filename, !part.filename.empty());
-                        return true;
-                    },
-                    [&connection](
-                        const char* data, size_t length) { return connection.processContentWithHeader(data, length); });
-                if (complete)
-                    connection.processEndOfPartWithHeader();
-                else
-                    connection.abandonBody();
-            } else {
-                // Not an upload form: the body is read and dropped so that the connection stays in step.
-                reader([stopping](const char*, size_t) { return !stopping->load(); });
-            }
-            applyResponse(connection.uploadReply(complete), response, stopping);
-        });
-
-    int bound = -1;
-    errno = 0;
-    if (port_ == 0)
-        bound = server->bind_to_any_port(interface_);
-    else if (server->bind_to_port(interface_, port_))
-        bound = port_;
-    if (bound <= 0) {
-        const int code = errno;
-        return fail("cannot listen on " + interface_ + " port " + std::to_string(port_)
-            + (code ? ": " + std::string(std::strerror(code)) : std::string()));
-    }
-
-    listeningPort_ = static_cast<uint16_t>(bound);
-    stopping_ = stopping;
-    server_ = std::move(server);
+    instance->context.port = acceptor.local_endpoint().port();
+    instance->context.ownNames = ownHostNames();
+    listeningPort_ = instance->context.port;
+    instance->listener.acceptNext();
+    Instance* raw = instance.get();
+    instance->thread = startServerThread([raw] { raw->context.io.run(); });
+    instance_ = std::move(instance);
     running_ = true;
-    thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
-    // A stop that came before the listening loop began would go unseen by it.
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (!server_->is_running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
 void HTTPServer::stop()
 {
     std::lock_guard lock(mutex_);
-    if (!server_)
+    if (!instance_)
         return;
-    stopping_->store(true);
-    server_->stop();
-    if (thread_.joinable())
-        thread_.join();
-    server_.reset();
+    Instance& instance = *instance_;
+    asio::post(instance.context.io, [&instance] {
+        instance.listener.close();
+        // Closing removes each connection from the map.
+        while (!instance.context.connections.empty()) {
+            auto first = instance.context.connections.begin();
+            if (auto connection = first->second.lock())
+                connection->close();
+            else
+                instance.context.connections.erase(first);
+        }
+        instance.work.reset();
+    });
+    // Pages being built finish first; what they post back finds its connection closed.
+    instance.context.workers.join();
+    instance.thread.join();
+    instance_.reset();
     running_ = false;
     listeningPort_ = 0;
 }

@@ -1,19 +1,37 @@
 #pragma once
 // The embedded HTTP server of the Wi-Fi transfer screen: serves a document root through an
-// UploadConnection per request and takes uploads into its media folder. Connections are
-// served on a pool of threads of the server's own, each connection on one thread at a time;
-// nothing here touches the user interface.
+// UploadConnection per request and takes uploads into its media folder. One event loop on a
+// thread of the server's own serves every connection, each within the limits below, so no
+// client can take the memory, the time or the connections that the others need; directory
+// pages are built on worker threads. Nothing here touches the user interface.
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
-namespace httplib {
-class Server;
-}
+// What one client may take. The defaults serve a user's browser; tests set small ones.
+struct HttpLimits {
+    static constexpr size_t kMaxHeadBytes = 16 * 1024;
+    static constexpr size_t kMaxHeaderCount = 100;
+    static constexpr std::chrono::milliseconds kHeadTimeout { 30'000 };
+    static constexpr std::chrono::milliseconds kIdleTimeout { 60'000 };
+    static constexpr size_t kMaxConnections = 256;
+    static constexpr size_t kMaxConnectionsPerAddress = 32;
+
+    // The request line and the headers together.
+    size_t maxHeadBytes = kMaxHeadBytes;
+    size_t maxHeaderCount = kMaxHeaderCount;
+    // From the moment the server waits for a request until its headers have all arrived.
+    std::chrono::milliseconds headTimeout = kHeadTimeout;
+    // Longest time without a byte moving while a body or a reply is under way.
+    std::chrono::milliseconds idleTimeout = kIdleTimeout;
+    size_t maxConnections = kMaxConnections;
+    size_t maxConnectionsPerAddress = kMaxConnectionsPerAddress;
+};
 
 class HTTPServer {
 public:
@@ -37,12 +55,15 @@ public:
     // The address to listen on; every interface by default.
     const std::string& interface() const { return interface_; }
     void setInterface(const std::string& address) { interface_ = address; }
+    // Taken at start().
+    const HttpLimits& limits() const { return limits_; }
+    void setLimits(const HttpLimits& limits) { limits_ = limits; }
 
     // Starts listening; false with `error` set when the document root is not a folder or the
     // port cannot be taken.
     [[nodiscard]] bool start(std::string* error = nullptr);
-    // Closes the listener, ends transfers in progress at their next block and waits for every
-    // connection to end. Never from a request of this server.
+    // Closes the listener and every connection (an upload under way is discarded) and waits
+    // for the server's threads to end.
     void stop();
     bool isRunning() const { return running_.load(); }
     uint16_t listeningPort() const { return listeningPort_.load(); }
@@ -53,11 +74,10 @@ private:
     uint16_t port_ = kDefaultPort;
     std::string documentRoot_;
     std::string interface_ = "0.0.0.0";
+    HttpLimits limits_;
 
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
-    // Shared with the request handlers, which may outlive a stop by one block.
-    std::shared_ptr<std::atomic<bool>> stopping_;
+    struct Instance;
+    std::unique_ptr<Instance> instance_; // while running
     std::atomic<bool> running_ { false };
     std::atomic<uint16_t> listeningPort_ { 0 };
 };

@@ -1,5 +1,6 @@
 #include "network/UI/UploadConnection.h"
 
+#include "network/UI/ReplacingFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/StringEncoding.h"
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +26,6 @@ namespace {
 // hidden saved lists and the SMB server list.
 constexpr std::array<const char*, 3> kPrivateItems = { "PG", ".zvflash", "settings.plist" };
 constexpr size_t kMaxNameBytes = NAME_MAX;
-constexpr int kTemporaryNameAttempts = 16;
 
 constexpr const char* kHtmlType = "text/html; charset=UTF-8";
 
@@ -121,14 +120,10 @@ std::string errorText(int error)
 
 } // namespace
 
-// One file part being received: written to an unnamed (or hidden temporary) file in the
-// media folder and given its name only once it is complete.
+// One file part being received, put in place under its name only once it is complete.
 struct UploadConnection::Part {
     std::string name;
-    std::string folder;
-    std::string target;
-    std::unique_ptr<foundation::FileDescriptor> file;
-    std::string temporaryPath; // set when the file already has a (hidden) name
+    std::unique_ptr<ReplacingFile> file;
     std::string buffer;
     bool failed = false;
 };
@@ -385,6 +380,7 @@ UploadResponse UploadConnection::fileResponse(const std::string& path) const
     if (status.st_size == 0)
         return response;
     NSLog("%s", path.c_str());
+    response.downloadName = foundation::lastPathComponent(path);
     response.file = std::move(file);
     response.fileSize = static_cast<uint64_t>(status.st_size);
     return response;
@@ -469,21 +465,8 @@ void UploadConnection::processStartOfPartWithHeader(const std::string& filename,
 
     auto part = std::make_unique<Part>();
     part->name = *name;
-    part->folder = *folder;
-    part->target = target;
-    // An unnamed file vanishes by itself if the upload never completes, even after a crash.
-    part->file
-        = std::make_unique<foundation::FileDescriptor>(::open(folder->c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
-    if (!part->file->isValid()) {
-        std::string pattern = *folder + "/.upload-XXXXXX";
-        int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd >= 0) {
-            ::fchmod(fd, 0644);
-            part->file = std::make_unique<foundation::FileDescriptor>(fd);
-            part->temporaryPath = pattern;
-        }
-    }
-    if (!part->file->isValid()) {
+    part->file = ReplacingFile::create(target);
+    if (!part->file) {
         NSLog("Cannot save upload %s: %s", target.c_str(), errorText(errno).c_str());
         results_.push_back(PartResult::Failed);
         return;
@@ -495,15 +478,18 @@ void UploadConnection::processStartOfPartWithHeader(const std::string& filename,
 
 bool UploadConnection::processContentWithHeader(const char* data, size_t length)
 {
-    if (isCancelled_ && isCancelled_())
-        return false;
     if (!part_ || part_->failed)
         return true;
     Part& part = *part_;
-    part.buffer.append(data, length);
-    if (part.buffer.size() >= kWriteBlockSize) {
-        if (!foundation::writeAll(part.file->get(), part.buffer.data(), part.buffer.size())) {
-            NSLog("Cannot write upload %s: %s", part.target.c_str(), errorText(errno).c_str());
+    // Small pieces are gathered into blocks; a large one goes to the file as it is.
+    const bool direct = part.buffer.empty() && length >= kWriteBlockSize / 2;
+    if (!direct)
+        part.buffer.append(data, length);
+    if (direct || part.buffer.size() >= kWriteBlockSize) {
+        const bool written
+            = direct ? part.file->write(data, length) : part.file->write(part.buffer.data(), part.buffer.size());
+        if (!written) {
+            NSLog("Cannot write upload %s: %s", part.file->target().c_str(), errorText(errno).c_str());
             part.failed = true;
         }
         part.buffer.clear();
@@ -526,49 +512,21 @@ void UploadConnection::abandonBody()
 void UploadConnection::finishPart(bool complete)
 {
     std::unique_ptr<Part> part = std::move(part_);
+    const std::string& target = part->file->target();
     bool stored = false;
     if (complete && !part->failed) {
-        stored
-            = part->buffer.empty() || foundation::writeAll(part->file->get(), part->buffer.data(), part->buffer.size());
+        stored = part->buffer.empty() || part->file->write(part->buffer.data(), part->buffer.size());
         if (!stored)
-            NSLog("Cannot write upload %s: %s", part->target.c_str(), errorText(errno).c_str());
-        if (stored && part->temporaryPath.empty()) {
-            // Give the unnamed file a hidden name first: a link cannot replace an existing file,
-            // a rename can, and does so in one step.
-            const std::string source = "/proc/self/fd/" + std::to_string(part->file->get());
-            std::mt19937_64 random(std::random_device {}());
-            stored = false;
-            for (int attempt = 0; attempt < kTemporaryNameAttempts && !stored; ++attempt) {
-                char suffix[32];
-                snprintf(suffix, sizeof suffix, "/.upload-%016llx", static_cast<unsigned long long>(random()));
-                const std::string temporary = part->folder + suffix;
-                if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                    part->temporaryPath = temporary;
-                    stored = true;
-                } else if (errno != EEXIST) {
-                    break;
-                }
-            }
-            if (!stored)
-                NSLog("Cannot name upload %s: %s", part->target.c_str(), errorText(errno).c_str());
-        }
-        if (stored && !part->file->close()) {
-            NSLog("Cannot write upload %s: %s", part->target.c_str(), errorText(errno).c_str());
-            stored = false;
-        }
-        if (stored && ::rename(part->temporaryPath.c_str(), part->target.c_str()) != 0) {
-            NSLog("Cannot save upload %s: %s", part->target.c_str(), errorText(errno).c_str());
-            stored = false;
-        }
+            NSLog("Cannot write upload %s: %s", target.c_str(), errorText(errno).c_str());
+        else if (!(stored = part->file->commit()))
+            NSLog("Cannot save upload %s: %s", target.c_str(), errorText(errno).c_str());
     }
     if (stored) {
         uploadedFiles_.push_back(std::string("/") + kMediaFolder + "/" + part->name);
         results_.push_back(PartResult::Stored);
         return;
     }
-    if (!part->temporaryPath.empty())
-        ::unlink(part->temporaryPath.c_str());
-    NSLog("Upload of %s failed", part->target.c_str());
+    NSLog("Upload of %s failed", target.c_str());
     results_.push_back(PartResult::Failed);
 }
 

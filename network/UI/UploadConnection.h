@@ -1,20 +1,20 @@
 #pragma once
 // The upload server's own part: routing inside the document root, the directory pages, and
 // the reception of multipart uploads into the media folder. HTTPServer makes one
-// UploadConnection per request on the thread that serves the request's connection; nothing
-// here is shared between requests except the file system.
+// UploadConnection per request; nothing here is shared between requests except the file
+// system.
 
+#include "network/UI/MultipartReader.h"
 #include "platform/foundation/FileDescriptor.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-// One reply, independent of the HTTP library: either `body` or an open `file` of `fileSize`
-// bytes streamed from the start.
+// One reply, independent of the HTTP library: either `body` (a page) or an open `file` of
+// `fileSize` bytes, which is always offered as a download named `downloadName`.
 struct UploadResponse {
     int status = 200;
     std::string contentType;
@@ -22,9 +22,10 @@ struct UploadResponse {
     std::string location; // for redirects
     std::shared_ptr<foundation::FileDescriptor> file;
     uint64_t fileSize = 0;
+    std::string downloadName;
 };
 
-class UploadConnection {
+class UploadConnection : public MultipartReaderDelegate {
 public:
     static constexpr const char* kUploadPath = "/upload.html";
     static constexpr const char* kMediaFolder = "Media";
@@ -39,7 +40,7 @@ public:
 
     // `documentRoot` must name an existing folder; links in it are resolved once here.
     explicit UploadConnection(const std::string& documentRoot);
-    ~UploadConnection();
+    ~UploadConnection() override;
     UploadConnection(const UploadConnection&) = delete;
     UploadConnection& operator=(const UploadConnection&) = delete;
 
@@ -59,10 +60,9 @@ public:
     // Upload body, in the order the multipart reader calls them.
     void prepareForBodyWithSize(uint64_t size);
     // `filename` is the part's raw "filename" parameter; `hasFilename` false when the part has none.
-    void processStartOfPartWithHeader(const std::string& filename, bool hasFilename);
-    // False once the server is stopping: the reader then abandons the body.
-    bool processContentWithHeader(const char* data, size_t length);
-    void processEndOfPartWithHeader();
+    void processStartOfPartWithHeader(const std::string& filename, bool hasFilename) override;
+    bool processContentWithHeader(const char* data, size_t length) override;
+    void processEndOfPartWithHeader() override;
     // The body ended early or was malformed: the part being received is discarded.
     void abandonBody();
     // The reply page once the body has been read; `bodyComplete` false after abandonBody().
@@ -88,9 +88,6 @@ public:
     // file name (empty, ".", "..", a NUL, or not UTF-8).
     static std::optional<std::string> safeUploadName(const std::string& filename);
 
-    // Set by the server while it stops: transfers in progress give up at their next block.
-    void setCancelFlag(const std::function<bool()>& isCancelled) { isCancelled_ = isCancelled; }
-
 private:
     enum class PartResult { Stored, Refused, Failed };
     struct Part;
@@ -106,7 +103,6 @@ private:
     void finishPart(bool complete);
 
     std::string root_; // resolved, without a trailing "/"
-    std::function<bool()> isCancelled_;
     std::vector<std::string> uploadedFiles_;
     std::vector<PartResult> results_;
     std::unique_ptr<Part> part_;

@@ -1,5 +1,5 @@
 #pragma once
-// Conversion between character sets (iconv) and UTF-8 checks.
+// Conversion between character sets (iconv), UTF-8 checks and percent escapes.
 
 #include <optional>
 #include <string>
@@ -12,5 +12,7 @@ std::optional<std::string> convertToUTF8(std::string_view bytes, const std::stri
 // UTF-8 text in the character set `to`.
 std::optional<std::string> convertFromUTF8(std::string_view text, const std::string& to);
 bool isValidUTF8(std::string_view bytes);
+// %XX escapes decoded; nothing when a "%" is not followed by two hex digits.
+std::optional<std::string> percentDecoded(std::string_view text);
 
 } // namespace foundation

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +138,18 @@ std::string generatedMedia(const std::string& name, const std::string& ffmpegArg
     }
     std::filesystem::rename(partial, path);
     return path;
+}
+
+bool raiseDescriptorLimit(unsigned long wanted)
+{
+    struct rlimit limit { };
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur >= wanted)
+        return true;
+    if (limit.rlim_max < wanted)
+        return false;
+    limit.rlim_cur = wanted;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 } // namespace testsupport

@@ -29,6 +29,10 @@ std::string bundleDir();
 // A loopback TCP port that nothing listens on right now, or -1.
 int freeLoopbackPort();
 
+// Raises this process's limit of open descriptors to at least `wanted`; false when the hard
+// limit is lower.
+bool raiseDescriptorLimit(unsigned long wanted);
+
 // Whether an executable is on PATH.
 bool haveTool(const std::string& name);
 // Runs a shell command; returns its exit status and, when `output` is given, its standard output.

@@ -506,16 +506,14 @@ TEST_F(FtpProtocolTest, AnAbortedTransferIsNeverReportedAsComplete)
         data.reset();
         EXPECT_EQ(client.readReply(), "426 Connection closed; transfer aborted.");
     }
-    // An upload reset by the client: the reply says so, and the file keeps what arrived.
+    // An upload reset by the client: the reply says so, and no partial file is left.
     {
         Socket data = client.passive();
         EXPECT_EQ(client.command("STOR part.bin"), "150 Opening BINARY mode data connection for 'part.bin'.");
         data.sendAll(std::string(100000, 'p'));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         data.reset();
         EXPECT_EQ(client.readReply(), "426 Connection closed; transfer aborted.");
-        EXPECT_TRUE(fs::exists(media("part.bin")));
-        EXPECT_LE(fs::file_size(media("part.bin")), 100000u);
+        EXPECT_FALSE(fs::exists(media("part.bin")));
     }
     // The file shrinks under a download: the client hears of a local error, not of success.
     {
@@ -540,7 +538,7 @@ TEST_F(FtpProtocolTest, AnAbortedTransferIsNeverReportedAsComplete)
     EXPECT_EQ(client.command("NOOP"), "200 NOOP command successful.");
 }
 
-TEST_F(FtpProtocolTest, AClientThatVanishesLeavesOnlyItsPartialFile)
+TEST_F(FtpProtocolTest, AClientThatVanishesLeavesNoPartialFile)
 {
     {
         Client client = loggedInClient();
@@ -552,8 +550,8 @@ TEST_F(FtpProtocolTest, AClientThatVanishesLeavesOnlyItsPartialFile)
         EXPECT_TRUE(eventually([&] { return server->connectionCount() == 0; }));
         data.sendAll(std::string(50000, 'h'));
     }
-    EXPECT_TRUE(fs::exists(media("gone.bin")));
-    EXPECT_TRUE(readFile(media("gone.bin")) == std::string(50000, 'g'));
+    EXPECT_FALSE(fs::exists(media("gone.bin")));
+    EXPECT_TRUE(fs::is_empty(media())) << "no temporary file is left either";
 
     // The server goes on serving others.
     Client other = loggedInClient();
@@ -599,23 +597,6 @@ TEST_F(FtpProtocolTest, ServesEveryCommandOfAClientThatReadsLate)
     }
     sender.join();
     EXPECT_EQ(inOrder, kCommands);
-}
-
-TEST_F(FtpProtocolTest, TurnsAwayClientsBeyondTheLimit)
-{
-    std::vector<std::unique_ptr<Client>> clients;
-    for (size_t i = 0; i < FtpServer::kMaxConnections; ++i) {
-        clients.push_back(std::make_unique<Client>(server->portNumber()));
-        ASSERT_EQ(clients.back()->readReply(), "220 Tarnwell server ready.") << i;
-    }
-    Client extra(server->portNumber());
-    EXPECT_EQ(extra.readReply(), "421 Too many connections, try again later.");
-    EXPECT_EQ(extra.readLine(), "");
-
-    clients.front()->close();
-    EXPECT_TRUE(eventually([&] { return server->connectionCount() < FtpServer::kMaxConnections; }));
-    Client next(server->portNumber());
-    EXPECT_EQ(next.readReply(), "220 Tarnwell server ready.");
 }
 
 TEST_F(FtpProtocolTest, StoppingClosesEveryConnection)

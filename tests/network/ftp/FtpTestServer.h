@@ -272,6 +272,14 @@ private:
 
 class ServerFixture : public ::testing::Test {
 protected:
+    // The default limits, with failed logins answered after milliseconds rather than seconds.
+    static FtpLimits quickLimits()
+    {
+        FtpLimits limits;
+        limits.firstLoginDelay = std::chrono::milliseconds(5);
+        limits.longestLoginDelay = std::chrono::milliseconds(20);
+        return limits;
+    }
     void SetUp() override
     {
         foundation::setSystemLogSink([this](const std::string& line) {
@@ -279,7 +287,8 @@ protected:
             log += line + "\n";
         });
         std::string error;
-        server = FtpServer::initWithPortWithDirNotifyObject(0, environment.media(), &delegate, &error, "127.0.0.1");
+        server = FtpServer::initWithPortWithDirNotifyObject(
+            0, environment.media(), &delegate, &error, "127.0.0.1", quickLimits());
         ASSERT_TRUE(server) << error;
     }
     void TearDown() override

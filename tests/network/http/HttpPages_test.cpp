@@ -182,7 +182,8 @@ TEST_F(HttpPagesTest, RequestsStayInsideTheDocumentRootAndOutOfPrivateItems)
     EXPECT_NE(redirect.headers.find("Location: /100%25%20sure/\r\n"), std::string::npos) << redirect.headers;
     EXPECT_EQ(get("/Media/").status, 200);
     EXPECT_EQ(
-        exchange(server.listeningPort(), "DELETE /Notes.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").status,
+        exchange(server.listeningPort(), "DELETE /Notes.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+            .status,
         405);
     EXPECT_EQ(readFile(documents + "/Notes.txt"), "notes");
 }

@@ -248,12 +248,13 @@ TEST_F(HttpTransfersTest, APostWithoutAMultipartFormStoresNothing)
         std::string request;
     } cases[] = {
         { "plain text",
-            "POST /upload.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: text/plain\r\n"
+            "POST /upload.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: text/plain\r\n"
             "Content-Length: 5\r\n\r\nhello" },
         { "no boundary",
-            "POST /upload.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+            "POST /upload.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
             "Content-Type: multipart/form-data\r\nContent-Length: 5\r\n\r\nhello" },
-        { "no body", "POST /upload.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 0\r\n\r\n" },
+        { "no body",
+            "POST /upload.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,112 @@
+#pragma once
+// One client connection of the upload server: reads each request head within its limits,
+// checks where it comes from, answers from UploadConnection (pages and files built on a
+// worker thread), streams an upload's body through the multipart reader, and closes a
+// connection that stalls. Lives on the server's event-loop thread; nothing here is touched
+// from any other, except the worker's result, which is posted back.
+
+#include "network/UI/ConnectionGate.h"
+#include "network/UI/HTTPServer.h"
+#include "network/UI/MultipartReader.h"
+#include "network/UI/UploadConnection.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class HttpConnection;
+
+// What the connections of one running server share; event-loop thread only, except `workers`
+// and the read-only fields.
+struct HttpServerContext {
+    HttpServerContext(const HttpLimits& limits, std::string documentRoot);
+
+    boost::asio::io_context io;
+    boost::asio::thread_pool workers;
+    // Read-only while running.
+    const HttpLimits limits;
+    const std::string documentRoot;
+    uint16_t port = 0;
+    std::vector<std::string> ownNames; // the names a Host header may give besides an address
+    // Event-loop thread only.
+    ConnectionGate gate;
+    std::map<ConnectionGate::Id, std::weak_ptr<HttpConnection>> connections;
+};
+
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+public:
+    // Bytes read and written per step of a body or a file.
+    static constexpr size_t kBlockSize = 256 * 1024;
+    // What is read and dropped after a refused request before the connection closes, so that
+    // the client sees the answer rather than a reset.
+    static constexpr size_t kLingerBytes = 1024 * 1024;
+    static constexpr size_t kLingerBlockSize = 64 * 1024;
+
+    HttpConnection(boost::asio::ip::tcp::socket socket, HttpServerContext& server, ConnectionGate::Id id);
+    ~HttpConnection();
+    HttpConnection(const HttpConnection&) = delete;
+    HttpConnection& operator=(const HttpConnection&) = delete;
+
+    void start();
+    // Closes at once; a request under way is dropped. Idempotent.
+    void close();
+
+private:
+    using Request = boost::beast::http::request_parser<boost::beast::http::buffer_body>;
+
+    void readHead();
+    void headRead(const boost::system::error_code& error);
+    void route(const std::string& method, const std::string& path);
+    void startUpload(const std::string& boundary);
+    void readBody();
+    void bodyRead(const boost::system::error_code& error);
+    void readKnownLength();
+    void bodyRejected();
+    void finishUpload(bool complete);
+
+    // Sends a reply to the request whose head was read; the connection stays open for the
+    // next request only with `keepAlive`.
+    void respond(UploadResponse response, bool keepAlive);
+    void refuse(int status, const std::string& text);
+    void writeHead(std::shared_ptr<std::string> head, bool keepAlive, bool sendFile);
+    void sendFilePiece(bool keepAlive);
+    void requestDone(bool keepAlive);
+    void lingerThenClose();
+    void discardInput();
+
+    // Closes the connection when `timeout` passes before the next call.
+    void closeAfter(std::chrono::milliseconds timeout);
+    void armDeadline();
+
+    boost::asio::ip::tcp::socket socket_;
+    boost::asio::steady_timer deadline_;
+    std::chrono::steady_clock::time_point deadlineAt_;
+    bool deadlineArmed_ = false;
+    HttpServerContext& server_;
+    const ConnectionGate::Id id_;
+    std::string localAddress_;
+    bool closed_ = false;
+
+    boost::beast::flat_buffer buffer_;
+    std::optional<Request> request_;
+    bool headOnly_ = false; // HEAD: the reply's head without its body
+    std::string host_;
+
+    // Upload under way.
+    std::unique_ptr<UploadConnection> upload_;
+    std::unique_ptr<MultipartReader> reader_;
+    std::vector<char> block_; // body blocks; input dropped while lingering
+    uint64_t bodyLeft_ = 0; // of a body of known length
+    size_t lingered_ = 0;
+
+    // File being sent.
+    std::shared_ptr<foundation::FileDescriptor> file_;
+    uint64_t fileOffset_ = 0;
+    uint64_t fileEnd_ = 0;
+};
