@@ -3,6 +3,7 @@
 #include <libsmbclient.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -56,7 +57,9 @@ void auth_callback(const char* server, const char* share, char* workgroup, int w
     copy_field(password, passwordLength, p);
 }
 
-int init_result = 1; // 1: not tried yet; guarded by the context lock
+// 1: not tried yet. Written under the context lock, read without it: a call left running by an
+// engine that stopped waiting holds that lock until the client library gives up.
+std::atomic<int> init_result { 1 };
 
 } // namespace
 
@@ -75,7 +78,6 @@ int smb_context_init()
 
 bool smb_context_initialized()
 {
-    auto lock = smb_context_lock();
     return init_result == 0;
 }
 
