@@ -31,8 +31,7 @@ namespace {
 constexpr double RESUME_SEEK_DELAY = 0.3;
 constexpr const char* RESUME_SEEK_KEY = "resumeSeek";
 // How long a stop waits for the engine between stop requests.
-constexpr double STOP_POLL_SECONDS = 0.05;
-constexpr auto STOP_POLL = std::chrono::milliseconds(50);
+constexpr std::chrono::duration<double> STOP_POLL = std::chrono::milliseconds(50);
 
 // The media of the running playback (main thread).
 std::string playing_path;
@@ -123,7 +122,7 @@ void CoreController::performStop()
         return;
     while (!threadDone_) {
         player_request_quit();
-        foundation::RunLoop::main().runUntil([this] { return threadDone_.load(); }, STOP_POLL_SECONDS);
+        foundation::RunLoop::main().runUntil([this] { return threadDone_.load(); }, STOP_POLL.count());
     }
     thread_.join();
     // Deliver what the ended playback posted (its Stopped) before anything of the next one.

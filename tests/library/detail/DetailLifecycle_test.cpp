@@ -38,12 +38,14 @@ struct RunningApp {
     {
         return dynamic_cast<ZVMovieViewController*>(detail->presentedViewController());
     }
-    // A clip in the media folder, `seconds` long.
+    // A clip with sound in the media folder, `seconds` long.
     std::string clip(int seconds)
     {
         std::string name = "lifecycle-" + std::to_string(seconds) + "s.mkv";
+        std::string d = std::to_string(seconds);
         std::string made = testsupport::generatedMedia(name,
-            "-f lavfi -i color=c=green:s=160x120:r=25:d=" + std::to_string(seconds) + " -c:v libx264 -pix_fmt yuv420p");
+            "-f lavfi -i testsrc=size=160x120:rate=25:duration=" + d + " -f lavfi -i sine=duration=" + d
+                + " -c:v libx264 -pix_fmt yuv420p -c:a aac");
         std::string path = detail->upnpPath() + "/" + name;
         std::filesystem::copy_file(made, path, std::filesystem::copy_options::overwrite_existing);
         return path;
