@@ -114,14 +114,14 @@ TEST_F(SmbInput, MissingFileOrShareStopsCleanly)
 // library's call is left to end on its own.
 TEST_F(SmbInput, AServerThatNeverAnswersCanBeStoppedAndTimesOut)
 {
-    testsupport::SilentListener silent;
-    ASSERT_GT(silent.port(), 0);
-    const std::string url = "smb://127.0.0.1:" + std::to_string(silent.port()) + "/private/clip.mp4";
+    auto silent = std::make_unique<testsupport::SilentListener>();
+    ASSERT_GT(silent->port(), 0);
+    const std::string url = "smb://127.0.0.1:" + std::to_string(silent->port()) + "/private/clip.mp4";
     const int64_t savedLimit = engine_settings.network_open_limit_us;
 
     engine_settings.network_open_limit_us = int64_t(3600) * 1000000;
     start(url);
-    ASSERT_TRUE(waitFor([&] { return silent.accepted() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return silent->accepted() > 0; }));
     player_request_quit();
     EXPECT_TRUE(waitStopped(60)) << "the stop did not end the opening";
 
@@ -131,6 +131,9 @@ TEST_F(SmbInput, AServerThatNeverAnswersCanBeStoppedAndTimesOut)
     EXPECT_TRUE(playToEnd(url, 0, 60));
     std::string log = output.text();
     engine_settings.network_open_limit_us = savedLimit;
+    // Once the server hangs up, the calls the engine walked away from end and free the client.
+    silent.reset();
+    (void)smb_context_lock();
     EXPECT_EQ(notifications, (std::vector<std::string> { ZvPlayOpenedNotification, ZvPlaylayStoppedNotification }));
     EXPECT_NE(log.find("no answer from the server within 1 s"), std::string::npos) << log;
 }
