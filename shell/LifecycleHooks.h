@@ -5,6 +5,9 @@
 
 // Playback controller: the engine's stop command; does nothing without a playback.
 int cmd_stop();
+// Playback controller: ends a running playback and returns once its Stopped has been delivered
+// (serving the main loop meanwhile); nothing happens without one.
+void stop_playback_and_wait();
 // UPnP data source: starts the control-point thread once the previous one has ended.
 void start_upnp_thread();
 // UPnP thread: tells the control-point thread to end.

@@ -3,6 +3,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/SystemLog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,11 @@ bool fill_path_table()
     return true;
 }
 
+namespace {
+// The SMB server list under Documents.
+constexpr const char* kServerListFile = "settings.plist";
+} // namespace
+
 void create_layout_folders()
 {
     foundation::FileManager& fileManager = foundation::FileManager::defaultManager();
@@ -104,4 +110,10 @@ void create_layout_folders()
         if (!fileManager.fileExistsAtPath(folder))
             fileManager.createDirectoryAtPath(folder, false);
     }
+    // The private folder, the saved lists (stream addresses may carry a login) and the server
+    // list are no one else's business, whatever the umask or an older version made of them.
+    const std::string serverList = std::string(documents_dir) + "/" + kServerListFile;
+    for (const std::string& item : { std::string(private_dir), std::string(hidden_dir), serverList })
+        if (!item.empty() && !fileManager.restrictToOwner(item))
+            foundation::NSLog("Cannot make %s private", item.c_str());
 }

@@ -25,4 +25,5 @@ extern char visualizer_dir[PATH_TABLE_ENTRY_SIZE];
 
 // Creates the folders of the layout that are missing, in the order media, hidden,
 // downloads, private, caches media; without intermediates; results are not examined.
+// The private and hidden folders and the server list are made the owner's alone.
 void create_layout_folders();

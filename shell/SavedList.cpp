@@ -20,6 +20,8 @@ SavedList bookmark_list {};
 namespace {
 
 constexpr const char* kUntitled = "Untitled";
+// The lists may hold stream addresses with a login in them: the owner's alone.
+constexpr unsigned kListFileMode = 0600;
 
 // One list with its file. Playlist lines are absolute paths; the other two hold URLs.
 struct ListStore {
@@ -153,7 +155,7 @@ bool writeList(const ListStore& store)
     // A list that did not change leaves its file as it is, so resigning without edits touches nothing.
     if (foundation::FileManager::defaultManager().contentsAtPath(store.filePath) == bytes)
         return true;
-    if (foundation::writeFileAtomically(store.filePath, bytes))
+    if (foundation::writeFileAtomically(store.filePath, bytes, kListFileMode))
         return true;
     foundation::NSLog("Saved list %s could not be written; the file keeps its previous entries", store.filePath);
     return false;
@@ -185,9 +187,11 @@ void prepare_hidden_folder()
 {
     for (const ListStore* store : kStores) {
         // Created only when missing: an existing file that cannot be read is left as it is.
-        const int fd = open(store->filePath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = open(store->filePath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kListFileMode);
         if (fd >= 0)
             close(fd);
+        else if (!foundation::FileManager::defaultManager().restrictToOwner(store->filePath))
+            foundation::NSLog("Cannot make %s private", store->filePath);
     }
 }
 

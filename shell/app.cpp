@@ -90,6 +90,11 @@ void app::applicationWillResignActive(ui::Application&)
     std::this_thread::sleep_for(kResignPause);
 }
 
+void app::applicationWillTerminate(ui::Application&)
+{
+    stop_playback_and_wait();
+}
+
 std::shared_ptr<iToast> app::showTut(int screen)
 {
     const char* key = screen ? kMusicHintShownKey : kMediaHintShownKey;

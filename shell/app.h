@@ -20,7 +20,8 @@ public:
     void applicationDidFinishLaunching(ui::Application&) override;
     void applicationDidBecomeActive(ui::Application&) override;
     void applicationWillResignActive(ui::Application&) override;
-    void applicationWillTerminate(ui::Application&) override { }
+    // Ends a playback while the screens that show it are still alive.
+    void applicationWillTerminate(ui::Application&) override;
     // An item opened from outside through the "zvp://" scheme or as a file URL.
     bool applicationHandleOpenURL(ui::Application&, const std::string& url) override;
 

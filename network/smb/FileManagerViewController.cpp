@@ -36,6 +36,7 @@ constexpr const char* kRecents = "Recents";
 constexpr const char* kHostname = "hostname";
 constexpr const char* kUsername = "username";
 constexpr const char* kPassword = "password";
+constexpr unsigned kSettingsFileMode = 0600;
 // A listing waits as long as the client library lets it; its own time-out ends it.
 constexpr double kListingWaitSeconds = 24 * 60 * 60;
 
@@ -122,7 +123,8 @@ bool FileManagerViewController::writeApplicationDataToFile(const std::string& da
         foundation::NSLog("Documents directory not found!");
         return false;
     }
-    if (!foundation::writeFileAtomically(path, data)) {
+    // The server list is a setting of the user's: no one else reads it.
+    if (!foundation::writeFileAtomically(path, data, kSettingsFileMode)) {
         foundation::NSLog("Save Error: %s could not be written: %s", name.c_str(), strerror(errno));
         return false;
     }

@@ -66,6 +66,13 @@ void createFolders(const std::string& home)
         if (!manager.createDirectoryAtPath(folder, true, &error))
             NSLog("Cannot create the folder %s: %s", folder.c_str(), error.reason.c_str());
     }
+    // The container holds the user's settings, lists and private folder: no one else may look
+    // in, whatever the umask or an older version made of it.
+    for (const char* sub : { "", "Library", "Library/Preferences" }) {
+        std::string folder = *sub ? home + "/" + sub : home;
+        if (!manager.restrictToOwner(folder))
+            NSLog("Cannot make the folder %s private", folder.c_str());
+    }
 }
 
 std::optional<std::string> findOption(const std::vector<std::string>& arguments, const std::string& name)

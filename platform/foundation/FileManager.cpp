@@ -236,6 +236,17 @@ bool FileManager::fileExistsAtPath(const std::string& path, bool* isDirectory) c
     return true;
 }
 
+bool FileManager::restrictToOwner(const std::string& path)
+{
+    struct stat st;
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || st.st_uid != ::getuid())
+        return true;
+    mode_t wanted = S_ISDIR(st.st_mode) ? S_IRWXU : S_ISREG(st.st_mode) ? (S_IRUSR | S_IWUSR) : st.st_mode & 07777;
+    if ((st.st_mode & 07777) == wanted)
+        return true;
+    return ::chmod(path.c_str(), wanted) == 0;
+}
+
 bool FileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories, FileError* error)
 {
     if (path.empty())

@@ -43,11 +43,14 @@ public:
     bool removeItemAtPath(const std::string& path, FileError* error = nullptr);
     std::optional<FileAttributes> attributesOfItemAtPath(const std::string& path, FileError* error = nullptr) const;
     // Names in the folder (without "." and ".."), in directory order.
-    std::optional<std::vector<std::string>> contentsOfDirectoryAtPath(const std::string& path,
-                                                                      FileError* error = nullptr) const;
+    std::optional<std::vector<std::string>> contentsOfDirectoryAtPath(
+        const std::string& path, FileError* error = nullptr) const;
     // A regular file's whole content.
     std::optional<std::string> contentsAtPath(const std::string& path) const;
     bool createFileAtPath(const std::string& path, const std::string& contents);
+    // Makes a folder (0700) or a file (0600) of this user private to them; a link, something
+    // missing or someone else's item is left alone. False when the mode could not be set.
+    bool restrictToOwner(const std::string& path);
 };
 
 // Path helpers in the manner of the platform's string methods.

@@ -362,12 +362,12 @@ std::string xmlString(const Value& value)
     return text;
 }
 
-bool writeFile(const std::string& path, const Value& value)
+bool writeFile(const std::string& path, const Value& value, std::optional<unsigned> permissions)
 {
     std::string xml = xmlString(value);
     if (xml.empty())
         return false;
-    return writeFileAtomically(path, xml);
+    return writeFileAtomically(path, xml, permissions);
 }
 
 } // namespace foundation::PropertyList

@@ -17,6 +17,8 @@ std::string xmlString(const Value& value);
 
 // Writes the XML plist to a temporary file beside `path` and renames it into place, so a
 // reader never sees a half-written file and a failed write keeps the old one.
-[[nodiscard]] bool writeFile(const std::string& path, const Value& value);
+// `permissions` as for writeFileAtomically.
+[[nodiscard]] bool writeFile(
+    const std::string& path, const Value& value, std::optional<unsigned> permissions = std::nullopt);
 
 } // namespace foundation::PropertyList

@@ -81,17 +81,31 @@ struct RunLoop::Impl {
                 timer->fire();
     }
 
+    // Runs the tasks queued on entry, taking one at a time: a task that waits in a nested loop
+    // (a stop that serves the queue until a worker ends) leaves the tasks after it to that
+    // loop, so a worker waiting on one of them is served.
     bool runQueued()
     {
-        std::deque<std::function<void()>> batch;
+        size_t pending;
         {
             std::lock_guard lock(mutex);
-            batch.swap(queue);
+            pending = queue.size();
             woken = false;
         }
-        for (auto& task : batch)
+        bool worked = false;
+        for (; pending > 0; --pending) {
+            std::function<void()> task;
+            {
+                std::lock_guard lock(mutex);
+                if (queue.empty())
+                    break;
+                task = std::move(queue.front());
+                queue.pop_front();
+            }
             task();
-        return !batch.empty();
+            worked = true;
+        }
+        return worked;
     }
 };
 
@@ -193,6 +207,11 @@ void RunLoop::runOnce(double maxWaitSeconds)
         source->waitAndDispatch(wait);
     impl_->runQueued();
     impl_->fireDueTimers();
+}
+
+void RunLoop::runPostedTasks()
+{
+    impl_->runQueued();
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)

@@ -39,6 +39,8 @@ public:
     void stop();
     // Runs what is due now, waiting at most `maxWaitSeconds` for something to arrive.
     void runOnce(double maxWaitSeconds);
+    // Runs the tasks posted so far and nothing else: no timers, no window events.
+    void runPostedTasks();
 
     void setSource(RunLoopSource* source);
     // Makes a waiting loop look at its queue and timers again.

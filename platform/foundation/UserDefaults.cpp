@@ -1,6 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SystemLog.h"
 
@@ -9,6 +10,8 @@ namespace foundation {
 namespace {
 
 constexpr const char* defaultsFileName = "zvplayer.plist";
+// The preferences hold settings and the lock's master code: the owner's alone.
+constexpr unsigned defaultsFileMode = 0600;
 
 Dictionary load(const std::string& path)
 {
@@ -31,6 +34,8 @@ UserDefaults::UserDefaults(std::string plistPath)
     : path_(std::move(plistPath))
     , values_(load(path_))
 {
+    if (!FileManager::defaultManager().restrictToOwner(path_))
+        NSLog("Cannot make the user defaults %s private", path_.c_str());
 }
 
 Value UserDefaults::lookup(const std::string& key) const
@@ -86,7 +91,7 @@ void UserDefaults::setObject(const std::string& key, const Value& value)
         values_.erase(key);
     else
         values_[key] = value;
-    if (!PropertyList::writeFile(path_, Value(values_)))
+    if (!PropertyList::writeFile(path_, Value(values_), defaultsFileMode))
         NSLog("Cannot write the user defaults to %s", path_.c_str());
 }
 
@@ -105,7 +110,7 @@ void UserDefaults::registerDefaults(const Dictionary& defaults)
 bool UserDefaults::synchronize()
 {
     std::lock_guard lock(mutex_);
-    return PropertyList::writeFile(path_, Value(values_));
+    return PropertyList::writeFile(path_, Value(values_), defaultsFileMode);
 }
 
 } // namespace foundation

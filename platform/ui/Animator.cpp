@@ -136,6 +136,17 @@ bool Animator::isAnimating(const void* owner, int key) const
     return false;
 }
 
+void Animator::finishAll()
+{
+    // Completions may start animations of their own; a screen chain is only a few deep.
+    constexpr int kMaxRounds = 16;
+    for (int round = 0; round < kMaxRounds && !running_.empty() && !ticking_; ++round) {
+        for (auto& r : running_)
+            r->cut = true;
+        tick();
+    }
+}
+
 bool Animator::hasAnimations() const
 {
     return !running_.empty();

@@ -50,6 +50,9 @@ public:
     // Drops every track of `owner` without calling it again (the owner is going away).
     void forget(const void* owner);
     bool isAnimating(const void* owner, int key) const;
+    // Ends every animation at once, at its end values, completions included (and those that the
+    // completions start): nothing is left running when the application goes.
+    void finishAll();
     bool hasAnimations() const;
 
     bool enabled() const { return enabled_; }

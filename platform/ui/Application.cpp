@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/EventDispatch.h"
 #include "platform/ui/Window.h"
 
@@ -41,6 +42,50 @@ std::map<std::string, ApplicationFactory>& classes()
 }
 
 std::unique_ptr<Application> instance;
+
+// The window of `windowID`, or null for one already gone (destroying a window sends events).
+Window* windowOfEvent(uint32_t windowID)
+{
+    for (Window* w : Window::allWindows())
+        if (w->windowID() == windowID)
+            return w;
+    return nullptr;
+}
+
+// The life cycle follows whether the device window can be seen, not its keyboard focus: an
+// unfocused window is still on screen.
+void handleWindowEvent(Application& app, const SDL_WindowEvent& event)
+{
+    Window* window = windowOfEvent(event.windowID);
+    if (!window)
+        return;
+    if (event.event == SDL_WINDOWEVENT_EXPOSED) {
+        // The window system lost the picture.
+        window->redisplay();
+        return;
+    }
+    if (window->screen() != &Screen::mainScreen()) {
+        // Closing the external screen's window unplugs that screen; the application goes on.
+        if (event.event == SDL_WINDOWEVENT_CLOSE)
+            Screen::disconnectExternalScreen();
+        return;
+    }
+    switch (event.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+        app.becomeActive();
+        break;
+    case SDL_WINDOWEVENT_HIDDEN:
+    case SDL_WINDOWEVENT_MINIMIZED:
+        app.resignActive();
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        app.terminate();
+        break;
+    default:
+        break;
+    }
+}
 
 // The window system's events as the main loop's source: the loop sleeps in SDL's queue and
 // a post from any thread wakes it with an event of our own. A driver with no events of its own
@@ -99,30 +144,10 @@ private:
             return;
         }
         Application* app = Application::sharedApplication();
-        if (app && event.type == SDL_QUIT) {
+        if (app && event.type == SDL_QUIT)
             app->terminate();
-        } else if (app && event.type == SDL_WINDOWEVENT) {
-            switch (event.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_RESTORED:
-                app->becomeActive();
-                break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-            case SDL_WINDOWEVENT_MINIMIZED:
-                app->resignActive();
-                break;
-            case SDL_WINDOWEVENT_CLOSE:
-                app->terminate();
-                break;
-            case SDL_WINDOWEVENT_EXPOSED:
-                for (Window* w : Window::allWindows())
-                    if (w->windowID() == event.window.windowID)
-                        w->redisplay();
-                break;
-            default:
-                break;
-            }
-        }
+        else if (app && event.type == SDL_WINDOWEVENT)
+            handleWindowEvent(*app, event.window);
         dispatchEvent(event);
     }
 
@@ -201,12 +226,12 @@ bool initVideo()
     return false;
 }
 
+} // namespace
+
 bool isOutsideURL(const std::string& argument)
 {
     return argument.rfind("zvp:", 0) == 0 || argument.rfind("file:", 0) == 0;
 }
-
-} // namespace
 
 Application::~Application() = default;
 
@@ -247,6 +272,16 @@ void Application::terminate()
     if (delegate_)
         delegate_->applicationWillTerminate(*this);
     foundation::RunLoop::main().stop();
+}
+
+void Application::bringToFront()
+{
+    Window* window = Window::keyWindow();
+    if (!window || !window->sdlWindow())
+        return;
+    if (SDL_GetWindowFlags(window->sdlWindow()) & SDL_WINDOW_MINIMIZED)
+        SDL_RestoreWindow(window->sdlWindow());
+    SDL_RaiseWindow(window->sdlWindow());
 }
 
 void Application::setStatusBarStyle(int style, bool)
@@ -408,6 +443,8 @@ void runApplication(Application& application)
 
 void shutdownApplication()
 {
+    // A screen still closing holds what it closes: it ends while the application lives.
+    Animator::shared().finishAll();
     instance.reset();
     Screen::disconnectExternalScreen();
     foundation::RunLoop::main().setSource(nullptr);

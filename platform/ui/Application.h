@@ -1,6 +1,7 @@
 #pragma once
 // The application object, its delegate and the application loop: launch, become active,
-// resign active (focus lost, minimised, window closed, SIGTERM or SIGINT) and terminate.
+// resign active (minimised or hidden, window closed, SIGTERM or SIGINT) and terminate. Keyboard
+// focus is not the life cycle: an unfocused window is still seen.
 
 #include "platform/ui/Screen.h"
 
@@ -63,6 +64,8 @@ public:
     void terminate();
     bool isActive() const { return active_; }
     bool isTerminated() const { return terminated_; }
+    // Shows the device window over the others, restoring it when minimised.
+    void bringToFront();
 
 private:
     friend Application& launchApplication(int, char**, const char*, const char*);
@@ -75,6 +78,9 @@ private:
     bool active_ = false;
     bool terminated_ = false;
 };
+
+// Whether a command-line argument is an outside URL ("zvp:" or "file:") for the URL entry.
+bool isOutsideURL(const std::string& argument);
 
 using ApplicationFactory = std::function<std::unique_ptr<Application>()>;
 void registerApplicationClass(const std::string& name, ApplicationFactory factory);

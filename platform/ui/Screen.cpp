@@ -10,8 +10,9 @@ namespace ui {
 namespace {
 UserInterfaceIdiom idiom = UserInterfaceIdiom::Pad;
 std::unique_ptr<Screen> external;
-// Sizes an external screen offers besides the one it was plugged in with.
-constexpr Size kExternalModes[] = { { 640, 480 }, { 1024, 768 }, { 1280, 720 }, { 1920, 1080 } };
+// Sizes an external screen offers besides the one it was plugged in with, where they fit in it:
+// a screen offers nothing larger than itself.
+constexpr Size kExternalModes[] = { { 320, 240 }, { 640, 480 }, { 1024, 768 }, { 1280, 720 }, { 1920, 1080 } };
 } // namespace
 
 UserInterfaceIdiom currentIdiom()
@@ -63,7 +64,7 @@ Screen* Screen::connectExternalScreen(Size size)
     external->current_ = { size };
     external->modes_.push_back({ size });
     for (Size s : kExternalModes)
-        if (s != size)
+        if (s != size && s.width <= size.width && s.height <= size.height)
             external->modes_.push_back({ s });
     foundation::NotificationCenter::defaultCenter().postNotification(ScreenDidConnectNotification, external.get());
     return external.get();

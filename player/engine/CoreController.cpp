@@ -30,8 +30,8 @@ namespace {
 // The resume seek waits this long after the first picture so the decoders have settled.
 constexpr double RESUME_SEEK_DELAY = 0.3;
 constexpr const char* RESUME_SEEK_KEY = "resumeSeek";
-// How long performStop serves the main queue between stop requests.
-constexpr double STOP_POLL_SECONDS = 0.05;
+// How long a stop waits for the engine between stop requests.
+constexpr std::chrono::duration<double> STOP_POLL = std::chrono::milliseconds(50);
 
 // The media of the running playback (main thread).
 std::string playing_path;
@@ -52,10 +52,23 @@ CoreController::CoreController()
 
 CoreController::~CoreController()
 {
-    performStop();
-    foundation::cancelPreviousPerformRequests(this);
+    // From here on the engine's bridge reaches no controller, so a late Stopped goes nowhere.
     CoreController* self = this;
     core_controller_instance.compare_exchange_strong(self, nullptr);
+    foundation::cancelPreviousPerformRequests(this);
+    if (!thread_.joinable())
+        return;
+    // The owner ends its playback while its screens live (stop_playback_and_wait). One still
+    // running here ends without the main loop: only the tasks already posted run, so the
+    // engine's waiting requests return (they find no controller) and no window event, timer
+    // or notification reaches a screen that is being destroyed.
+    while (!threadDone_) {
+        player_request_quit();
+        foundation::RunLoop::main().runPostedTasks();
+        std::unique_lock lock(doneMutex_);
+        doneChanged_.wait_for(lock, STOP_POLL, [this] { return threadDone_.load(); });
+    }
+    thread_.join();
 }
 
 void CoreController::playMediaFrom(const std::string& path, int percent)
@@ -96,7 +109,11 @@ void CoreController::startEngineThread()
         std::string copy = path;
         char* arguments[] = { empty, copy.data(), nullptr };
         player_main(2, arguments);
-        threadDone_ = true;
+        {
+            std::lock_guard lock(doneMutex_);
+            threadDone_ = true;
+        }
+        doneChanged_.notify_all();
         foundation::RunLoop::main().wake();
     });
 }
@@ -112,11 +129,17 @@ void CoreController::performStop()
         return;
     while (!threadDone_) {
         player_request_quit();
-        foundation::RunLoop::main().runUntil([this] { return threadDone_.load(); }, STOP_POLL_SECONDS);
+        foundation::RunLoop::main().runUntil([this] { return threadDone_.load(); }, STOP_POLL.count());
     }
     thread_.join();
     // Deliver what the ended playback posted (its Stopped) before anything of the next one.
     foundation::RunLoop::main().runOnce(0);
+}
+
+void stop_playback_and_wait()
+{
+    if (CoreController* controller = core_controller_instance)
+        controller->performStop();
 }
 
 void CoreController::playbackStarted()

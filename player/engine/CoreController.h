@@ -3,7 +3,9 @@
 // turns the engine's bridge calls into the playback notifications and display-delegate calls.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -84,6 +86,9 @@ private:
     bool playFromBeginning_ = false;
     int lastPlayPosition_ = 0;
     std::thread thread_;
+    // doneMutex_ pairs threadDone_ with doneChanged_ for a wait that does not serve the main loop.
+    std::mutex doneMutex_;
+    std::condition_variable doneChanged_;
     std::atomic<bool> threadDone_ { true };
 };
 

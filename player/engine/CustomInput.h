@@ -1,6 +1,7 @@
 #pragma once
 // Inputs the library cannot open by itself: "smb://" through the shared SMB client context and
-// "mms://" through libmms. Each becomes an AVIOContext chosen by the URL's scheme.
+// "mms://" through libmms. Each becomes an AVIOContext chosen by the URL's scheme. Both can be
+// stopped while they wait for a server.
 
 #include <cstdint>
 
@@ -17,6 +18,8 @@ enum class CustomInputKind { None, Smb, Mms };
 CustomInputKind custom_input_kind(const char* url);
 
 // Opens `url` when its scheme is one of ours: 0 with *out set, negative (an AVERROR) on failure.
-int custom_input_open(const char* url, AVIOContext** out);
+// Every wait on the server looks at `interrupt` (the playback's), and gives up with AVERROR_EXIT
+// when it asks to; a call of libsmbclient that cannot be interrupted is left to end on its own.
+int custom_input_open(const char* url, AVIOContext** out, const AVIOInterruptCB* interrupt = nullptr);
 // Closes the input and frees the context; *io becomes null.
 void custom_input_close(AVIOContext** io);

@@ -27,9 +27,27 @@ constexpr const char* NETWORK_PROTOCOLS
 constexpr const char* LOCAL_PROTOCOLS = "file,crypto,data";
 constexpr const char* HTTP_USER_AGENT = "QuickTime";
 
+// A blocking open, read or seek returns once the playback is torn down, and an opening network
+// input once its time limit has passed.
 int demux_interrupt_cb(void* opaque)
 {
-    return static_cast<VideoState*>(opaque)->abort_request.load();
+    auto* is = static_cast<VideoState*>(opaque);
+    if (is->abort_request)
+        return 1;
+    int64_t deadline = is->open_deadline_us;
+    return deadline != 0 && now_micros() >= deadline;
+}
+
+bool open_timed_out(VideoState* is)
+{
+    int64_t deadline = is->open_deadline_us;
+    return !is->abort_request && deadline != 0 && now_micros() >= deadline;
+}
+
+void log_open_timeout(const std::string& shown)
+{
+    fprintf(stderr, "%s: no answer from the server within %lld s\n", shown.c_str(),
+        static_cast<long long>((engine_settings.network_open_limit_us + 999999) / 1000000));
 }
 
 void sleep_for(std::chrono::microseconds d)
@@ -66,11 +84,17 @@ int open_input(VideoState* is, const std::string& shown)
     ic->interrupt_callback.opaque = is;
 
     AVDictionary* options = nullptr;
-    if (custom_input_kind(is->filename) != CustomInputKind::None) {
-        int err = custom_input_open(is->filename, &is->custom_io);
+    bool custom = custom_input_kind(is->filename) != CustomInputKind::None;
+    if (custom || has_scheme(is->filename))
+        is->open_deadline_us = now_micros() + engine_settings.network_open_limit_us;
+    if (custom) {
+        int err = custom_input_open(is->filename, &is->custom_io, &ic->interrupt_callback);
         if (err < 0) {
             avformat_free_context(ic);
-            log_open_error(shown, err);
+            if (open_timed_out(is))
+                log_open_timeout(shown);
+            else
+                log_open_error(shown, err);
             return -1;
         }
         ic->pb = is->custom_io;
@@ -84,15 +108,23 @@ int open_input(VideoState* is, const std::string& shown)
     int err = avformat_open_input(&ic, is->filename, nullptr, &options);
     av_dict_free(&options);
     if (err < 0) {
-        log_open_error(shown, err);
+        if (open_timed_out(is))
+            log_open_timeout(shown);
+        else
+            log_open_error(shown, err);
         return -1;
     }
     is->ic = ic;
 
     if (avformat_find_stream_info(ic, nullptr) < 0) {
-        fprintf(stderr, "%s: could not find codec parameters\n", shown.c_str());
+        if (open_timed_out(is))
+            log_open_timeout(shown);
+        else
+            fprintf(stderr, "%s: could not find codec parameters\n", shown.c_str());
         return -1;
     }
+    // Open: from here on only a stop interrupts the input.
+    is->open_deadline_us = 0;
     if (ic->pb)
         ic->pb->eof_reached = 0;
     for (unsigned i = 0; i < ic->nb_streams; i++)

@@ -13,7 +13,8 @@ extern std::atomic<VideoState*> current_video_state;
 // held while waiting for the main thread.
 std::recursive_mutex& player_lock();
 
-// The engine settings (fixed defaults; the skip settings follow speed priority per start).
+// The engine settings (fixed defaults; the skip settings follow speed priority per start; the
+// tests shorten the network open limit).
 struct EngineSettings {
     int skip_frame = 0, skip_idct = 0, skip_loop = 0;
     int workaround_bugs = 1;
@@ -21,6 +22,8 @@ struct EngineSettings {
     int framedrop = 1;
     int lowres = 0;
     int rdftspeed_ms = 20;
+    // A network input that has not opened within this many microseconds ends the playback.
+    int64_t network_open_limit_us = 15'000'000;
 };
 extern EngineSettings engine_settings;
 

@@ -3,16 +3,19 @@
 #include <libsmbclient.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
 
 namespace {
 
+// The context's lock and the credentials live as long as the process: a call that the engine
+// stopped waiting for may still run in the client library while the process exits.
 std::recursive_mutex& context_mutex()
 {
-    static std::recursive_mutex mutex;
-    return mutex;
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
 }
 
 struct Credentials {
@@ -20,12 +23,16 @@ struct Credentials {
     std::string password;
 };
 
-// table_mutex guards the table; the callback runs inside library calls made under the context lock.
-std::mutex table_mutex;
+// table_mutex() guards the table; the callback runs inside library calls made under the context lock.
+std::mutex& table_mutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
 std::map<std::string, Credentials>& table()
 {
-    static std::map<std::string, Credentials> credentials;
-    return credentials;
+    static auto* credentials = new std::map<std::string, Credentials>;
+    return *credentials;
 }
 
 std::string server_key(const std::string& server)
@@ -56,7 +63,9 @@ void auth_callback(const char* server, const char* share, char* workgroup, int w
     copy_field(password, passwordLength, p);
 }
 
-int init_result = 1; // 1: not tried yet; guarded by the context lock
+// 1: not tried yet. Written under the context lock, read without it: a call left running by an
+// engine that stopped waiting holds that lock until the client library gives up.
+std::atomic<int> init_result { 1 };
 
 } // namespace
 
@@ -75,25 +84,24 @@ int smb_context_init()
 
 bool smb_context_initialized()
 {
-    auto lock = smb_context_lock();
     return init_result == 0;
 }
 
 void smb_set_server_credentials(const std::string& server, const std::string& user, const std::string& password)
 {
-    std::lock_guard lock(table_mutex);
+    std::lock_guard lock(table_mutex());
     table()[server_key(server)] = { user, password };
 }
 
 void smb_forget_server_credentials(const std::string& server)
 {
-    std::lock_guard lock(table_mutex);
+    std::lock_guard lock(table_mutex());
     table().erase(server_key(server));
 }
 
 bool smb_credentials_for(const std::string& server, std::string* user, std::string* password)
 {
-    std::lock_guard lock(table_mutex);
+    std::lock_guard lock(table_mutex());
     auto it = table().find(server_key(server));
     if (it == table().end()) {
         user->clear();

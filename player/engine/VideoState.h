@@ -54,6 +54,8 @@ struct VideoState {
     EngineEventQueue events;
 
     std::atomic<int> abort_request { 0 };
+    // While a network input opens: when the opening gives up (now_micros() time; 0: no limit).
+    std::atomic<int64_t> open_deadline_us { 0 };
     std::atomic<int> paused { 0 };
     int last_paused = 0;
     std::atomic<int> seek_req { 0 };

@@ -14,6 +14,7 @@
 #include "player/ui/MovieControlBar.h"
 #include "player/ui/MovieScreen.h"
 #include "player/ui/SubText.h"
+#include "player/video/TVOutManager.h"
 #include "shell/AppGlobals.h"
 #include "shell/Settings.h"
 #include "shell/UIStrings.h"
@@ -403,6 +404,10 @@ void RootLayerView::subChanChanged(ui::SegmentedControl& selector)
 
 void RootLayerView::playBackStopped(const foundation::Notification* notification)
 {
+    // A late Stopped of the playback this view replaces arrives while the controller still
+    // shows that playback's view: it is not this view's.
+    if (CoreController* controller = core_controller_instance.load(); controller && controller->dispDelegate() != this)
+        return;
     // The engine frees its picture buffer as the playback ends: the renderer lets go of it
     // before anything (a next item's format among them) can reach it again.
     dispLayer_->stop();
@@ -418,6 +423,9 @@ void RootLayerView::playBackStopped(const foundation::Notification* notification
 void RootLayerView::playeBackFinalized()
 {
     notifCenter_.removeObserver(this);
+    // The movie is over: its window on the external screen goes with it.
+    if (TVOutManager::running())
+        TVOutManager::sharedInstance().stopTVOut();
     if (current_movie_controller)
         current_movie_controller->dismiss(this);
 }

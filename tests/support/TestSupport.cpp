@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -53,13 +54,70 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string buildDir() { return getenv("ZV_BUILD_DIR"); }
+std::string buildDir()
+{
+    return getenv("ZV_BUILD_DIR");
+}
 
-std::string sourceDir() { return getenv("ZV_SOURCE_DIR"); }
+std::string sourceDir()
+{
+    return getenv("ZV_SOURCE_DIR");
+}
 
 std::string bundleDir()
 {
     return buildDir() + "/resources";
+}
+
+SilentListener::SilentListener()
+{
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 16) != 0
+        || getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 || pipe(stop_) != 0)
+        return;
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] {
+        for (;;) {
+            pollfd fds[2] = { { fd_, POLLIN, 0 }, { stop_[0], POLLIN, 0 } };
+            if (poll(fds, 2, -1) < 0 || fds[1].revents)
+                return;
+            int client = accept(fd_, nullptr, nullptr);
+            if (client >= 0) {
+                clients_.push_back(client);
+                accepted_++;
+            }
+        }
+    });
+}
+
+SilentListener::~SilentListener()
+{
+    if (thread_.joinable()) {
+        char stop = 0;
+        (void)!write(stop_[1], &stop, 1);
+        thread_.join();
+    }
+    for (int fd : { fd_, stop_[0], stop_[1] })
+        if (fd >= 0)
+            close(fd);
+    for (int client : clients_)
+        close(client);
+}
+
+std::string applicationPath()
+{
+    return buildDir() + "/zvplayer";
+}
+
+std::string applicationEnvironment(const std::string& dataHome)
+{
+    return "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true "
+           "LANGUAGE=en XDG_DATA_HOME='"
+        + dataHome + "' ";
 }
 
 int freeLoopbackPort()

@@ -1,7 +1,9 @@
 #pragma once
 // What many tests need: temporary folders, the build and source folders, running tools.
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -32,6 +34,33 @@ int freeLoopbackPort();
 // Raises this process's limit of open descriptors to at least `wanted`; false when the hard
 // limit is lower.
 bool raiseDescriptorLimit(unsigned long wanted);
+// A peer on a loopback port that accepts every connection and never answers: the server of a
+// stream that hangs. Connections stay open until it is destroyed.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    // The port, or -1 when it could not listen.
+    int port() const { return port_; }
+    // Connections accepted so far.
+    int accepted() const { return accepted_; }
+
+private:
+    int fd_ = -1;
+    int port_ = -1;
+    int stop_[2] = { -1, -1 };
+    std::atomic<int> accepted_ { 0 };
+    std::vector<int> clients_;
+    std::thread thread_;
+};
+
+// The real application's binary, and the environment its process tests run it in: headless, in
+// English, without audio, with the desktop's data folder (where it registers itself) at
+// `dataHome`. The GL driver's and fontconfig's own allocations at exit are not its leaks.
+std::string applicationPath();
+std::string applicationEnvironment(const std::string& dataHome);
 
 // Whether an executable is on PATH.
 bool haveTool(const std::string& name);

@@ -79,6 +79,19 @@ private:
     std::vector<char*> argv_;
 };
 
+// A window event as the desktop sends it, through the window system's queue; returns once the
+// main loop has served it.
+inline void sendWindowEvent(uint32_t windowID, SDL_WindowEventID what)
+{
+    SDL_Event event {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = windowID;
+    event.window.event = what;
+    SDL_PushEvent(&event);
+    foundation::RunLoop::main().runUntil(
+        [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0; }, 2);
+}
+
 // True when the two colours differ by at most `tolerance` in each channel.
 bool near(const UiHarness::Pixel& p, int r, int g, int b, int tolerance = 3);
 

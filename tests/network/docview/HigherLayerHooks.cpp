@@ -8,6 +8,10 @@ int cmd_stop()
     return 0;
 }
 
+void stop_playback_and_wait()
+{
+}
+
 void start_upnp_thread()
 {
 }

@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace enginetest {
 
@@ -86,6 +89,38 @@ void RecordingSubtitles::render_sub()
     for (int i = 0; i < subtitle_line_count; i++)
         text += std::string(i ? "|" : "") + subtitle_lines[i];
     shown.push_back(text);
+}
+
+CapturedOutput::CapturedOutput(const std::string& path)
+    : path_(path)
+{
+    fflush(stdout);
+    fflush(stderr);
+    savedOut_ = dup(1);
+    savedErr_ = dup(2);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    close(fd);
+}
+
+std::string CapturedOutput::text()
+{
+    restore();
+    return testsupport::readFile(path_);
+}
+
+void CapturedOutput::restore()
+{
+    if (savedOut_ < 0)
+        return;
+    fflush(stdout);
+    fflush(stderr);
+    dup2(savedOut_, 1);
+    dup2(savedErr_, 2);
+    close(savedOut_);
+    close(savedErr_);
+    savedOut_ = savedErr_ = -1;
 }
 
 void EngineTest::SetUp()

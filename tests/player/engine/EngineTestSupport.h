@@ -46,6 +46,22 @@ public:
     int clears = 0;
 };
 
+// Standard output and error of the process go to a file while it lives.
+class CapturedOutput {
+public:
+    explicit CapturedOutput(const std::string& path);
+    ~CapturedOutput() { restore(); }
+    CapturedOutput(const CapturedOutput&) = delete;
+    CapturedOutput& operator=(const CapturedOutput&) = delete;
+    // Ends the capture and returns what was written.
+    std::string text();
+
+private:
+    void restore();
+    std::string path_;
+    int savedOut_ = -1, savedErr_ = -1;
+};
+
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -27,45 +27,6 @@ bool accepts(int port)
     return ok;
 }
 
-// Standard output and error of the process go to a file while it lives.
-class CapturedOutput {
-public:
-    explicit CapturedOutput(const std::string& path)
-        : path_(path)
-    {
-        fflush(stdout);
-        fflush(stderr);
-        savedOut_ = dup(1);
-        savedErr_ = dup(2);
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        close(fd);
-    }
-    ~CapturedOutput() { restore(); }
-    std::string text()
-    {
-        restore();
-        return testsupport::readFile(path_);
-    }
-
-private:
-    void restore()
-    {
-        if (savedOut_ < 0)
-            return;
-        fflush(stdout);
-        fflush(stderr);
-        dup2(savedOut_, 1);
-        dup2(savedErr_, 2);
-        close(savedOut_);
-        close(savedErr_);
-        savedOut_ = savedErr_ = -1;
-    }
-    std::string path_;
-    int savedOut_ = -1, savedErr_ = -1;
-};
-
 class HttpInput : public EngineTest {
 protected:
     void SetUp() override

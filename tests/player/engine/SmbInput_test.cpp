@@ -1,6 +1,7 @@
 #include "tests/player/engine/EngineTestSupport.h"
 
 #include "player/engine/CustomInput.h"
+#include "player/engine/EngineGlobals.h"
 #include "player/engine/PlayerCommands.h"
 #include "player/engine/SmbClientContext.h"
 
@@ -107,6 +108,34 @@ TEST_F(SmbInput, MissingFileOrShareStopsCleanly)
         EXPECT_EQ(notifications, (std::vector<std::string> { ZvPlayOpenedNotification, ZvPlaylayStoppedNotification }))
             << path;
     }
+}
+
+// A server that accepts and never answers holds neither a stop nor the opening: the client
+// library's call is left to end on its own.
+TEST_F(SmbInput, AServerThatNeverAnswersCanBeStoppedAndTimesOut)
+{
+    auto silent = std::make_unique<testsupport::SilentListener>();
+    ASSERT_GT(silent->port(), 0);
+    const std::string url = "smb://127.0.0.1:" + std::to_string(silent->port()) + "/private/clip.mp4";
+    const int64_t savedLimit = engine_settings.network_open_limit_us;
+
+    engine_settings.network_open_limit_us = int64_t(3600) * 1000000;
+    start(url);
+    ASSERT_TRUE(waitFor([&] { return silent->accepted() > 0; }));
+    player_request_quit();
+    EXPECT_TRUE(waitStopped(60)) << "the stop did not end the opening";
+
+    engine_settings.network_open_limit_us = 300000;
+    notifications.clear();
+    CapturedOutput output(*home / "output.log");
+    EXPECT_TRUE(playToEnd(url, 0, 60));
+    std::string log = output.text();
+    engine_settings.network_open_limit_us = savedLimit;
+    // Once the server hangs up, the calls the engine walked away from end and free the client.
+    silent.reset();
+    (void)smb_context_lock();
+    EXPECT_EQ(notifications, (std::vector<std::string> { ZvPlayOpenedNotification, ZvPlaylayStoppedNotification }));
+    EXPECT_NE(log.find("no answer from the server within 1 s"), std::string::npos) << log;
 }
 
 TEST_F(SmbInput, SizeSeeksAndEndOfFile)

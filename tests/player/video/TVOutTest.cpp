@@ -189,12 +189,12 @@ TEST(TVOutWindows, MirrorsOnTheExternalScreenUntilItDisconnects)
     tv.setDisplay(make_window_system_display());
     Frame red(64, 36, 81, 90, 240);
     tv.updateTVOut2StrideWidthHeight(red.planes, red.strides, red.width, red.height);
-    // The simulated screen offers 800x600 and the usual sizes up to 1920x1080.
-    EXPECT_EQ(tv.TV_W(), 1920);
-    EXPECT_EQ(tv.TV_H(), 1080);
+    // The screen offers its own size and smaller ones: the output opens at the size asked.
+    EXPECT_EQ(tv.TV_W(), 800);
+    EXPECT_EQ(tv.TV_H(), 600);
     EXPECT_EQ(ui::Window::keyWindow(), device) << "touches keep going to the device";
     ui::Screen* external = ui::Screen::screens()[1];
-    EXPECT_EQ(external->currentMode().size.width, 1920);
+    EXPECT_EQ(external->currentMode().size, (ui::Size { 800, 600 }));
 
     ui::Window* output = nullptr;
     for (ui::Window* w : ui::Window::allWindows())
@@ -206,7 +206,8 @@ TEST(TVOutWindows, MirrorsOnTheExternalScreenUntilItDisconnects)
     output->display();
     int width = 0, height = 0;
     std::vector<uint8_t> pixels = output->readPixels(&width, &height);
-    ASSERT_GT(width, 0);
+    ASSERT_EQ(width, 800);
+    ASSERT_EQ(height, 600);
     ASSERT_EQ(pixels.size(), size_t(width) * height * 4);
     // The picture fills the whole window.
     for (auto [x, y] :

@@ -2,14 +2,18 @@
 // temporary container with recording panes and hooks.
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "shell/LifecycleHooks.h"
 #include "shell/PathTable.h"
 #include "shell/SavedList.h"
 #include "shell/app.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiHarness.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +52,10 @@ int cmd_stop()
 {
     calls.push_back("cmd_stop");
     return 0;
+}
+void stop_playback_and_wait()
+{
+    calls.push_back("stop_playback_and_wait");
 }
 void start_upnp_thread()
 {
@@ -180,4 +188,64 @@ TEST_F(AppTest, WindowShowsTheSplitContainerWithItsTwoPanes)
     // The divider at the split position is black.
     EXPECT_EQ(at(332, 300)[0], 0);
     EXPECT_EQ(at(332, 300)[1], 0);
+}
+
+// An unfocused window is still seen: only hiding or minimising it resigns, showing it again
+// activates, and closing it resigns, then ends the playback and terminates.
+TEST_F(AppTest, WindowVisibilityNotFocusDrivesTheLifeCycle)
+{
+    ui::Application& application = launch();
+    // No network item was opened: resigning stops nothing.
+    ASSERT_TRUE(set_current_media_path(""));
+    const uint32_t window = app_delegate->window()->windowID();
+    struct Step {
+        SDL_WindowEventID event;
+        bool active;
+    };
+    const Step steps[] = {
+        { SDL_WINDOWEVENT_FOCUS_LOST, true },
+        { SDL_WINDOWEVENT_MINIMIZED, false },
+        { SDL_WINDOWEVENT_FOCUS_GAINED, false },
+        { SDL_WINDOWEVENT_RESTORED, true },
+        { SDL_WINDOWEVENT_HIDDEN, false },
+        { SDL_WINDOWEVENT_SHOWN, true },
+        { SDL_WINDOWEVENT_FOCUS_LOST, true },
+    };
+    for (const Step& step : steps) {
+        testsupport::sendWindowEvent(window, step.event);
+        EXPECT_EQ(application.isActive(), step.active) << "after window event " << int(step.event);
+        EXPECT_EQ(app_in_background, step.active ? 0 : 1) << "after window event " << int(step.event);
+    }
+    EXPECT_EQ(count("willBeInactive"), 2u);
+
+    calls.clear();
+    testsupport::sendWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
+    EXPECT_TRUE(application.isTerminated());
+    EXPECT_EQ(calls,
+        (std::vector<std::string> { "willBeInactive", "upnp_request_stop", "smb_browser_pop_on_resign", "refreshUPnP2",
+            "stop_playback_and_wait" }));
+}
+
+// The external screen's window has a life of its own: its focus is nothing to the application,
+// and closing it unplugs that screen without quitting.
+TEST_F(AppTest, TheExternalScreensWindowEventsStayWithThatScreen)
+{
+    ui::Application& application = launch();
+    ui::Screen* external = ui::Screen::connectExternalScreen({ 640, 480 });
+    auto output = std::make_unique<ui::Window>(ui::Rect {}, external);
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, ui::ScreenDidDisconnectNotification, [&](const foundation::Notification&) { output.reset(); });
+    output->makeKeyAndVisible();
+    app_delegate->window()->makeKeyAndVisible();
+    const uint32_t id = output->windowID();
+    calls.clear();
+    for (SDL_WindowEventID event :
+        { SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_CLOSE })
+        testsupport::sendWindowEvent(id, event);
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_TRUE(application.isActive());
+    EXPECT_FALSE(application.isTerminated());
+    EXPECT_TRUE(calls.empty()) << ::testing::PrintToString(calls);
+    EXPECT_EQ(ui::Screen::screens().size(), 1u);
+    EXPECT_EQ(output, nullptr);
 }

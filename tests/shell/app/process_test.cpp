@@ -1,6 +1,7 @@
 // The real application as a process: first and second start, the screenshot, SIGTERM, and
 // a container whose paths do not fit the path table.
 
+#include "tests/shell/app/RunningApp.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,13 @@ namespace {
 
 std::string app()
 {
-    return testsupport::buildDir() + "/zvplayer";
+    return testsupport::applicationPath();
 }
 
-// The GL driver's and fontconfig's own allocations at exit are not the application's leaks.
-std::string env()
+// Headless, with the desktop registration kept inside the test's folder.
+std::string env(const testsupport::TempDir& dir)
 {
-    return "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true LANGUAGE=en ";
+    return testsupport::applicationEnvironment(dir / "data");
 }
 
 // Every path under `root` with its size and modification time.
@@ -56,7 +57,7 @@ TEST(AppProcess, FirstStartBuildsTheContainerAndASecondStartChangesNothing)
 {
     testsupport::TempDir dir;
     std::string home = dir / "home", shot = dir / "shot.png";
-    std::string command = env() + app() + " --home " + home + " --screenshot " + shot + " 2>&1";
+    std::string command = env(dir) + app() + " --home " + home + " --screenshot " + shot + " 2>&1";
     std::string output;
     ASSERT_EQ(testsupport::run(command, &output), 0) << output;
     for (const char* folder :
@@ -80,38 +81,57 @@ TEST(AppProcess, PhoneIdiomOpensAPortraitWindow)
     std::string output;
     ASSERT_EQ(
         testsupport::run(
-            env() + app() + " --home " + (dir / "home") + " --idiom phone --screenshot " + shot + " 2>&1", &output),
+            env(dir) + app() + " --home " + (dir / "home") + " --idiom phone --screenshot " + shot + " 2>&1", &output),
         0)
         << output;
     EXPECT_EQ(pngSize(testsupport::readFile(shot)), std::make_pair(320u, 480u));
 }
 
-TEST(AppProcess, SigtermResignsAndEndsCleanly)
+// SIGTERM resigns and terminates, also while an item opens or plays: the playback stops while its
+// screens live, and the process ends with status 0 (it used to abort, or to hang on an MMS
+// server that never answers).
+TEST(AppProcess, QuittingWhileAnItemOpensOrPlaysEndsCleanly)
 {
-    testsupport::TempDir dir;
-    std::string log = dir / "log";
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::string command = env() + "exec " + app() + " --home " + (dir / "home") + " >" + log + " 2>&1";
-        execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
-        _exit(127);
+    std::string clip = testsupport::generatedMedia("app-quit-clip.mkv",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=30 -f lavfi -i sine=duration=30 -c:v libx264 -c:a aac");
+    testsupport::SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    const std::string port = std::to_string(silent.port());
+    struct Case {
+        const char* what;
+        std::string item; // a Documents path (copied in) or a URL
+        bool network;
+        const char* ready; // what the log says once the item is under way
+    };
+    const Case cases[] = {
+        { "nothing playing", "", false, "LANG =" },
+        { "http stream opening", "zvp://http://127.0.0.1:" + port + "/x.ts", true, "handleOpenURL" },
+        { "mms stream opening", "zvp://mms://127.0.0.1:" + port + "/x", true, "handleOpenURL" },
+        { "local movie playing", "Documents/Media/clip.mkv", false, "Input #0" },
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        std::string home = dir / "home";
+        std::string item = c.item;
+        if (!c.network && !item.empty()) {
+            fs::create_directories(home + "/Documents/Media");
+            fs::copy_file(clip, home + "/" + c.item);
+            item = home + "/" + c.item;
+        }
+        int acceptedBefore = silent.accepted();
+        std::string arguments = "--home '" + home + "'" + (item.empty() ? "" : " '" + item + "'");
+        apptest::RunningApp running(dir / "data", arguments, dir / "log");
+        ASSERT_TRUE(running.waitForLog(c.ready)) << c.what << ": " << running.log();
+        if (c.network)
+            ASSERT_TRUE(running.waitFor([&] { return silent.accepted() > acceptedBefore; })) << c.what;
+        running.signal(SIGTERM);
+        ASSERT_TRUE(running.waitExit()) << c.what << ": still running after SIGTERM\n" << running.log();
+        ASSERT_TRUE(WIFEXITED(running.status())) << c.what << ": " << running.log();
+        EXPECT_EQ(WEXITSTATUS(running.status()), 0) << c.what << ": " << running.log();
+        std::string log = running.log();
+        EXPECT_NE(log.find("received SIGTERM"), std::string::npos) << c.what;
+        EXPECT_EQ(log.find("terminate called"), std::string::npos) << c.what << ": " << log;
     }
-    // Wait until launch has written its first log line, then ask it to end.
-    for (int i = 0; i < 200 && testsupport::readFile(log).find("LANG =") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "the application did not end after SIGTERM";
-    }
-    ASSERT_TRUE(WIFEXITED(status)) << testsupport::readFile(log);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(testsupport::readFile(log).find("received SIGTERM"), std::string::npos);
 }
 
 TEST(AppProcess, AContainerWhosePathsDoNotFitStopsStartUpWithAMessage)
@@ -120,7 +140,8 @@ TEST(AppProcess, AContainerWhosePathsDoNotFitStopsStartUpWithAMessage)
     std::string home = dir.path() + "/" + std::string(120, 'h');
     std::string output;
     EXPECT_NE(
-        testsupport::run(env() + app() + " --home " + home + " --screenshot " + (dir / "s.png") + " 2>&1", &output), 0);
+        testsupport::run(env(dir) + app() + " --home " + home + " --screenshot " + (dir / "s.png") + " 2>&1", &output),
+        0);
     EXPECT_NE(output.find("documents_dir"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(home + "/Documents/Media"));
 }

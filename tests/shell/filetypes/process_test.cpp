@@ -17,11 +17,8 @@ TEST(OpenAtStartProcess, ItemsOnTheCommandLineAreCheckedRecordedAndLoggedSafely)
     fs::create_directories(home + "/Documents/Media");
     testsupport::writeFile(clip, "not really a movie");
 
-    // The GL driver's and fontconfig's own allocations at exit are not the application's leaks.
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true "
-                                "LANGUAGE=en "
-        + testsupport::buildDir() + "/zvplayer --home " + home + " --screenshot " + shot
-        + " 'zvp://http://127.0.0.1:9/live' '" + clip
+    const std::string command = testsupport::applicationEnvironment(dir / "data") + testsupport::applicationPath()
+        + " --home " + home + " --screenshot " + shot + " 'zvp://http://127.0.0.1:9/live' '" + clip
         + "' 'zvp:///etc/passwd'"
           " 'zvp://http://user:secret@127.0.0.1:9/x?token=t' 2>&1";
     std::string output;
