@@ -166,8 +166,10 @@ bool N4FileAccordionDatasourceManager::deleteFileAtIndex(int row)
 
 N4FileRef N4FileAccordionDatasourceManager::directoryToInsertFileAtIndex(int row)
 {
+    // Without a row the new item goes to the top of Documents: beside it, it would be out of
+    // the tree's reach, and so of the user's, from the next start on.
     if (row < 0)
-        return rootDirectory_;
+        row = home_ ? rowOfNode(home_) : -1;
     N4FileRef node = nodeAtRow(row);
     if (!node)
         return nullptr;

@@ -39,7 +39,7 @@ public:
 private:
     enum class Creation { directory, file };
 
-    // The folder that receives a new entry for `row`: the root for a negative row, a folder
+    // The folder that receives a new entry for `row`: Documents for a negative row, a folder
     // row (expanded first when collapsed), or the folder holding a file row.
     N4FileRef directoryToInsertFileAtIndex(int row);
     bool create(int row, const std::string& name, Creation kind);

@@ -461,17 +461,22 @@ TEST_F(TreeTest, CreatingInACollapsedFolderExpandsItThenAppendsTheNewRowUnsorted
     EXPECT_EQ(outline(source), Names({ "Documents", "  new", "  x", "  y" }));
 }
 
-TEST_F(TreeTest, WithNoRowSelectedANewFolderGoesBesideDocumentsAfterAllShownRows)
+TEST_F(TreeTest, WithNoRowSelectedNewItemsGoToTheTopOfDocuments)
 {
     mkdirs("Documents/Media");
     auto& source = open();
-    expand("Documents");
-    table.reports.clear();
+    // Documents still collapsed: it opens first, so the new row shows among its children.
     ASSERT_TRUE(source.createDirectoryAtIndexWithName(-1, "Top"));
-    EXPECT_EQ(table.reports, std::vector<Report>({ inserted({ 2 }) }));
-    EXPECT_EQ(outline(source), Names({ "Documents", "  Media", "Top" }));
-    EXPECT_EQ(source.nodeAtRow(2)->fullName(), path("Top"));
-    EXPECT_TRUE(fs::is_directory(path("Top")));
+    EXPECT_EQ(table.reports, std::vector<Report>({ inserted({ 1 }), inserted({ 2 }) }));
+    EXPECT_EQ(outline(source), Names({ "Documents", "  Media", "  Top" }));
+    EXPECT_EQ(source.nodeAtRow(2)->fullName(), path("Documents/Top"));
+    EXPECT_TRUE(fs::is_directory(path("Documents/Top")));
+    EXPECT_FALSE(fs::exists(path("Top")));
+
+    table.reports.clear();
+    ASSERT_TRUE(source.createFileAtIndexWithName(-1, "notes.txt"));
+    EXPECT_TRUE(fs::is_regular_file(path("Documents/notes.txt")));
+    EXPECT_EQ(outline(source), Names({ "Documents", "  Media", "  Top", "  notes.txt" }));
     expectConsistent(source);
 }
 
