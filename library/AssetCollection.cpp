@@ -117,10 +117,7 @@ void AssetCollection::refreshUPnP()
         bool known = std::any_of(current.begin(), current.end(), [&](const auto& a) { return a->path() == title; });
         if (known)
             continue;
-        // Servers that leave the extension out of the title still give it in the address.
-        std::string ext = lowered_extension(title);
-        if (!ImageAsset::isPictureType(ext) && !is_playable_extension(ext))
-            ext = lowered_url_extension(upnp_entry_text(entry, "url"));
+        std::string ext = server_item_extension(entry);
         if (ImageAsset::isPictureType(ext) || is_playable_extension(ext))
             addAsset(std::make_shared<ImageAsset>(title, entry));
     }

@@ -75,11 +75,9 @@ std::optional<std::string> DetailViewController::stepEP(int step)
     if (currentPlayIndex_ < 0 || static_cast<std::size_t>(currentPlayIndex_) >= items.size())
         return std::nullopt;
     const ImageAsset& item = *items[static_cast<std::size_t>(currentPlayIndex_)];
-    std::string url = upnp_entry_text(item.upnp(), "url");
-    std::string ext = item.upnp() ? lowered_url_extension(url) : lowered_extension(item.path());
-    if (!is_playable_extension(ext))
+    if (!is_playable_extension(item.typeExtension()))
         return std::nullopt;
-    lastPlayedPath_ = item.upnp() ? url : item.path();
+    lastPlayedPath_ = item.upnp() ? upnp_entry_text(item.upnp(), "url") : item.path();
     coreControl_->playMediaFrom(lastPlayedPath_, 0);
     return lastPlayedPath_;
 }
