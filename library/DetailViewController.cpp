@@ -1,9 +1,9 @@
 #include "library/DetailViewController.h"
 
 #include "library/DetailFolders.h"
-#include "library/LibraryLaunchers.h"
 #include "library/DetailSorterViewController.h"
 #include "library/ImageAsset.h"
+#include "library/LibraryLaunchers.h"
 #include "library/N4File.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
@@ -147,8 +147,8 @@ void DetailViewController::setup()
     customBtn_->setTitleColor(ui::Color::black());
     customBtn_->setTitle(grid_style_title(0));
     customBtn_->titleLabel()->setFont(gfx::Font::systemFont(kStyleButtonFontSize));
-    customBtn_->addTarget(this,
-        [this](ui::Control& sender, const ui::Event* event) { toggleAssetStyleEvent(&sender, event); },
+    customBtn_->addTarget(
+        this, [this](ui::Control& sender, const ui::Event* event) { toggleAssetStyleEvent(&sender, event); },
         ui::ControlEventTouchUpInside);
     customBtn_->setFrame({ 0, 0, kStyleButtonSize.width, kStyleButtonSize.height });
     wrappedItem_->setCustomView(customBtn_);
@@ -181,7 +181,8 @@ void DetailViewController::moveSettingFiles()
     copy_bundle_resource_if_missing("upload", "html", stringByAppendingPathComponent(homePath_, "upload.html"));
     copy_bundle_resource_if_missing("weblogo", "jpg", stringByAppendingPathComponent(savePath_, "weblogo.jpg"));
     for (const char* name : { "Files", "Videos", "Music", "Pictures" })
-        copy_bundle_resource_if_missing(name, "dict", stringByAppendingPathComponent(savePath_, name + std::string(".dict")));
+        copy_bundle_resource_if_missing(
+            name, "dict", stringByAppendingPathComponent(savePath_, name + std::string(".dict")));
 
     fileInfo_ = std::make_unique<FileInfoStore>(savePath_);
     fileInfo_->load();
@@ -244,6 +245,7 @@ void DetailViewController::viewDidAppear(bool)
 void DetailViewController::configureView()
 {
     resizeAssetView();
+    setBarItems();
 }
 
 void DetailViewController::handleSwipeFrom(ui::SwipeGestureRecognizer&)
@@ -391,6 +393,13 @@ void DetailViewController::splitViewControllerWillChangeSplitOrientationToVertic
 void DetailViewController::splitViewControllerWillMoveSplitToPosition(MGSplitViewController&, float)
 {
     foundation::NSLog("splitViewController:willMoveSplitToPosition:");
+}
+
+void DetailViewController::splitViewControllerDidLayoutSubviews(MGSplitViewController&)
+{
+    // What configureView does, without asking the screens that refresh the pane to do it.
+    resizeAssetView();
+    setBarItems();
 }
 
 std::optional<float> DetailViewController::splitViewControllerConstrainSplitPositionSplitViewSize(

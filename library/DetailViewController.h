@@ -5,14 +5,14 @@
 // the pane's media area is the black scroller below the toolbar.
 
 #include "library/AssetCollection.h"
-#include "library/AssetCollectionViewDelegate.h"
-#include "library/AssetTableViewDelegate.h"
-#include "library/Mp4PlayerController.h"
-#include "library/SlidesShowController.h"
 #include "library/AssetCollectionView.h"
+#include "library/AssetCollectionViewDelegate.h"
 #include "library/AssetTableView.h"
+#include "library/AssetTableViewDelegate.h"
 #include "library/DetailSorterViewControllerDelegate.h"
 #include "library/FileInfoStore.h"
+#include "library/Mp4PlayerController.h"
+#include "library/SlidesShowController.h"
 #include "library/UPnPMediaItem.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -185,6 +185,10 @@ public:
     void splitViewControllerWillMoveSplitToPosition(MGSplitViewController&, float) override;
     std::optional<float> splitViewControllerConstrainSplitPositionSplitViewSize(
         MGSplitViewController&, float proposed, ui::Size) override;
+    // The master moved, showed, hid or changed side: the pane's content follows.
+    void splitViewControllerDidLayoutSubviews(MGSplitViewController&) override;
+    // How much of the pane's leading side the master covers now.
+    float masterCover();
 
     // Grid-style menus: the phone's popover menu and the tablet's popover.
     void sgPopoverModalOptionControllerOptionSelected(SGPopoverModalOptionController&, int option) override;
