@@ -652,6 +652,11 @@ void N4AccordionViewController::removeFromEditlist(const std::string& path)
     updateButtons();
 }
 
+bool N4AccordionViewController::editListContains(const std::string& path) const
+{
+    return std::find(editList_.begin(), editList_.end(), path) != editList_.end();
+}
+
 void N4AccordionViewController::undoCutDel()
 {
     if (cutPressed_)

@@ -99,6 +99,7 @@ public:
     // Edit list.
     void addToEditlist(const std::string& path) override;
     void removeFromEditlist(const std::string& path) override;
+    bool editListContains(const std::string& path) const override;
     // Empties the list unless a cut is pending.
     void undoCutDel();
     void onCut();

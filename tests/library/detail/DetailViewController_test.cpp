@@ -5,8 +5,10 @@
 #include "library/DetailViewController.h"
 #include "library/LibraryLaunchers.h"
 #include "library/LibraryLayouts.h"
+#include "library/N4AccordionViewController.h"
 #include "library/N4File.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 #include "player/engine/CoreController.h"
@@ -409,6 +411,68 @@ TEST(DetailLayoutTest, ThePaneShowsEverythingBesideTheMasterAndReflowsWhenTheMas
     pane.harness.settle();
     ASSERT_FALSE(split->isMasterBeforeDetail());
     expectBeside(0, W - moved, "master after the pane");
+}
+
+TEST(DetailLayoutTest, ATickLastsThroughEveryRebuildOfTheGridAndTheNextTapUnticks)
+{
+    PaneWithFolder pane({ "alpha.mp4", "beta.mkv" });
+    auto* detail = pane.detail.get();
+    auto tree = std::dynamic_pointer_cast<N4AccordionViewController>(app_delegate->rootViewController());
+    ASSERT_TRUE(tree);
+    const std::string alpha = pane.folder + "/alpha.mp4";
+    auto cellOf = [&](const std::string& name) -> AssetCollectionViewNode* {
+        for (const auto& node : detail->assetCollectionView()->nodes())
+            if (node->asset()->filename() == name)
+                return node.get();
+        return nullptr;
+    };
+    auto tap = [&](const std::string& name) {
+        ui::View* slide = cellOf(name)->rootView();
+        pane.harness.tap(slide->convertPointToView({ 80, 130 }, nullptr));
+        pane.harness.runFor(0.5);
+    };
+    auto shownTicked = [&](const std::string& name) {
+        AssetCollectionViewNode* cell = cellOf(name);
+        bool box = cell->titleCheckBox()->currentImage() == ui::Image::imageNamed("checkBoxChecked.png");
+        EXPECT_EQ(box, !cell->playBox()->isHidden()) << name;
+        return box;
+    };
+    tap("alpha.mp4");
+    ASSERT_TRUE(tree->editListContains(alpha));
+    ASSERT_TRUE(shownTicked("alpha.mp4"));
+
+    struct Case {
+        const char* rebuild;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        { "a search keystroke",
+            [&] {
+                ui::Rect field = detail->searchBar()->frameInWindow();
+                pane.harness.tap({ field.midX(), field.midY() });
+                pane.harness.typeText("a");
+                pane.harness.settle();
+            } },
+        { "to the list and back",
+            [&] {
+                pane.tapSegment(detail->listSegmentedControl(), 0);
+                pane.tapSegment(detail->listSegmentedControl(), 1);
+            } },
+        { "the folder shown afresh", [&] { detail->reloadAssetCollection(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rebuild);
+        c.run();
+        pane.harness.settle();
+        ASSERT_TRUE(cellOf("alpha.mp4") && cellOf("beta.mkv"));
+        EXPECT_TRUE(shownTicked("alpha.mp4"));
+        EXPECT_FALSE(shownTicked("beta.mkv"));
+        EXPECT_TRUE(tree->editListContains(alpha));
+    }
+    // The cell agrees with the list, so a tap takes the item off it.
+    tap("alpha.mp4");
+    EXPECT_FALSE(tree->editListContains(alpha));
+    EXPECT_FALSE(shownTicked("alpha.mp4"));
 }
 
 TEST(DetailLayoutTest, TheListControlSwitchesBetweenGridAndListAndTheShownViewGetsTheCollection)
