@@ -1,6 +1,7 @@
 #include "library/AssetCollection.h"
 
 #include "library/MediaNames.h"
+#include "library/PrivateFolderLock.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
@@ -127,7 +128,10 @@ void AssetCollection::refreshLocal()
 {
     auto& fm = foundation::FileManager::defaultManager();
     auto current = assets();
-    auto names = fm.contentsOfDirectoryAtPath(*rootPath_).value_or(std::vector<std::string> {});
+    // The private folder lists nothing while it is locked, wherever the request comes from.
+    auto names = is_locked_away(*rootPath_)
+        ? std::vector<std::string> {}
+        : fm.contentsOfDirectoryAtPath(*rootPath_).value_or(std::vector<std::string> {});
     std::vector<std::shared_ptr<ImageAsset>> vanished;
     std::vector<std::string> fresh;
     for (const auto& name : names) {

@@ -5,7 +5,9 @@
 #include "library/ImageAsset.h"
 #include "library/LibraryLaunchers.h"
 #include "library/N4File.h"
+#include "library/PrivateFolderLock.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
@@ -15,6 +17,7 @@
 #include "shell/PathTable.h"
 #include "shell/SGPopoverController.h"
 #include "shell/SGPopoverModalOptionController.h"
+#include "shell/Settings.h"
 #include "shell/SettingsViewController.h"
 #include "shell/UIStrings.h"
 #include "shell/app.h"
@@ -39,6 +42,7 @@ DetailViewController::~DetailViewController()
         detail_screen = nullptr;
     if (detail_playback_host == this)
         detail_playback_host = nullptr;
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void DetailViewController::loadView()
@@ -99,6 +103,8 @@ void DetailViewController::viewDidLoad()
     setup();
     // Files handed over by other screens and the URL scheme open here.
     register_file_openers(std::dynamic_pointer_cast<FileOpeners>(shared_from_this()));
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, kPrivateFolderLockedNotification, [this](const foundation::Notification&) { privateFolderLocked(); });
 }
 
 void DetailViewController::setup()
@@ -210,7 +216,24 @@ void DetailViewController::upnpFolderChanged(std::vector<UPnPMediaItem> items)
 
 void DetailViewController::reloadAssetCollection()
 {
-    showCollection(std::make_shared<AssetCollection>(currentDir_));
+    showCollection(currentDir_.empty() ? nullptr : std::make_shared<AssetCollection>(currentDir_));
+}
+
+void DetailViewController::privateFolderLocked()
+{
+    auto viewer = viewer_.lock();
+    if (viewer && viewer->presentingViewController() && is_locked_away(viewedPath_)) {
+        if (coreControl_->isPlaying())
+            coreControl_->performStop();
+        // Not animated: nothing of the folder stays on screen, not even fading out.
+        if (ui::ViewController* on = viewer->presentingViewController())
+            on->dismissViewControllerAnimated(false);
+    }
+    const auto* root = assetCollection_ ? &assetCollection_->rootURL() : nullptr;
+    if (root && *root && is_locked_away(**root)) {
+        currentDir_.clear();
+        showCollection(nullptr);
+    }
 }
 
 void DetailViewController::writeSnapshotToFileImg(foundation::Dictionary record, const gfx::Image* img)

@@ -138,7 +138,8 @@ void DetailViewController::showCollection(std::shared_ptr<AssetCollection> colle
         else
             assetCollectionView_->setAssetCollection(assetCollection_);
     }
-    assetCollection_->startRefresh();
+    if (assetCollection_)
+        assetCollection_->startRefresh();
     resizeAssetView();
 }
 

@@ -33,6 +33,10 @@ public:
     bool createFileAtIndexWithName(int row, const std::string& name) override;
     bool duplicateFileAtIndexWithName(int row, const std::string& name) override;
 
+    // Takes away the rows of folders that the lock now hides, with every row shown below them,
+    // and reports each removed row.
+    void removeLockedRows();
+
     // Whether `name` is one path component: not empty, not "." or "..", no "/" and no NUL.
     static bool isSingleComponent(const std::string& name);
 
