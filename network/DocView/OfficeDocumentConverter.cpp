@@ -163,9 +163,16 @@ OfficeDocumentConverter::Result OfficeDocumentConverter::convert(
         return result;
     }
 
-    // Its own profile, so neither a running office suite nor an earlier run takes part.
-    std::vector<std::string> args { kProgram, "-env:UserInstallation=file://" + work.path() + "/profile", "--headless",
+    // Its own profile, so neither a running office suite nor an earlier run takes part. The
+    // profile is named by a file URL, escaped like any other.
+    gchar* profile = g_filename_to_uri((work.path() + "/profile").c_str(), nullptr, nullptr);
+    if (!profile) {
+        foundation::NSLog("documents: no profile address for %s", work.path().c_str());
+        return result;
+    }
+    std::vector<std::string> args { kProgram, std::string("-env:UserInstallation=") + profile, "--headless",
         "--norestore", "--nologo", "--nolockcheck", "--convert-to", "pdf", "--outdir", output, input };
+    g_free(profile);
     std::vector<char*> argv;
     for (auto& arg : args)
         argv.push_back(arg.data());
