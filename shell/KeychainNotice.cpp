@@ -9,15 +9,20 @@
 #include <memory>
 #include <string>
 
-std::string keychain_notice_message(const std::string& path, bool kept)
+namespace {
+
+// The alert's text for a file set aside at `path` (`kept`: left in place, nothing is stored).
+std::string keychainNoticeMessage(const std::string& path, bool kept)
 {
     const std::string file = foundation::lastPathComponent(path);
     if (kept)
-        return "The saved passwords could not be read, and their file " + file
-            + " is left as it is: no new password can be saved until it is moved away.";
-    return "The saved passwords could not be read. Their file was kept as " + file
-        + "; server passwords and the private folder's passcode have to be entered again.";
+        return "The saved passwords (servers, private folder) could not be read. Their file " + file
+            + " is left as it is, and no password can be saved until it is moved away.";
+    return "The saved passwords (servers, private folder) could not be read. Their file was kept as " + file
+        + " so that it can be restored; passwords entered from now on are saved afresh.";
 }
+
+} // namespace
 
 void watch_keychain_notices()
 {
@@ -28,7 +33,7 @@ void watch_keychain_notices()
         // alert waits for the main loop.
         foundation::NotificationCenter::defaultCenter().addObserver(
             &watching, security::KeychainSetAsideNotification, [](const foundation::Notification& notification) {
-                std::string message = keychain_notice_message(notification.userInfo.count("path")
+                std::string message = keychainNoticeMessage(notification.userInfo.count("path")
                         ? notification.userInfo.at("path").stringValue()
                         : std::string(),
                     notification.userInfo.count("kept") && notification.userInfo.at("kept").boolValue());
