@@ -1,6 +1,7 @@
 #include "library/Asset.h"
 
 #include "library/DetailViewController.h"
+#include "library/MediaNames.h"
 #include "platform/foundation/FileManager.h"
 
 #include <cstdio>
@@ -23,6 +24,11 @@ Asset::Asset(std::string path, UPnPMediaItem upnp)
 std::string Asset::filename() const
 {
     return foundation::lastPathComponent(path_);
+}
+
+std::string Asset::typeExtension() const
+{
+    return upnp_ ? server_item_extension(upnp_) : lowered_extension(path_);
 }
 
 std::string Asset::timeText(int seconds)

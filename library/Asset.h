@@ -25,6 +25,9 @@ public:
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     const UPnPMediaItem& upnp() const { return upnp_; }
+    // The lower-case extension that decides how the item opens: the file's own, or a server
+    // item's by server_item_extension.
+    std::string typeExtension() const;
 
     // Resume position in whole percent and in seconds.
     int pos() const { return lastPlayPosition_; }

@@ -1,6 +1,7 @@
 #include "library/AssetCollection.h"
 
 #include "library/MediaNames.h"
+#include "library/PrivateFolderLock.h"
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
@@ -117,10 +118,7 @@ void AssetCollection::refreshUPnP()
         bool known = std::any_of(current.begin(), current.end(), [&](const auto& a) { return a->path() == title; });
         if (known)
             continue;
-        // Servers that leave the extension out of the title still give it in the address.
-        std::string ext = lowered_extension(title);
-        if (!ImageAsset::isPictureType(ext) && !is_playable_extension(ext))
-            ext = lowered_url_extension(upnp_entry_text(entry, "url"));
+        std::string ext = server_item_extension(entry);
         if (ImageAsset::isPictureType(ext) || is_playable_extension(ext))
             addAsset(std::make_shared<ImageAsset>(title, entry));
     }
@@ -130,7 +128,10 @@ void AssetCollection::refreshLocal()
 {
     auto& fm = foundation::FileManager::defaultManager();
     auto current = assets();
-    auto names = fm.contentsOfDirectoryAtPath(*rootPath_).value_or(std::vector<std::string> {});
+    // The private folder lists nothing while it is locked, wherever the request comes from.
+    auto names = is_locked_away(*rootPath_)
+        ? std::vector<std::string> {}
+        : fm.contentsOfDirectoryAtPath(*rootPath_).value_or(std::vector<std::string> {});
     std::vector<std::shared_ptr<ImageAsset>> vanished;
     std::vector<std::string> fresh;
     for (const auto& name : names) {

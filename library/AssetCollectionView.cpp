@@ -87,6 +87,11 @@ void AssetCollectionView::removeNodeForAssetAtIndex(std::size_t index)
 
 void AssetCollectionView::addNodeForAsset(std::shared_ptr<ImageAsset> asset)
 {
+    // A local item is ticked exactly while it is on the edit list, however often its cell is
+    // made again (a search, a grid/list switch, the folder shown afresh).
+    if (asset && !asset->upnp())
+        if (EditListHolder* list = editListHolder())
+            asset->setIncludedInSlideshow(list->editListContains(asset->path()));
     auto node = std::make_shared<AssetCollectionViewNode>();
     node->setAsset(std::move(asset));
     addSubview(node);

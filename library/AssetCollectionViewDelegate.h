@@ -26,4 +26,5 @@ public:
     virtual ~EditListHolder() = default;
     virtual void addToEditlist(const std::string& path) = 0;
     virtual void removeFromEditlist(const std::string& path) = 0;
+    virtual bool editListContains(const std::string& path) const = 0;
 };

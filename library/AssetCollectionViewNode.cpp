@@ -86,6 +86,7 @@ void AssetCollectionViewNode::setAsset(std::shared_ptr<ImageAsset> asset)
     if (!asset_->previewImage())
         asset_->loadPreviewImage();
     titleCheckBox_->setHidden(asset_->upnp() != nullptr);
+    setCheckboxImage(asset_->includedInSlideshow());
     showTitleAndTime();
     kindTextField_->setText(asset_->vcodec());
     rootView_->setAsset(asset_);

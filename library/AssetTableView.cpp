@@ -86,13 +86,11 @@ void AssetTableView::doubleClick(int row)
     if (row < 0 || static_cast<std::size_t>(row) >= tableContents_.size())
         return;
     const ImageAsset& asset = *tableContents_[static_cast<std::size_t>(row)];
-    std::string url = upnp_entry_text(asset.upnp(), "url");
-    std::string extension = asset.upnp() ? lowered_url_extension(url) : lowered_extension(asset.filename());
     // Pictures and documents do not open from the list.
-    if (!isPlayable(extension))
+    if (!isPlayable(asset.typeExtension()))
         return;
     if (delegate_)
-        delegate_->playVideoListRow(asset.upnp() ? url : asset.path(), row);
+        delegate_->playVideoListRow(asset.upnp() ? upnp_entry_text(asset.upnp(), "url") : asset.path(), row);
 }
 
 int AssetTableView::numberOfRowsInSection(ui::TableView&, int)

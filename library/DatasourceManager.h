@@ -63,7 +63,8 @@ public:
     // removed, or when the item is still on the disk and so keeps its row.
     virtual bool deleteFileAtIndex(int row);
     // Creates a folder, an empty file or a copy of the row's file under `name` (one path
-    // component) in the row's folder (a negative row: the root) and reports its new row.
+    // component) in the row's folder (a negative row: the top of the tree the user reaches,
+    // Documents in the local tree) and reports its new row.
     // False, with the tree unchanged, when nothing was created.
     virtual bool createDirectoryAtIndexWithName(int row, const std::string& name);
     virtual bool createFileAtIndexWithName(int row, const std::string& name);

@@ -1,11 +1,13 @@
 #include "library/DetailViewController.h"
 
 #include "library/DetailFolders.h"
-#include "library/LibraryLaunchers.h"
 #include "library/DetailSorterViewController.h"
 #include "library/ImageAsset.h"
+#include "library/LibraryLaunchers.h"
 #include "library/N4File.h"
+#include "library/PrivateFolderLock.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
@@ -15,6 +17,7 @@
 #include "shell/PathTable.h"
 #include "shell/SGPopoverController.h"
 #include "shell/SGPopoverModalOptionController.h"
+#include "shell/Settings.h"
 #include "shell/SettingsViewController.h"
 #include "shell/UIStrings.h"
 #include "shell/app.h"
@@ -39,6 +42,7 @@ DetailViewController::~DetailViewController()
         detail_screen = nullptr;
     if (detail_playback_host == this)
         detail_playback_host = nullptr;
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void DetailViewController::loadView()
@@ -99,6 +103,8 @@ void DetailViewController::viewDidLoad()
     setup();
     // Files handed over by other screens and the URL scheme open here.
     register_file_openers(std::dynamic_pointer_cast<FileOpeners>(shared_from_this()));
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, kPrivateFolderLockedNotification, [this](const foundation::Notification&) { privateFolderLocked(); });
 }
 
 void DetailViewController::setup()
@@ -147,8 +153,8 @@ void DetailViewController::setup()
     customBtn_->setTitleColor(ui::Color::black());
     customBtn_->setTitle(grid_style_title(0));
     customBtn_->titleLabel()->setFont(gfx::Font::systemFont(kStyleButtonFontSize));
-    customBtn_->addTarget(this,
-        [this](ui::Control& sender, const ui::Event* event) { toggleAssetStyleEvent(&sender, event); },
+    customBtn_->addTarget(
+        this, [this](ui::Control& sender, const ui::Event* event) { toggleAssetStyleEvent(&sender, event); },
         ui::ControlEventTouchUpInside);
     customBtn_->setFrame({ 0, 0, kStyleButtonSize.width, kStyleButtonSize.height });
     wrappedItem_->setCustomView(customBtn_);
@@ -181,7 +187,8 @@ void DetailViewController::moveSettingFiles()
     copy_bundle_resource_if_missing("upload", "html", stringByAppendingPathComponent(homePath_, "upload.html"));
     copy_bundle_resource_if_missing("weblogo", "jpg", stringByAppendingPathComponent(savePath_, "weblogo.jpg"));
     for (const char* name : { "Files", "Videos", "Music", "Pictures" })
-        copy_bundle_resource_if_missing(name, "dict", stringByAppendingPathComponent(savePath_, name + std::string(".dict")));
+        copy_bundle_resource_if_missing(
+            name, "dict", stringByAppendingPathComponent(savePath_, name + std::string(".dict")));
 
     fileInfo_ = std::make_unique<FileInfoStore>(savePath_);
     fileInfo_->load();
@@ -209,7 +216,24 @@ void DetailViewController::upnpFolderChanged(std::vector<UPnPMediaItem> items)
 
 void DetailViewController::reloadAssetCollection()
 {
-    showCollection(std::make_shared<AssetCollection>(currentDir_));
+    showCollection(currentDir_.empty() ? nullptr : std::make_shared<AssetCollection>(currentDir_));
+}
+
+void DetailViewController::privateFolderLocked()
+{
+    auto viewer = viewer_.lock();
+    if (viewer && viewer->presentingViewController() && is_locked_away(viewedPath_)) {
+        if (coreControl_->isPlaying())
+            coreControl_->performStop();
+        // Not animated: nothing of the folder stays on screen, not even fading out.
+        if (ui::ViewController* on = viewer->presentingViewController())
+            on->dismissViewControllerAnimated(false);
+    }
+    const auto* root = assetCollection_ ? &assetCollection_->rootURL() : nullptr;
+    if (root && *root && is_locked_away(**root)) {
+        currentDir_.clear();
+        showCollection(nullptr);
+    }
 }
 
 void DetailViewController::writeSnapshotToFileImg(foundation::Dictionary record, const gfx::Image* img)
@@ -244,6 +268,7 @@ void DetailViewController::viewDidAppear(bool)
 void DetailViewController::configureView()
 {
     resizeAssetView();
+    setBarItems();
 }
 
 void DetailViewController::handleSwipeFrom(ui::SwipeGestureRecognizer&)
@@ -391,6 +416,13 @@ void DetailViewController::splitViewControllerWillChangeSplitOrientationToVertic
 void DetailViewController::splitViewControllerWillMoveSplitToPosition(MGSplitViewController&, float)
 {
     foundation::NSLog("splitViewController:willMoveSplitToPosition:");
+}
+
+void DetailViewController::splitViewControllerDidLayoutSubviews(MGSplitViewController&)
+{
+    // What configureView does, without asking the screens that refresh the pane to do it.
+    resizeAssetView();
+    setBarItems();
 }
 
 std::optional<float> DetailViewController::splitViewControllerConstrainSplitPositionSplitViewSize(

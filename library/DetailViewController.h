@@ -5,14 +5,14 @@
 // the pane's media area is the black scroller below the toolbar.
 
 #include "library/AssetCollection.h"
-#include "library/AssetCollectionViewDelegate.h"
-#include "library/AssetTableViewDelegate.h"
-#include "library/Mp4PlayerController.h"
-#include "library/SlidesShowController.h"
 #include "library/AssetCollectionView.h"
+#include "library/AssetCollectionViewDelegate.h"
 #include "library/AssetTableView.h"
+#include "library/AssetTableViewDelegate.h"
 #include "library/DetailSorterViewControllerDelegate.h"
 #include "library/FileInfoStore.h"
+#include "library/Mp4PlayerController.h"
+#include "library/SlidesShowController.h"
 #include "library/UPnPMediaItem.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -115,6 +115,9 @@ public:
     void folderChanged(const N4File& folder);
     void upnpFolderChanged(std::vector<UPnPMediaItem> items);
     void reloadAssetCollection();
+    // The lock went on: a viewer or player showing the private folder's item closes, and a
+    // folder of it shown here is replaced by nothing.
+    void privateFolderLocked();
     const std::shared_ptr<AssetCollection>& assetCollection() const { return assetCollection_; }
     void setAssetCollection(std::shared_ptr<AssetCollection> collection) { assetCollection_ = std::move(collection); }
     const std::string& currentDir() const { return currentDir_; }
@@ -185,6 +188,10 @@ public:
     void splitViewControllerWillMoveSplitToPosition(MGSplitViewController&, float) override;
     std::optional<float> splitViewControllerConstrainSplitPositionSplitViewSize(
         MGSplitViewController&, float proposed, ui::Size) override;
+    // The master moved, showed, hid or changed side: the pane's content follows.
+    void splitViewControllerDidLayoutSubviews(MGSplitViewController&) override;
+    // How much of the pane's leading side the master covers now.
+    float masterCover();
 
     // Grid-style menus: the phone's popover menu and the tablet's popover.
     void sgPopoverModalOptionControllerOptionSelected(SGPopoverModalOptionController&, int option) override;
@@ -207,6 +214,8 @@ private:
     // The view that shows the collection now: the list in list mode, else the grid.
     void giveCollectionToShownView();
     void showCollection(std::shared_ptr<AssetCollection> collection);
+    // Remembers what the screen just presented over `on` shows, so the lock can close it.
+    void rememberViewer(const std::string& path, ui::ViewController* on);
     void setGridStyle(int style);
     void closeSystemPopover();
 
@@ -218,6 +227,10 @@ private:
     int currentPlayIndex_ = 0;
     std::shared_ptr<RootLayerView> rootView_;
     std::vector<std::string> photos_;
+    // The file (or, for the slideshow, a picture of the folder) that the screen presented last
+    // shows, and that screen while it lives.
+    std::string viewedPath_;
+    std::weak_ptr<ui::ViewController> viewer_;
     std::shared_ptr<AssetCollection> assetCollection_;
     std::string currentDir_;
     std::shared_ptr<ui::Toolbar> toolbar_;

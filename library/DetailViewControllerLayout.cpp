@@ -10,6 +10,7 @@
 #include "shell/MGSplitViewController.h"
 #include "shell/app.h"
 
+#include <algorithm>
 #include <cmath>
 
 void DetailViewController::setBarItems()
@@ -39,7 +40,26 @@ void DetailViewController::setBarItems()
         add(toggleItem_);
     }
     toolbarItems_ = items;
-    toolbar_->setItems(std::move(items), true);
+    toolbar_->setItems(items, true);
+    // Beside a master that covers part of the pane, what does not fit stays out rather than
+    // running off the bar, first what other screens also open (the browser, the bookmarks)
+    // and what is seldom used; the master's toggle always stays.
+    std::vector<std::shared_ptr<ui::BarButtonItem>> dropOrder;
+    if (!launcherItems_.empty())
+        dropOrder.insert(dropOrder.end(), launcherItems_.rbegin(), launcherItems_.rend() - 1);
+    dropOrder.insert(dropOrder.end(), { verticalItem_, orderItem_, sortItem_ });
+    if (!launcherItems_.empty())
+        dropOrder.push_back(launcherItems_.front());
+    dropOrder.insert(dropOrder.end(), { listItem_, dividerItem_, searchItem_, wrappedItem_, settingsItem_ });
+    for (const auto& dropped : dropOrder) {
+        if (toolbar_->widthNeeded() <= toolbar_->bounds().width())
+            break;
+        auto at = std::find(items.begin(), items.end(), dropped);
+        if (at == items.end())
+            continue;
+        items.erase(at);
+        toolbar_->setItems(items, true);
+    }
 }
 
 void DetailViewController::launch(const std::function<void(ui::ViewController&)>& launcher)
@@ -47,13 +67,24 @@ void DetailViewController::launch(const std::function<void(ui::ViewController&)>
     launcher(*presenter());
 }
 
+float DetailViewController::masterCover()
+{
+    if (!splitController_ || !isViewLoaded())
+        return 0;
+    return std::clamp(splitController_->masterCoverOfDetail(), 0.0f, view()->bounds().width());
+}
+
 void DetailViewController::resizeAssetView()
 {
     if (!isViewLoaded())
         return;
     ui::Size size = view()->bounds().size;
+    // Everything starts where the master ends while it lies over the pane, so no column, row
+    // or bar item is hidden under it.
+    float x = masterCover();
     float t = toolbar_->frame().size.height;
-    ui::Rect content { 0, t, size.width, size.height - t };
+    toolbar_->setFrame({ x, 0, size.width - x, t });
+    ui::Rect content { x, t, size.width - x, size.height - t };
     if (listMode_) {
         assetTableView_->resizeFrame(content);
     } else {
@@ -66,7 +97,8 @@ void DetailViewController::calcThumbScrollView()
 {
     if (listMode_ || !assetCollectionView_)
         return;
-    ui::Size size = view()->bounds().size;
+    // The width the grid has beside the master; the height is the pane's.
+    ui::Size size { view()->bounds().width() - masterCover(), view()->bounds().height() };
     float step = ui::currentIdiom() == ui::UserInterfaceIdiom::Pad ? kTabletGridStep : kPhoneGridStep;
     std::size_t count = assetCollection_ ? assetCollection_->assets().size() : 0;
     if (count == 0) {
@@ -106,7 +138,8 @@ void DetailViewController::showCollection(std::shared_ptr<AssetCollection> colle
         else
             assetCollectionView_->setAssetCollection(assetCollection_);
     }
-    assetCollection_->startRefresh();
+    if (assetCollection_)
+        assetCollection_->startRefresh();
     resizeAssetView();
 }
 
@@ -178,8 +211,8 @@ void DetailViewController::updateSortDescriptors()
         assetTableView_->setSortDescriptors(
             std::vector<SortDescriptor> { { "name", sortsAscending_, SortDescriptor::Comparison::standard } });
     else
-        assetCollectionView_->setSortDescriptors(
-            std::vector<SortDescriptor> { { "asset." + sortKey_, sortsAscending_, SortDescriptor::Comparison::caseInsensitive } });
+        assetCollectionView_->setSortDescriptors(std::vector<SortDescriptor> {
+            { "asset." + sortKey_, sortsAscending_, SortDescriptor::Comparison::caseInsensitive } });
 }
 
 void DetailViewController::searchBarTextDidBeginEditing(ui::SearchBar&)

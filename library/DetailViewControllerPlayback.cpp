@@ -40,6 +40,7 @@ void DetailViewController::playVideo2FromFrom2On(
     lastPlayedPath_ = path;
     if (is_play_mp4_enabled() && isMp4(path)) {
         on->presentViewController(std::make_shared<Mp4PlayerController>(path, seconds), false);
+        rememberViewer(path, on);
         return;
     }
     auto movie = std::dynamic_pointer_cast<ZVMovieViewController>(ui::loadLayout("DispView"));
@@ -49,6 +50,7 @@ void DetailViewController::playVideo2FromFrom2On(
     }
     movie->setDismissingBlock([on] { on->dismissViewControllerAnimated(true); });
     on->presentViewController(movie, true);
+    rememberViewer(path, on);
     coreControl_->playMediaFrom(path, percent);
     rootView_ = movie->rootView();
     if (rootView_) {
@@ -75,11 +77,10 @@ std::optional<std::string> DetailViewController::stepEP(int step)
     if (currentPlayIndex_ < 0 || static_cast<std::size_t>(currentPlayIndex_) >= items.size())
         return std::nullopt;
     const ImageAsset& item = *items[static_cast<std::size_t>(currentPlayIndex_)];
-    std::string url = upnp_entry_text(item.upnp(), "url");
-    std::string ext = item.upnp() ? lowered_url_extension(url) : lowered_extension(item.path());
-    if (!is_playable_extension(ext))
+    if (!is_playable_extension(item.typeExtension()))
         return std::nullopt;
-    lastPlayedPath_ = item.upnp() ? url : item.path();
+    lastPlayedPath_ = item.upnp() ? upnp_entry_text(item.upnp(), "url") : item.path();
+    viewedPath_ = lastPlayedPath_;
     coreControl_->playMediaFrom(lastPlayedPath_, 0);
     return lastPlayedPath_;
 }
@@ -112,6 +113,7 @@ void DetailViewController::playDocFrom(const std::string& path, const void*)
     // An unreadable file hands the viewer no data; it says so.
     std::string bytes = foundation::FileManager::defaultManager().contentsAtPath(path).value_or(std::string());
     open(*presenter(), foundation::lastPathComponent(path), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    rememberViewer(path, presenter());
 }
 
 void DetailViewController::playPicFrom(const std::string& path, const void*)
@@ -121,6 +123,7 @@ void DetailViewController::playPicFrom(const std::string& path, const void*)
     auto navigation = std::make_shared<ui::NavigationController>(browser);
     navigation->setModalTransitionStyle(ui::ModalTransitionStyle::crossDissolve);
     presenter()->presentViewController(navigation, true);
+    rememberViewer(path, presenter());
 }
 
 std::shared_ptr<gfx::Image> DetailViewController::photoBrowserPhotoAtIndex(std::size_t index)
@@ -133,5 +136,13 @@ void DetailViewController::showSlideshowWindow(const std::shared_ptr<ImageAsset>
     if (!assetCollection_)
         return;
     show_slideshow(*presenter(), assetCollection_, asset);
+    rememberViewer(asset ? asset->path() : std::string(), presenter());
     playStarted();
+}
+
+void DetailViewController::rememberViewer(const std::string& path, ui::ViewController* on)
+{
+    viewedPath_ = path;
+    ui::ViewController* shown = on ? on->presentedViewController() : nullptr;
+    viewer_ = shown ? shown->weak_from_this() : std::weak_ptr<ui::ViewController>();
 }

@@ -48,7 +48,7 @@ std::shared_ptr<gfx::Image> ImageAsset::previewOfPicture(const std::shared_ptr<g
 std::shared_ptr<gfx::Image> ImageAsset::upnpPreview()
 {
     std::string url = upnp_entry_text(upnp_, "url");
-    bool picture = isPictureType(lowered_url_extension(url));
+    bool picture = isPictureType(typeExtension());
     isPic_ = picture;
     std::string icon = upnp_entry_text(upnp_, "icon");
     if (!icon.empty())

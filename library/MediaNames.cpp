@@ -1,5 +1,8 @@
 #include "library/MediaNames.h"
 
+#include "library/ImageAsset.h"
+#include "shell/FileTypes.h"
+
 #include "platform/foundation/FileManager.h"
 
 #include <algorithm>
@@ -21,6 +24,14 @@ std::string lowered_url_extension(const std::string& url)
         path = slash == std::string::npos ? std::string() : path.substr(slash);
     }
     return lowered_extension(path);
+}
+
+std::string server_item_extension(const UPnPMediaItem& entry)
+{
+    std::string ext = lowered_url_extension(upnp_entry_text(entry, "url"));
+    if (ImageAsset::isPictureType(ext) || is_playable_extension(ext))
+        return ext;
+    return lowered_extension(upnp_entry_text(entry, "NAME"));
 }
 
 std::string upnp_entry_text(const UPnPMediaItem& entry, const char* key)

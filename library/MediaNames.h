@@ -10,5 +10,9 @@ std::string lowered_extension(const std::string& name);
 // The extension of an address's path in lower case: the query, the fragment and the host take
 // no part, so "http://host/item.mp3?id=1" is an mp3 and "http://host.mp3" has none.
 std::string lowered_url_extension(const std::string& url);
+// The type of a media server's item, one rule for every place that opens or admits it: the
+// address's extension when it names a picture or a playable type, else the title's ("NAME"),
+// for servers that give the type in only one of them. Lower case; empty when neither has one.
+std::string server_item_extension(const UPnPMediaItem& entry);
 // The text of an entry's key ("NAME", "url", "icon" ...); empty when it has none.
 std::string upnp_entry_text(const UPnPMediaItem& entry, const char* key);

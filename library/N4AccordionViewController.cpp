@@ -3,8 +3,10 @@
 #include "library/DetailViewController.h"
 #include "library/LibraryLaunchers.h"
 #include "library/N4AccordionViewCell.h"
+#include "library/PrivateFolderLock.h"
 #include "library/UPnPFile.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
@@ -16,6 +18,7 @@
 #include "shell/PathTable.h"
 #include "shell/SGPopoverController.h"
 #include "shell/SGPopoverModalOptionController.h"
+#include "shell/Settings.h"
 #include "shell/SettingsViewController.h"
 #include "shell/UIStrings.h"
 #include "shell/app.h"
@@ -99,6 +102,7 @@ N4AccordionViewController::~N4AccordionViewController()
         localSource_->setDelegate(nullptr);
     if (upnpSource_)
         upnpSource_->setDelegate(nullptr);
+    foundation::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void N4AccordionViewController::loadView()
@@ -190,6 +194,8 @@ void N4AccordionViewController::viewDidLoad()
     currentCloud_ = 0;
     setDatasource(0);
     createButton_->setEnabled(false);
+    foundation::NotificationCenter::defaultCenter().addObserver(
+        this, kPrivateFolderLockedNotification, [this](const foundation::Notification&) { privateFolderLocked(); });
 
     if (!isPad() && app_delegate) {
         toolbar_->setTintColor(app_delegate->tintColor());
@@ -650,6 +656,28 @@ void N4AccordionViewController::removeFromEditlist(const std::string& path)
     if (it != editList_.rend())
         editList_.erase(std::next(it).base());
     updateButtons();
+}
+
+void N4AccordionViewController::privateFolderLocked()
+{
+    if (localSource_)
+        localSource_->removeLockedRows();
+    // The selected row may be gone or another folder's now.
+    if (auto selected = tableView_->indexPathForSelectedRow())
+        tableView_->deselectRowAtIndexPath(*selected, false);
+    indexPath_.reset();
+    // Nothing inside the private folder stays chosen for a cut or a delete, nor as the target.
+    std::erase_if(editList_, [](const std::string& path) { return is_locked_away(path); });
+    if (is_locked_away(currentDir_)) {
+        currentDir_.clear();
+        cutPressed_ = false;
+    }
+    updateButtons();
+}
+
+bool N4AccordionViewController::editListContains(const std::string& path) const
+{
+    return std::find(editList_.begin(), editList_.end(), path) != editList_.end();
 }
 
 void N4AccordionViewController::undoCutDel()

@@ -99,8 +99,11 @@ public:
     // Edit list.
     void addToEditlist(const std::string& path) override;
     void removeFromEditlist(const std::string& path) override;
+    bool editListContains(const std::string& path) const override;
     // Empties the list unless a cut is pending.
     void undoCutDel();
+    // The lock went on: the private folder's rows leave the tree, and its entries the edit list.
+    void privateFolderLocked();
     void onCut();
     void updateButtons();
     const std::vector<std::string>& editList() const { return editList_; }

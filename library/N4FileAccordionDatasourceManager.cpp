@@ -1,5 +1,7 @@
 #include "library/N4FileAccordionDatasourceManager.h"
 
+#include "library/PrivateFolderLock.h"
+
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
@@ -82,23 +84,23 @@ bool N4FileAccordionDatasourceManager::isSingleComponent(const std::string& name
 
 bool N4FileAccordionDatasourceManager::isHiddenByLock(const N4File& folder) const
 {
-    if (!is_private_folder_locked())
-        return false;
-    // Every component below the root counts, as the listing hides the name at every depth.
-    const std::string base = rootDirectory_->fullName();
-    const std::string path = folder.fullName();
-    if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0)
-        return false;
-    size_t start = base == "/" ? 1 : base.size() + 1;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (path.compare(start, end - start, kPrivateFolderName) == 0)
-            return true;
-        start = end + 1;
+    return is_locked_away(folder.fullName(), rootDirectory_->fullName());
+}
+
+void N4FileAccordionDatasourceManager::removeLockedRows()
+{
+    // From the last row up: a hidden folder's rows below it are hidden too and go first.
+    for (int row = static_cast<int>(mergedRootBranch_.size()) - 1; row >= 0; --row) {
+        N4FileRef node = mergedRootBranch_[static_cast<size_t>(row)];
+        if (!isHiddenByLock(*node))
+            continue;
+        if (branchOf(node))
+            collapseBranchAtIndex(row);
+        mergedRootBranch_.erase(mergedRootBranch_.begin() + row);
+        if (N4FileArray* holder = branchHolding(node))
+            holder->erase(std::find(holder->begin(), holder->end(), node));
+        reportRemovedRows(row, 1);
     }
-    return false;
 }
 
 N4FileArray N4FileAccordionDatasourceManager::listSubfolders(const N4FileRef& folder) const
@@ -166,8 +168,10 @@ bool N4FileAccordionDatasourceManager::deleteFileAtIndex(int row)
 
 N4FileRef N4FileAccordionDatasourceManager::directoryToInsertFileAtIndex(int row)
 {
+    // Without a row the new item goes to the top of Documents: beside it, it would be out of
+    // the tree's reach, and so of the user's, from the next start on.
     if (row < 0)
-        return rootDirectory_;
+        row = home_ ? rowOfNode(home_) : -1;
     N4FileRef node = nodeAtRow(row);
     if (!node)
         return nullptr;

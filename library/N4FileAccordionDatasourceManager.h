@@ -33,13 +33,17 @@ public:
     bool createFileAtIndexWithName(int row, const std::string& name) override;
     bool duplicateFileAtIndexWithName(int row, const std::string& name) override;
 
+    // Takes away the rows of folders that the lock now hides, with every row shown below them,
+    // and reports each removed row.
+    void removeLockedRows();
+
     // Whether `name` is one path component: not empty, not "." or "..", no "/" and no NUL.
     static bool isSingleComponent(const std::string& name);
 
 private:
     enum class Creation { directory, file };
 
-    // The folder that receives a new entry for `row`: the root for a negative row, a folder
+    // The folder that receives a new entry for `row`: Documents for a negative row, a folder
     // row (expanded first when collapsed), or the folder holding a file row.
     N4FileRef directoryToInsertFileAtIndex(int row);
     bool create(int row, const std::string& name, Creation kind);

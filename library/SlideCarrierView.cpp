@@ -2,6 +2,7 @@
 
 #include "library/AssetCollectionView.h"
 #include "library/AssetCollectionViewNode.h"
+#include "library/MediaNames.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Timer.h"
@@ -9,18 +10,9 @@
 #include "shell/FileTypes.h"
 #include "shell/app.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace {
 
 constexpr const char* kSingleTapKey = "singleTap";
-
-std::string lowered(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 bool isPlayable(const std::string& ext)
 {
@@ -30,12 +22,6 @@ bool isPlayable(const std::string& ext)
 bool isDoc(const std::string& ext)
 {
     return app_delegate ? app_delegate->isDoc(ext) : is_doc_extension(ext);
-}
-
-std::string entryText(const UPnPMediaItem& entry, const char* key)
-{
-    auto it = entry->find(key);
-    return it == entry->end() ? std::string() : it->second.stringValue();
 }
 
 gfx::Color white(float level)
@@ -143,20 +129,6 @@ void SlideCarrierView::singleTap()
         editList->removeFromEditlist(asset_->path());
 }
 
-std::string SlideCarrierView::openingExtension() const
-{
-    if (!asset_->upnp())
-        return lowered(foundation::pathExtension(asset_->path()));
-    // As when the entry was admitted: the address's extension, else the title's, for servers
-    // that leave one of them without.
-    std::string url = entryText(asset_->upnp(), "url");
-    url = url.substr(0, url.find_first_of("?#"));
-    std::string ext = lowered(foundation::pathExtension(url));
-    if (isPlayable(ext) || ImageAsset::isPictureType(ext))
-        return ext;
-    return lowered(foundation::pathExtension(asset_->path()));
-}
-
 void SlideCarrierView::doubleTap()
 {
     foundation::NSLog("double tap");
@@ -164,12 +136,12 @@ void SlideCarrierView::doubleTap()
         return;
     AssetCollectionView* owner = grid();
     AssetCollectionViewDelegate* delegate = owner ? owner->delegate() : nullptr;
-    std::string ext = openingExtension();
+    std::string ext = asset_->typeExtension();
     if (isPlayable(ext)) {
         if (!delegate)
             return;
         if (asset_->upnp())
-            delegate->playVideoFromFrom2(entryText(asset_->upnp(), "url"), 0, 0);
+            delegate->playVideoFromFrom2(upnp_entry_text(asset_->upnp(), "url"), 0, 0);
         else
             delegate->playVideoFromFrom2(asset_->path(), asset_->pos(), asset_->pos2());
     } else if (isDoc(ext)) {

@@ -42,8 +42,6 @@ public:
 private:
     AssetCollectionViewNode* node() const;
     AssetCollectionView* grid() const;
-    // The lower-cased extension that decides how the item opens.
-    std::string openingExtension() const;
 
     std::shared_ptr<ImageAsset> asset_;
     ui::Rect thumbnailArea_;

@@ -229,8 +229,7 @@ bool SlidesShowController::tryDisplayPic(const std::shared_ptr<ImageAsset>& asse
     std::string url = asset->upnp() ? upnp_entry_text(asset->upnp(), "url") : std::string();
     // isPic is known once the grid made the item's preview; until then the same rule on the
     // name tells, without fetching a preview first.
-    bool picture = asset->isPic()
-        || ImageAsset::isPictureType(asset->upnp() ? lowered_url_extension(url) : lowered_extension(asset->path()));
+    bool picture = asset->isPic() || ImageAsset::isPictureType(asset->typeExtension());
     if (!picture)
         return false;
     std::shared_ptr<gfx::Image> image = asset->upnp() ? fetch_remote_picture(url) : gfx::Image::fromFile(asset->path());

@@ -235,6 +235,10 @@ void MGSplitViewController::layoutSubviewsForInterfaceOrientationWithAnimation(
 
     if (animate)
         ui::View::commitAnimations();
+
+    masterCover_ = masterBeforeDetail_ && isShowingMaster_ ? std::max(0.0f, masterX + P + D) : 0;
+    if (auto* d = delegate())
+        d->splitViewControllerDidLayoutSubviews(*this);
 }
 
 void MGSplitViewController::layoutCorners(float w, float h, bool show)

@@ -32,6 +32,9 @@ public:
     ~MGSplitViewController() override;
 
     float getSplitPosition() const { return splitPosition_; }
+    // How far from its leading edge the master (and the divider) lay over the detail pane at
+    // the last layout: 0 while the master is hidden, behind the detail, or after it.
+    float masterCoverOfDetail() const { return masterCover_; }
     bool isShowingMaster() const { return isShowingMaster_; }
     void setShowing(bool showing) { isShowingMaster_ = showing; }
 
@@ -119,6 +122,7 @@ private:
     bool showsMasterInPortrait_ = true;
     bool showsMasterInLandscape_ = true;
     bool isShowingMaster_ = true;
+    float masterCover_ = 0;
     bool masterBeforeDetail_ = true;
     bool vertical_ = true;
     bool reconfigurePopup_ = false;

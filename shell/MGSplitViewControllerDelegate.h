@@ -33,6 +33,8 @@ public:
 
     virtual void splitViewControllerWillChangeSplitOrientationToVertical(MGSplitViewController&, bool) { }
     virtual void splitViewControllerWillMoveSplitToPosition(MGSplitViewController&, float) { }
+    // After every layout: the panes' places (and masterCoverOfDetail) are what they will be.
+    virtual void splitViewControllerDidLayoutSubviews(MGSplitViewController&) { }
     // The position to use instead of `proposed`; no answer leaves the container's own bounds.
     virtual std::optional<float> splitViewControllerConstrainSplitPositionSplitViewSize(
         MGSplitViewController&, float /*proposed*/, ui::Size)

@@ -1,5 +1,6 @@
 #include "shell/Settings.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -40,6 +41,14 @@ bool is_speed_priority()
 bool is_private_folder_locked()
 {
     return storedBool(kPGEnbled);
+}
+
+void set_private_folder_locked(bool locked)
+{
+    bool was = is_private_folder_locked();
+    foundation::UserDefaults::standardUserDefaults().setBool(kPGEnbled, locked);
+    if (locked && !was)
+        foundation::NotificationCenter::defaultCenter().postNotification(kPrivateFolderLockedNotification);
 }
 
 void set_subtitles_enabled(bool shown)

@@ -15,5 +15,11 @@ bool is_play_from_beginning_enabled();
 bool is_speed_priority();
 bool is_private_folder_locked();
 
+// Posted when the private folder's lock turns on: every screen that shows the folder's
+// contents closes them.
+inline constexpr const char* kPrivateFolderLockedNotification = "PrivateFolderLockedNotification";
+// Stores the lock; turning it on posts kPrivateFolderLockedNotification.
+void set_private_folder_locked(bool locked);
+
 // Stores the subtitles switch: the key holds the negation of `shown`.
 void set_subtitles_enabled(bool shown);

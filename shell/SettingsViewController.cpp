@@ -210,7 +210,7 @@ void SettingsViewController::switch6changed()
     bool on = switchAt(6)->isOn();
     bool haveCode = stored_passcode().has_value();
     if (on && haveCode) {
-        defaults().setBool(kPGEnbled, true);
+        set_private_folder_locked(true);
         return;
     }
     if (lockScreenViewController_)
@@ -223,7 +223,7 @@ void SettingsViewController::switch6changed()
 
 void SettingsViewController::lockScreenDidUnlock(JSLockScreenViewController&)
 {
-    defaults().setBool(kPGEnbled, switchAt(6)->isOn());
+    set_private_folder_locked(switchAt(6)->isOn());
 }
 
 void SettingsViewController::lockScreenDidCancel(JSLockScreenViewController&)

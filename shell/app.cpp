@@ -7,6 +7,7 @@
 #include "platform/media/AudioSession.h"
 #include "shell/FileOpeners.h"
 #include "shell/FileTypes.h"
+#include "shell/KeychainNotice.h"
 #include "shell/LifecycleHooks.h"
 #include "shell/SavedList.h"
 #include "shell/UIStrings.h"
@@ -68,6 +69,7 @@ void app::applicationDidFinishLaunching(ui::Application&)
     window_->setRootViewController(splitViewController_);
     window_->makeKeyAndVisible();
     setStatusBarStyle(kStatusBarStyleBlackTranslucent);
+    watch_keychain_notices();
 }
 
 void app::applicationDidBecomeActive(ui::Application&)

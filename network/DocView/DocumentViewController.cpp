@@ -7,6 +7,7 @@
 #include "platform/foundation/SystemLog.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/WebView.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
@@ -29,7 +30,7 @@ const ui::Rect kInitialFrame { 0, 0, 1024, 768 };
 // downloaded page can neither open nor embed the user's files.
 constexpr const char* kPageBaseURL = "about:blank";
 
-enum class Kind { pdf, picture, html, text, unsupported };
+enum class Kind { pdf, picture, html, office, text, unsupported };
 
 std::string lowerExtension(const std::string& name)
 {
@@ -75,6 +76,9 @@ Kind kindOf(const std::string& name, const std::vector<std::uint8_t>& data)
         return Kind::picture;
     if (ext == "html" || ext == "htm" || ext == "xhtml")
         return Kind::html;
+    // Before the text test: rtf is text, but its markup is not what the reader wants to see.
+    if (OfficeDocumentConverter::isOfficeDocument(name))
+        return Kind::office;
     if (looksLikeText(data))
         return Kind::text;
     return Kind::unsupported;
@@ -207,14 +211,11 @@ void DocumentViewController::showDocument()
     const unsigned fill = ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight;
     switch (kindOf(fileName_, fileData_)) {
     case Kind::pdf:
-        pdfView_ = DocumentPDFView::withData(fileData_, area);
-        if (!pdfView_) {
+        if (!showPDF(fileData_))
             showError("The PDF document could not be read.");
-            return;
-        }
-        pdfView_->setAutoresizingMask(fill);
-        contentArea_->addSubview(pdfView_);
-        content_ = Content::pdf;
+        return;
+    case Kind::office:
+        convertOfficeDocument();
         return;
     case Kind::picture: {
         auto image = gfx::Image::fromData(fileData_);
@@ -259,6 +260,55 @@ void DocumentViewController::showDocument()
         showError("Documents of this kind cannot be shown.");
         return;
     }
+}
+
+bool DocumentViewController::showPDF(const std::vector<std::uint8_t>& pdf)
+{
+    pdfView_ = DocumentPDFView::withData(pdf, contentArea_->bounds());
+    if (!pdfView_)
+        return false;
+    pdfView_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
+    contentArea_->addSubview(pdfView_);
+    content_ = Content::pdf;
+    return true;
+}
+
+void DocumentViewController::convertOfficeDocument()
+{
+    content_ = Content::converting;
+    activityIndicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::gray);
+    activityIndicator_->setHidesWhenStopped(true);
+    ui::Rect area = contentArea_->bounds();
+    activityIndicator_->setCenter({ area.midX(), area.midY() });
+    activityIndicator_->setAutoresizingMask(ui::ViewAutoresizingFlexibleLeftMargin
+        | ui::ViewAutoresizingFlexibleRightMargin | ui::ViewAutoresizingFlexibleTopMargin
+        | ui::ViewAutoresizingFlexibleBottomMargin);
+    contentArea_->addSubview(activityIndicator_);
+    activityIndicator_->startAnimating();
+    // The converter goes with the viewer: closing it stops a conversion still running.
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    converter_ = std::make_unique<OfficeDocumentConverter>(
+        fileName_, fileData_, [weak](const OfficeDocumentConverter::Result& result) {
+            if (auto self = std::dynamic_pointer_cast<DocumentViewController>(weak.lock()))
+                self->officeDocumentConverted(result);
+        });
+}
+
+void DocumentViewController::officeDocumentConverted(const OfficeDocumentConverter::Result& result)
+{
+    activityIndicator_->stopAnimating();
+    if (result.pdfPath.empty()) {
+        showError(result.error);
+        return;
+    }
+    std::ifstream in(result.pdfPath, std::ios::binary);
+    std::vector<std::uint8_t> pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!showPDF(pdf)) {
+        showError("The converted document could not be read.");
+        return;
+    }
+    convertedPath_ = result.pdfPath;
+    convertedFromCache_ = result.fromCache;
 }
 
 void DocumentViewController::showError(const std::string& message)

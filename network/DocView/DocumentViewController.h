@@ -1,9 +1,11 @@
 #pragma once
 // Shows one document full screen: text and HTML through the web view, PDF pages rendered by
-// poppler, pictures through the image loader. A document it cannot show leaves a message in
+// poppler, pictures through the image loader, office documents as the PDF LibreOffice makes of
+// them (an activity indicator turns meanwhile). A document it cannot show leaves a message in
 // place of the content. The document can be mailed as an attachment and saved into the
 // downloads folder.
 
+#include "network/DocView/OfficeDocumentConverter.h"
 #include "platform/net/MailComposer.h"
 #include "platform/ui/ViewController.h"
 
@@ -16,6 +18,7 @@ namespace net {
 class WebView;
 }
 namespace ui {
+class ActivityIndicatorView;
 class ImageView;
 class Label;
 class NavigationBar;
@@ -42,8 +45,8 @@ public:
 
     void mailComposeControllerDidFinishWithResult(net::MailComposeViewController&, net::MailComposeResult) override;
 
-    // What the viewer shows.
-    enum class Content { none, web, pdf, picture };
+    // What the viewer shows; `converting` while an office document becomes a PDF.
+    enum class Content { none, web, pdf, picture, converting };
     Content content() const { return content_; }
     // The message shown in place of the document, "" while the document shows.
     const std::string& errorMessage() const { return errorMessage_; }
@@ -58,6 +61,10 @@ public:
     ui::NavigationBar* navigationBar() const { return navigationBar_.get(); }
     ui::Toolbar* toolbar() const { return toolbar_.get(); }
     ui::Label* messageLabel() const { return messageLabel_.get(); }
+    ui::ActivityIndicatorView* activityIndicator() const { return activityIndicator_.get(); }
+    // The PDF shown for an office document ("" otherwise), and whether it came from the cache.
+    const std::string& convertedPath() const { return convertedPath_; }
+    bool convertedFromCache() const { return convertedFromCache_; }
 
     static constexpr const char* kTitle = "File Viewer";
     static constexpr const char* kMailBody = "The attached document was sent from the media player.";
@@ -69,6 +76,10 @@ protected:
 private:
     void showError(const std::string& message);
     void showDocument();
+    // Shows PDF bytes in the content area; false when poppler cannot read them.
+    bool showPDF(const std::vector<std::uint8_t>& pdf);
+    void convertOfficeDocument();
+    void officeDocumentConverted(const OfficeDocumentConverter::Result& result);
 
     std::string fileName_;
     std::vector<std::uint8_t> fileData_;
@@ -85,6 +96,10 @@ private:
     std::shared_ptr<ui::BarButtonItem> backButton_;
     std::shared_ptr<ui::View> contentArea_;
     std::unique_ptr<DocumentWebDelegate> webDelegate_;
+    std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
+    std::unique_ptr<OfficeDocumentConverter> converter_;
+    std::string convertedPath_;
+    bool convertedFromCache_ = false;
 };
 
 // Opens the viewer over `presenter` for a document given whole in memory.

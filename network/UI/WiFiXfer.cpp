@@ -34,6 +34,8 @@ constexpr int kStringNo = 3;
 constexpr int kStringDone = 34;
 constexpr int kStringStillRunning = 80;
 constexpr const char* kPasswordPlaceholderNone = "FTP password";
+constexpr const char* kNeedsLoginMessage
+    = "FTP lets no one in without a login. Type a user name and a password below, then switch FTP on.";
 constexpr const char* kPasswordPlaceholderStored = "FTP password (stored)";
 
 // The HTTP server's announcement on the local network; lives as long as the server.
@@ -277,16 +279,28 @@ void WiFiXfer::stopHttpServer()
 void WiFiXfer::ftpSwitch(ui::Control*)
 {
     if (ftpSwitch_->isOn()) {
-        if (checkNetwork())
-            startFtpServer();
-        else
+        if (!checkFtpLogin() || !checkNetwork())
             ftpSwitch_->setOn(false);
+        else
+            startFtpServer();
     } else {
         ftpAddr_->setText("");
         foundation::NSLog("Stopping the FTP server");
         stopFtpServer();
     }
     setImg();
+}
+
+bool WiFiXfer::checkFtpLogin()
+{
+    // What was typed and not yet stored counts.
+    saveFtpLogin();
+    if (!FtpLoginSettings::userName().empty() && FtpLoginSettings::password())
+        return true;
+    // The server would refuse every login: ask for one instead of showing its address.
+    foundation::NSLog("FTP: not started, no login is set");
+    showAlert(kNetworkAlertTitle, kNeedsLoginMessage, { "OK" }, kNeedsLoginAlertTag);
+    return false;
 }
 
 void WiFiXfer::startFtpServer()
@@ -337,6 +351,12 @@ void WiFiXfer::dismiss(ui::BarButtonItem*)
 
 void WiFiXfer::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index)
 {
+    if (alert.tag() == kNeedsLoginAlertTag) {
+        // The cursor goes where the login is still missing.
+        bool noUser = FtpLoginSettings::userName().empty() && ftpUser_->text().empty();
+        (noUser ? ftpUser_ : ftpPassword_)->becomeFirstResponder();
+        return;
+    }
     if (alert.tag() != kCloseAlertTag || index != 0)
         return;
     if (httpSwitch_->isOn()) {

@@ -2,7 +2,8 @@
 // The Wi-Fi transfer screen: one switch runs the HTTP upload server over Documents, another
 // the FTP server over Documents/Media, and each shows the address a computer on the same
 // network types in. The servers outlive the screen; a screen opened later shows what runs.
-// The FTP login (user name and password) is entered beside the FTP address.
+// The FTP login (user name and password) is entered beside the FTP address; FTP does not
+// start without one, since the server would refuse everybody.
 
 #include "network/UI/FtpServer.h"
 #include "network/UI/HTTPServer.h"
@@ -42,6 +43,7 @@ public:
     static constexpr const char* kPadLayout = "WiFiTransfer_ipad";
     static constexpr int kCloseAlertTag = 10;
     static constexpr int kLoginAlertTag = 11;
+    static constexpr int kNeedsLoginAlertTag = 12;
     // After a server stopped, before the screen goes on.
     static constexpr std::chrono::milliseconds kStopWait { 300 };
     static constexpr const char* kImageOff = "wifitransfer";
@@ -57,6 +59,9 @@ public:
     void dismiss(ui::BarButtonItem* sender);
     // True when the network is reachable; otherwise shows the network alert.
     bool checkNetwork();
+    // True when an FTP login is stored (a login typed but not yet stored is stored first);
+    // otherwise asks for it; its OK puts the cursor in the field still missing.
+    bool checkFtpLogin();
     void setImg();
 
     // Layout outlets.

@@ -45,19 +45,32 @@ std::optional<int64_t> fileSize(const std::string& path)
     return static_cast<int64_t>(st.st_size);
 }
 
-// The first byte position of "bytes a-b/total"; nothing for any other form.
+// The number right after `prefix` (compared ignoring case) in a Content-Range value, when
+// what follows it is `next` ('\0': the end of the value); nothing for any other form.
+std::optional<int64_t> contentRangeNumber(const std::string& value, const std::string& prefix, char next)
+{
+    if (value.size() <= prefix.size() || strncasecmp(value.c_str(), prefix.c_str(), prefix.size()) != 0)
+        return std::nullopt;
+    const char* begin = value.c_str() + prefix.size();
+    const char* end = value.c_str() + value.size();
+    int64_t number = -1;
+    auto [after, error] = std::from_chars(begin, end, number);
+    bool followed = next == '\0' ? after == end : after != end && *after == next;
+    if (error != std::errc() || after == begin || !followed || number < 0)
+        return std::nullopt;
+    return number;
+}
+
+// The first byte position of "bytes a-b/total".
 std::optional<int64_t> contentRangeStart(const std::string& value)
 {
-    const std::string unit = "bytes ";
-    if (value.size() <= unit.size() || strncasecmp(value.c_str(), unit.c_str(), unit.size()) != 0)
-        return std::nullopt;
-    const char* begin = value.c_str() + unit.size();
-    const char* end = value.c_str() + value.size();
-    int64_t start = -1;
-    auto [next, error] = std::from_chars(begin, end, start);
-    if (error != std::errc() || next == begin || next == end || *next != '-' || start < 0)
-        return std::nullopt;
-    return start;
+    return contentRangeNumber(value, "bytes ", '-');
+}
+
+// The complete length of "bytes */total", the form a 416 reply gives.
+std::optional<int64_t> unsatisfiedRangeTotal(const std::string& value)
+{
+    return contentRangeNumber(value, "bytes */", '\0');
 }
 
 // Copies all of `from` to `to` in chunks; false with errno set.
@@ -131,6 +144,7 @@ void DownloadProgressBar::startRequest(int64_t offset)
     offset_ = offset;
     download_resume_offset = offset;
     replyStart_ = 0;
+    ignoreBody_ = false;
     response_.reset();
     fileData_.clear();
     totalFileSize_ = -1;
@@ -316,6 +330,25 @@ void DownloadProgressBar::connectionDidReceiveResponse(
                 "206 Partial Content does not continue the file at " + std::to_string(offset_) });
             return;
         }
+    } else if (status == 416 && !resultFilename_.empty() && offset_ > 0) {
+        auto total = unsatisfiedRangeTotal(response.valueForHTTPHeaderField("Content-Range"));
+        if (total && *total == offset_) {
+            // Nothing after the end: the file is already whole. The reply's body is an error page.
+            replyStart_ = offset_;
+            totalFileSize_ = 0;
+            ignoreBody_ = true;
+            updateProgress();
+            return;
+        }
+        if (!restarted_) {
+            foundation::NSLog(
+                "DownloadProgressBar: %s is not a part of what the server has; starting over", filename_.c_str());
+            restarted_ = true;
+            startRequest(0);
+            return;
+        }
+        fail(URLError { kHTTPErrorDomain, status, std::to_string(status) + " " + response.statusText() });
+        return;
     } else {
         fail(URLError { kHTTPErrorDomain, status, std::to_string(status) + " " + response.statusText() });
         return;
@@ -332,7 +365,7 @@ void DownloadProgressBar::connectionDidReceiveResponse(
 
 void DownloadProgressBar::connectionDidReceiveData(foundation::URLConnection&, const foundation::Data& data)
 {
-    if (ended_)
+    if (ended_ || ignoreBody_)
         return;
     auto self = shared_from_this();
     if (fileHandle_ >= 0) {

@@ -4,7 +4,9 @@
 // the destination (a reply from the first byte) or is appended to it (a 206 that continues
 // exactly where the destination ends). Without a destination the reply is collected in memory.
 // Every request asks for the rest of a partial destination ("Range: bytes=<size>-"); a 206
-// from another offset makes one fresh request from byte 0. Any other status, a failed
+// from another offset makes one fresh request from byte 0. A 416 whose "bytes */<total>"
+// equals the destination's size completes at once (the file is already whole); another 416
+// also starts over from byte 0. Any other status, a failed
 // connection or a file that cannot be written ends in downloadFailedWithError, never in a
 // completion, and leaves the destination as it was. A login challenge gets the stored
 // password of DownloadCredentials once, for its server over https only.
@@ -117,8 +119,11 @@ private:
     int64_t offset_ = 0;
     // Where the reply's first byte sits in the file: 0, or `offset_` for a 206 that continues it.
     int64_t replyStart_ = 0;
-    // A 206 that did not continue the destination makes one fresh request from byte 0.
+    // A 206 that did not continue the destination, or a 416 for a destination that is not a
+    // part of the file, makes one fresh request from byte 0.
     bool restarted_ = false;
+    // A 416 for a destination already whole: the reply's body is not the file's.
+    bool ignoreBody_ = false;
     bool ended_ = false;
 
     std::string tempFolder_;

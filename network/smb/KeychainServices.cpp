@@ -11,14 +11,6 @@ std::string field(const foundation::Dictionary& settings, const char* key)
     return it == settings.end() ? std::string() : it->second.stringValue();
 }
 
-// The keychain reads an empty account in a query as "any account". A record without a user
-// name must never reach another account's item, so its item is only touched where the store
-// can tell it apart.
-bool anyAccount(const ConnectionKeychainItem& item)
-{
-    return item.query.account.empty();
-}
-
 } // namespace
 
 ConnectionKeychainItem KeychainServices::secDictionaryForConnectionSettings(const foundation::Dictionary& settings)
@@ -55,7 +47,7 @@ std::optional<std::string> KeychainServices::findPasswordForConnectionSettings(c
 {
     auto item = secDictionaryForConnectionSettings(settings);
     auto found = Keychain::shared().findInternetPassword(item.query);
-    if (!found || found->account != item.query.account)
+    if (!found)
         return std::nullopt;
     return found->secret;
 }
@@ -67,8 +59,5 @@ std::string KeychainServices::retrieveGenericPasswordForConnectionSettings(const
 
 KeychainStatus KeychainServices::removeGenericPasswordForConnectionSettings(const foundation::Dictionary& settings)
 {
-    auto item = secDictionaryForConnectionSettings(settings);
-    if (anyAccount(item))
-        return KeychainStatus::ItemNotFound;
-    return Keychain::shared().deleteInternetPassword(item.query);
+    return Keychain::shared().deleteInternetPassword(secDictionaryForConnectionSettings(settings).query);
 }

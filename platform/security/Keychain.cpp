@@ -3,9 +3,11 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SystemLog.h"
 
+#include <ctime>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -28,16 +30,17 @@ struct InternetItem {
     std::string label;
 };
 
-// Whether a stored key answers a query (empty or zero fields of the query match anything).
+// Whether a stored key answers a query (an empty or zero port, protocol or path of the query
+// matches anything; the account is compared as it is).
 bool matches(const GenericPasswordQuery& item, const GenericPasswordQuery& query)
 {
-    return item.service == query.service && (query.account.empty() || item.account == query.account);
+    return item.service == query.service && item.account == query.account;
 }
 
 bool matches(const InternetPasswordQuery& item, const InternetPasswordQuery& query)
 {
-    return item.server == query.server && (query.account.empty() || item.account == query.account)
-        && (query.port == 0 || item.port == query.port) && (query.protocol.empty() || item.protocol == query.protocol)
+    return item.server == query.server && item.account == query.account && (query.port == 0 || item.port == query.port)
+        && (query.protocol.empty() || item.protocol == query.protocol)
         && (query.path.empty() || item.path == query.path);
 }
 
@@ -242,15 +245,24 @@ public:
     explicit FileKeychain(std::string path)
         : path_(std::move(path))
     {
-        if (auto root = foundation::PropertyList::readFile(path_))
+        auto& fm = foundation::FileManager::defaultManager();
+        if (!fm.attributesOfItemAtPath(path_))
+            return;
+        auto root = foundation::PropertyList::readFile(path_);
+        if (root && root->dictionary()) {
             decode(*root);
-        else if (foundation::FileManager::defaultManager().fileExistsAtPath(path_))
-            foundation::NSLog("The keychain file %s cannot be read; starting empty", path_.c_str());
+            return;
+        }
+        setAside();
     }
 
 protected:
     bool persist() override
     {
+        if (readOnly_) {
+            foundation::NSLog("The keychain file stays as it was found; nothing is stored");
+            return false;
+        }
         std::string folder = foundation::stringByDeletingLastPathComponent(path_);
         if (!folder.empty()) {
             foundation::FileError error;
@@ -273,7 +285,27 @@ protected:
     }
 
 private:
+    // Moves the unreadable file out of the way, so the store starts afresh without losing what
+    // someone may still recover from it. A file that cannot be moved is never written over.
+    void setAside()
+    {
+        std::string aside = path_ + ".unreadable-" + std::to_string(std::time(nullptr));
+        foundation::FileError error;
+        bool moved = foundation::FileManager::defaultManager().moveItemAtPath(path_, aside, &error);
+        if (moved) {
+            foundation::NSLog("The keychain file cannot be read; set aside as %s, starting afresh", aside.c_str());
+        } else {
+            readOnly_ = true;
+            aside = path_;
+            foundation::NSLog(
+                "The keychain file cannot be read nor set aside (%s); it is left as it is", error.description.c_str());
+        }
+        foundation::NotificationCenter::defaultCenter().postNotification(
+            KeychainSetAsideNotification, nullptr, foundation::Dictionary { { "path", aside }, { "kept", !moved } });
+    }
+
     std::string path_;
+    bool readOnly_ = false;
 };
 
 std::mutex& sharedMutex()

@@ -2,7 +2,8 @@
 // The keychain: generic-password items (service, account) and internet-password items
 // (server, account, port, protocol, path), each with a secret and a label. The store is a
 // file of its own under the container's Library/Keychains (mode 0600, folder 0700), never
-// under Documents; tests use an in-memory store.
+// under Documents; tests use an in-memory store. A file that cannot be read is never written
+// over: it is set aside, and KeychainSetAsideNotification tells whoever shows it to the user.
 
 #include <memory>
 #include <optional>
@@ -18,17 +19,23 @@ enum class KeychainStatus {
     IOError = -36,
 };
 
+// Posted on the thread that opened the store, with "path" (where the unreadable file now is)
+// and "kept" (YES when it could not be moved, so the store stays read-only) in the user info.
+inline constexpr const char* KeychainSetAsideNotification = "KeychainSetAsideNotification";
+
+// The account always takes part in the match: the empty account is the account of an item
+// saved without one, so a guest item and a named item of one server stay apart.
 struct GenericPasswordQuery {
     std::string service;
-    std::string account; // empty matches any account
+    std::string account;
 };
 
 struct InternetPasswordQuery {
     std::string server;
-    std::string account; // empty matches any account
-    int port = 0;        // 0 matches any port
+    std::string account;
+    int port = 0; // 0 matches any port
     std::string protocol; // "smb", "ftp", ...; empty matches any
-    std::string path;     // empty matches any
+    std::string path; // empty matches any
 };
 
 struct KeychainItem {
@@ -48,14 +55,16 @@ public:
     // `failWrites` makes every write fail with IOError, for tests of what a failed write does.
     static std::unique_ptr<Keychain> makeMemoryKeychain(bool failWrites = false);
 
-    virtual KeychainStatus addGenericPassword(const GenericPasswordQuery& item, const std::string& secret,
-                                              const std::string& label = "") = 0;
+    virtual KeychainStatus addGenericPassword(
+        const GenericPasswordQuery& item, const std::string& secret, const std::string& label = "")
+        = 0;
     virtual std::optional<KeychainItem> findGenericPassword(const GenericPasswordQuery& query) const = 0;
     virtual KeychainStatus updateGenericPassword(const GenericPasswordQuery& query, const std::string& secret) = 0;
     virtual KeychainStatus deleteGenericPassword(const GenericPasswordQuery& query) = 0;
 
-    virtual KeychainStatus addInternetPassword(const InternetPasswordQuery& item, const std::string& secret,
-                                               const std::string& label = "") = 0;
+    virtual KeychainStatus addInternetPassword(
+        const InternetPasswordQuery& item, const std::string& secret, const std::string& label = "")
+        = 0;
     virtual std::optional<KeychainItem> findInternetPassword(const InternetPasswordQuery& query) const = 0;
     virtual KeychainStatus updateInternetPassword(const InternetPasswordQuery& query, const std::string& secret) = 0;
     virtual KeychainStatus deleteInternetPassword(const InternetPasswordQuery& query) = 0;

@@ -106,21 +106,26 @@ void Toolbar::rebuild()
     setNeedsLayout();
 }
 
-void Toolbar::layoutSubviews()
+float Toolbar::widthNeeded() const
 {
-    Rect b = bounds();
     float fixed = 0;
-    int flexible = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i]->systemItem() == BarButtonSystemItem::flexibleSpace)
-            ++flexible;
-        else if (items_[i]->systemItem() == BarButtonSystemItem::fixedSpace)
+        if (items_[i]->systemItem() == BarButtonSystemItem::fixedSpace)
             fixed += items_[i]->width();
         else if (views_[i])
             fixed += views_[i]->frame().width();
     }
-    float gaps = items_.empty() ? 0 : kEdgeMargin * 2;
-    float spare = std::max(0.0f, b.width() - fixed - gaps);
+    return items_.empty() ? 0 : fixed + kEdgeMargin * 2;
+}
+
+void Toolbar::layoutSubviews()
+{
+    Rect b = bounds();
+    int flexible = 0;
+    for (const auto& item : items_)
+        if (item->systemItem() == BarButtonSystemItem::flexibleSpace)
+            ++flexible;
+    float spare = std::max(0.0f, b.width() - widthNeeded());
     float x = kEdgeMargin;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (items_[i]->systemItem() == BarButtonSystemItem::flexibleSpace) {

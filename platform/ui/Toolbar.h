@@ -28,6 +28,8 @@ public:
     void setBarStyle(BarStyle s);
     // The view shown for items()[index] (null for a space).
     View* viewForItem(std::size_t index) const;
+    // The width the items take side by side, the bar's margins included (flexible spaces none).
+    float widthNeeded() const;
 
     void layoutSubviews() override;
     void drawRect(gfx::Context& context, Rect rect) override;

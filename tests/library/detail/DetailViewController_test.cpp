@@ -3,21 +3,24 @@
 
 #include "library/DetailSorterViewController.h"
 #include "library/DetailViewController.h"
+#include "library/LibraryLaunchers.h"
 #include "library/LibraryLayouts.h"
+#include "library/N4AccordionViewController.h"
 #include "library/N4File.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableViewCell.h"
+#include "player/engine/CoreController.h"
 #include "player/ui/PlayerLayouts.h"
 #include "player/ui/RootLayerView.h"
 #include "player/ui/ZVMovieViewController.h"
-#include "shell/FileOpeners.h"
-#include "shell/Settings.h"
-#include "player/engine/CoreController.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/TableViewCell.h"
 #include "shell/AppGlobals.h"
+#include "shell/FileOpeners.h"
 #include "shell/PathTable.h"
 #include "shell/SGPopoverController.h"
 #include "shell/SGPopoverModalOptionController.h"
+#include "shell/Settings.h"
 #include "shell/SettingsViewController.h"
 #include "shell/app.h"
 #include "tests/support/LibraryApp.h"
@@ -222,7 +225,8 @@ TEST(DetailStyleMenuTest, TabletMenuMovesTheCheckAtOnceAndReportsTheChoiceAfterI
     // A new menu starts on the style now shown.
     app.harness.tap(app.centreOf(button));
     app.harness.settle();
-    auto* again = dynamic_cast<DetailSorterViewController*>(app.detail->sorterPopoverController()->contentViewController());
+    auto* again
+        = dynamic_cast<DetailSorterViewController*>(app.detail->sorterPopoverController()->contentViewController());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->subviewsLayoutType(), 2);
 }
@@ -316,6 +320,161 @@ struct PaneWithFolder : App {
     std::string folder;
 };
 
+// The toolbar's launchers as the application has them, for one test; opening them is not
+// tested here.
+struct ToolbarLaunchers {
+    ToolbarLaunchers()
+    {
+        LibraryLaunchers launchers;
+        launchers.wifi = launchers.browser = launchers.bookmarks = [](ui::ViewController&) {};
+        set_library_launchers(std::move(launchers));
+    }
+    ~ToolbarLaunchers() { set_library_launchers({}); }
+};
+
+TEST(DetailLayoutTest, ThePaneShowsEverythingBesideTheMasterAndReflowsWhenTheMasterChanges)
+{
+    ToolbarLaunchers launchers;
+    std::vector<std::string> eight;
+    for (int i = 0; i < 8; ++i)
+        eight.push_back("clip" + std::to_string(i) + ".mp4");
+    PaneWithFolder pane(eight);
+    auto* detail = pane.detail.get();
+    MGSplitViewController* split = pane.split;
+    const float W = pane.harness.window().bounds().width();
+    const float step = DetailViewController::kTabletGridStep;
+
+    // Where the pane's content starts, and whether every cell and bar item lies in view there.
+    auto expectBeside = [&](float start, float width, const char* state) {
+        SCOPED_TRACE(state);
+        ui::Rect content = detail->thumbScrollView()->frameInWindow();
+        EXPECT_EQ(content.minX(), start);
+        EXPECT_EQ(content.width(), width);
+        EXPECT_EQ(detail->toolbar()->frameInWindow().minX(), start);
+        ui::Toolbar* bar = detail->toolbar();
+        bool toggleShown = false;
+        for (std::size_t i = 0; i < bar->items().size(); ++i) {
+            if (ui::View* item = bar->viewForItem(i)) {
+                EXPECT_GE(item->frameInWindow().minX(), start) << bar->items()[i]->title();
+                EXPECT_LE(item->frameInWindow().maxX(), start + width) << bar->items()[i]->title();
+            }
+            toggleShown |= bar->items()[i].get() == detail->toggleItem();
+        }
+        EXPECT_TRUE(toggleShown);
+        // The wrapped layout fills the first row with as many cells as the width holds.
+        float top = content.maxY();
+        for (const auto& cell : detail->assetCollectionView()->nodes())
+            top = std::min(top, cell->frameInWindow().minY());
+        std::size_t firstRow = 0;
+        for (const auto& cell : detail->assetCollectionView()->nodes()) {
+            ui::Rect r = cell->frameInWindow();
+            EXPECT_GE(r.minX(), start);
+            EXPECT_LE(r.maxX(), start + width);
+            firstRow += r.minY() == top ? 1 : 0;
+        }
+        EXPECT_EQ(firstRow, std::min<std::size_t>(8, static_cast<std::size_t>(width / step)));
+    };
+
+    // The launch state: the master shown over the pane's leading 332 + 1 points.
+    const float cover = split->splitPosition() + split->splitWidth();
+    ASSERT_EQ(cover, 333);
+    expectBeside(cover, W - cover, "master shown");
+    const float searchStart = detail->searchBar()->frameInWindow().minX();
+    EXPECT_GE(searchStart, cover);
+
+    // The first cell takes a tap through the window: it is ticked, not the tree behind it.
+    auto* first = detail->assetCollectionView()->nodes().front().get();
+    ui::Rect r = first->frameInWindow();
+    pane.harness.tap({ r.minX() + 30, r.maxY() - 30 });
+    pane.harness.runFor(0.5);
+    EXPECT_TRUE(first->asset()->includedInSlideshow());
+
+    pane.harness.tap(pane.centreOfItem(detail->toggleItem()));
+    pane.harness.settle();
+    expectBeside(0, W, "master hidden");
+    pane.harness.tap(pane.centreOfItem(detail->toggleItem()));
+    pane.harness.settle();
+    expectBeside(cover, W - cover, "master shown again");
+
+    // The wide divider dragged 100 points right.
+    pane.harness.tap(pane.centreOf(pane.toolbarButton("\u21D4")));
+    pane.harness.settle();
+    const float P = split->splitPosition();
+    pane.harness.drag({ P + 12, 400 }, { P + 112, 400 });
+    pane.harness.settle();
+    ASSERT_NEAR(split->splitPosition(), P + 100, 1);
+    const float moved = split->splitPosition() + split->splitWidth();
+    expectBeside(moved, W - moved, "divider moved");
+
+    // The master on the other side: the pane itself ends where the master starts.
+    detail->toggleMasterBeforeDetail();
+    pane.harness.settle();
+    ASSERT_FALSE(split->isMasterBeforeDetail());
+    expectBeside(0, W - moved, "master after the pane");
+}
+
+TEST(DetailLayoutTest, ATickLastsThroughEveryRebuildOfTheGridAndTheNextTapUnticks)
+{
+    PaneWithFolder pane({ "alpha.mp4", "beta.mkv" });
+    auto* detail = pane.detail.get();
+    auto tree = std::dynamic_pointer_cast<N4AccordionViewController>(app_delegate->rootViewController());
+    ASSERT_TRUE(tree);
+    const std::string alpha = pane.folder + "/alpha.mp4";
+    auto cellOf = [&](const std::string& name) -> AssetCollectionViewNode* {
+        for (const auto& node : detail->assetCollectionView()->nodes())
+            if (node->asset()->filename() == name)
+                return node.get();
+        return nullptr;
+    };
+    auto tap = [&](const std::string& name) {
+        ui::View* slide = cellOf(name)->rootView();
+        pane.harness.tap(slide->convertPointToView({ 80, 130 }, nullptr));
+        pane.harness.runFor(0.5);
+    };
+    auto shownTicked = [&](const std::string& name) {
+        AssetCollectionViewNode* cell = cellOf(name);
+        bool box = cell->titleCheckBox()->currentImage() == ui::Image::imageNamed("checkBoxChecked.png");
+        EXPECT_EQ(box, !cell->playBox()->isHidden()) << name;
+        return box;
+    };
+    tap("alpha.mp4");
+    ASSERT_TRUE(tree->editListContains(alpha));
+    ASSERT_TRUE(shownTicked("alpha.mp4"));
+
+    struct Case {
+        const char* rebuild;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        { "a search keystroke",
+            [&] {
+                ui::Rect field = detail->searchBar()->frameInWindow();
+                pane.harness.tap({ field.midX(), field.midY() });
+                pane.harness.typeText("a");
+                pane.harness.settle();
+            } },
+        { "to the list and back",
+            [&] {
+                pane.tapSegment(detail->listSegmentedControl(), 0);
+                pane.tapSegment(detail->listSegmentedControl(), 1);
+            } },
+        { "the folder shown afresh", [&] { detail->reloadAssetCollection(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rebuild);
+        c.run();
+        pane.harness.settle();
+        ASSERT_TRUE(cellOf("alpha.mp4") && cellOf("beta.mkv"));
+        EXPECT_TRUE(shownTicked("alpha.mp4"));
+        EXPECT_FALSE(shownTicked("beta.mkv"));
+        EXPECT_TRUE(tree->editListContains(alpha));
+    }
+    // The cell agrees with the list, so a tap takes the item off it.
+    tap("alpha.mp4");
+    EXPECT_FALSE(tree->editListContains(alpha));
+    EXPECT_FALSE(shownTicked("alpha.mp4"));
+}
+
 TEST(DetailLayoutTest, TheListControlSwitchesBetweenGridAndListAndTheShownViewGetsTheCollection)
 {
     PaneWithFolder pane({ "a.mp4", "b.mkv" });
@@ -385,6 +544,9 @@ TEST(DetailLayoutTest, TheGridIsTallEnoughForEveryRowAndANarrowPaneHoldsOneColum
         nine.push_back("clip" + std::to_string(i) + ".mp4");
     PaneWithFolder pane(nine);
     auto* detail = pane.detail.get();
+    // With the master hidden the grid has the pane's whole width.
+    pane.harness.tap(pane.centreOfItem(detail->toggleItem()));
+    pane.harness.settle();
     struct Case {
         float width, height, grid;
     };
@@ -425,7 +587,8 @@ TEST(DetailPlaybackTest, PlayableItemsOpenTheMovieScreenOrTheSystemPlayerAndPict
         ASSERT_NE(shown, nullptr);
         if (std::string(c.screen) == "movie") {
             EXPECT_NE(dynamic_cast<ZVMovieViewController*>(shown), nullptr);
-            EXPECT_EQ(detail->coreControl()->dispDelegate(), static_cast<CoreDisplayDelegate*>(detail->rootView().get()));
+            EXPECT_EQ(
+                detail->coreControl()->dispDelegate(), static_cast<CoreDisplayDelegate*>(detail->rootView().get()));
             detail->coreControl()->performStop();
         } else {
             EXPECT_NE(dynamic_cast<Mp4PlayerController*>(shown), nullptr);

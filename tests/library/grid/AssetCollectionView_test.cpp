@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <set>
 
 namespace {
 
@@ -128,8 +129,18 @@ public:
     {
         calls.push_back("slideshow " + asset->filename());
     }
-    void addToEditlist(const std::string& path) override { calls.push_back("add " + path); }
-    void removeFromEditlist(const std::string& path) override { calls.push_back("remove " + path); }
+    void addToEditlist(const std::string& path) override
+    {
+        calls.push_back("add " + path);
+        editList.insert(path);
+    }
+    void removeFromEditlist(const std::string& path) override
+    {
+        calls.push_back("remove " + path);
+        editList.erase(path);
+    }
+    bool editListContains(const std::string& path) const override { return editList.count(path) > 0; }
+    std::set<std::string> editList;
 };
 
 TEST(GridCellsTest, ShowEveryAdmittedFileOfAFolderWithItsPreviewAndTexts)
@@ -506,7 +517,8 @@ TEST(GridTapTest, OneTwoAndThreeTapsTickOrOpenByTypeThroughTheWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " x" + std::to_string(c.taps));
-        // Fresh items for every case: a tick lives in its item.
+        // Fresh items and an empty edit list for every case.
+        recorder.editList.clear();
         auto collection = std::make_shared<AssetCollection>(dir);
         collection->startRefresh();
         collection->addAsset(std::make_shared<ImageAsset>(dir + "/pack.zip"));

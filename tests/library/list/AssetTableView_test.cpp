@@ -259,7 +259,7 @@ TEST(AssetTableViewTest, OneTapOnAPlayableRowAsksTheScreenToPlayItAndAnythingEls
     EXPECT_TRUE(screen.player.calls.empty());
 }
 
-TEST(AssetTableViewTest, ServerItemsPlayTheirAddressDecidedByTheAddressExtension)
+TEST(AssetTableViewTest, ServerItemsPlayTheirAddressWhenTheirTypeIsPlayableAsInTheGrid)
 {
     ListScreen screen;
     auto entry = [](foundation::Dictionary d) { return std::make_shared<foundation::Dictionary>(std::move(d)); };
@@ -268,9 +268,9 @@ TEST(AssetTableViewTest, ServerItemsPlayTheirAddressDecidedByTheAddressExtension
     auto collection = std::make_shared<AssetCollection>(std::vector<UPnPMediaItem> {
         entry({ { "NAME", "Track 2.mp3" }, { "TYPE", 1 }, { "url", track } }),
         entry({ { "NAME", "holiday.jpg" }, { "TYPE", 1 }, { "url", "http://127.0.0.1:9/media/holiday.jpg" } }),
-        // Titled as a film, but its address names no type.
+        // Titled as a film and its address names no type: the title's type decides, as in the
+        // grid and for next and previous.
         entry({ { "NAME", "clip.mkv" }, { "TYPE", 1 }, { "url", "http://127.0.0.1:9/item/5" } }),
-        // A host that looks like a file name is not an extension.
         entry({ { "NAME", "radio.mp3" }, { "TYPE", 1 }, { "url", "http://stream.mp3" } }),
     });
     collection->startRefresh();
@@ -280,10 +280,12 @@ TEST(AssetTableViewTest, ServerItemsPlayTheirAddressDecidedByTheAddressExtension
     EXPECT_EQ(screen.shownTexts()["Track 2.mp3"], "  ");
 
     EXPECT_EQ(screen.tapAt(screen.rowPoint(0), true), (std::vector<std::pair<std::string, int>> { { track, 0 } }));
-    for (int row : { 1, 2, 3 }) {
-        SCOPED_TRACE(row);
-        EXPECT_TRUE(screen.tapAt(screen.rowPoint(row), false).empty());
-    }
+    // Pictures do not open from the list.
+    EXPECT_TRUE(screen.tapAt(screen.rowPoint(1), false).empty());
+    EXPECT_EQ(screen.tapAt(screen.rowPoint(2), true),
+        (std::vector<std::pair<std::string, int>> { { "http://127.0.0.1:9/item/5", 2 } }));
+    EXPECT_EQ(screen.tapAt(screen.rowPoint(3), true),
+        (std::vector<std::pair<std::string, int>> { { "http://stream.mp3", 3 } }));
 }
 
 TEST(AssetTableViewTest, RowsFollowTheCollectionItWasLastGiven)

@@ -5,6 +5,7 @@
 #include "library/AssetCollection.h"
 #include "library/DetailViewController.h"
 #include "library/LibraryLayouts.h"
+#include "library/MediaNames.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
@@ -86,8 +87,8 @@ TEST(MediaModelTest, RecordsBecomeResumeValuesAndTimeTexts)
         records.push_back(Dictionary { { "path", media + "/" + c.file }, { "acodec", "AAC" }, { "vcodec", "H264" },
             { "pos", c.pos }, { "dur", c.dur } });
     // When several records name a file, the last one counts.
-    records.push_back(Dictionary { { "path", media + "/a.mp4" }, { "acodec", "MP3" }, { "vcodec", "" },
-        { "pos", 65 }, { "dur", 5400 } });
+    records.push_back(Dictionary {
+        { "path", media + "/a.mp4" }, { "acodec", "MP3" }, { "vcodec", "" }, { "pos", 65 }, { "dur", 5400 } });
     ASSERT_TRUE(foundation::PropertyList::writeFile(detail_screen->savePath() + "/Files.dict", records));
     // The screen reads its records at set-up; running it again stands in for the next start.
     detail_screen->moveSettingFiles();
@@ -235,7 +236,8 @@ TEST(MediaModelTest, ServerEntriesBecomeItemsWithPreviewsFetchedOverHttpOnly)
         entry({ { "NAME", "Track 2" }, { "TYPE", 1 }, { "url", base + "/t2.mp3?id=7" } }),
         entry({ { "NAME", "Nothing" }, { "TYPE", 1 }, { "url", base + "/nothing" } }),
         entry({ { "NAME", "holiday.jpg" }, { "TYPE", 1 }, { "url", base + "/holiday.jpg" } }),
-        entry({ { "NAME", "local.mp3" }, { "TYPE", 1 }, { "url", base + "/x.mp3" }, { "icon", "file:///etc/hostname" } }),
+        entry(
+            { { "NAME", "local.mp3" }, { "TYPE", 1 }, { "url", base + "/x.mp3" }, { "icon", "file:///etc/hostname" } }),
     };
     AssetCollection collection(entries);
     collection.startRefresh();
@@ -257,6 +259,35 @@ TEST(MediaModelTest, ServerEntriesBecomeItemsWithPreviewsFetchedOverHttpOnly)
 
     server.stop();
     serving.join();
+}
+
+// The one rule by which the grid, the list and next/previous tell a server item's type.
+TEST(MediaModelTest, AServerItemsTypeComesFromItsAddressElseItsTitle)
+{
+    struct Case {
+        const char* title;
+        const char* url;
+        const char* type;
+    };
+    const Case cases[] = {
+        { "clip.mp4", "http://10.0.0.2:8200/MediaItems/22.mkv", "mkv" },
+        { "Song", "http://10.0.0.2/media/3.MP3?id=7#start", "mp3" },
+        { "song.mp3", "http://10.0.0.2/item?id=3", "mp3" },
+        { "cover", "http://10.0.0.2/art/cover.jpg", "jpg" },
+        { "photo.JPG", "http://10.0.0.2/res/9", "jpg" },
+        // A host name is no extension, nor is a query.
+        { "Radio", "http://stream.mp3", "" },
+        { "Radio", "http://10.0.0.2/play?file=x.mp3", "" },
+        // An address type the library does not open leaves the title's.
+        { "notes.txt", "http://10.0.0.2/x.pdf", "txt" },
+        { "", "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " " + c.url);
+        auto entry = std::make_shared<Dictionary>(Dictionary { { "NAME", c.title }, { "TYPE", 1 }, { "url", c.url } });
+        EXPECT_EQ(server_item_extension(entry), c.type);
+        EXPECT_EQ(ImageAsset(c.title, entry).typeExtension(), c.type);
+    }
 }
 
 } // namespace

@@ -4,14 +4,12 @@
 #include "tests/library/tree/TreeFixture.h"
 
 #include "platform/foundation/SystemLog.h"
+#include "tests/support/Undeletable.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <random>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -412,49 +410,7 @@ TEST_F(TreeTest, TheDocumentsRowItselfIsNeverDeleted)
     EXPECT_EQ(testsupport::readFile(path("Documents/Media/clip.mp4")), "v");
 }
 
-// Makes `file` impossible to remove, the way this process can: a read-only folder for an
-// ordinary user, the immutable flag for root. Undone on destruction.
-class Undeletable {
-public:
-    explicit Undeletable(const std::string& file)
-        : file_(file)
-        , folder_(fs::path(file).parent_path().string())
-    {
-        if (::geteuid() != 0) {
-            ok_ = ::chmod(folder_.c_str(), 0555) == 0;
-            return;
-        }
-        int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            ok_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    ~Undeletable()
-    {
-        if (::geteuid() != 0) {
-            ::chmod(folder_.c_str(), 0755);
-            return;
-        }
-        int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    std::string file_;
-    std::string folder_;
-    bool ok_ = false;
-};
+using testsupport::Undeletable;
 
 TEST_F(TreeTest, AFolderThatCouldNotBeRemovedKeepsItsRowAndTheFailureIsLogged)
 {
@@ -505,17 +461,22 @@ TEST_F(TreeTest, CreatingInACollapsedFolderExpandsItThenAppendsTheNewRowUnsorted
     EXPECT_EQ(outline(source), Names({ "Documents", "  new", "  x", "  y" }));
 }
 
-TEST_F(TreeTest, WithNoRowSelectedANewFolderGoesBesideDocumentsAfterAllShownRows)
+TEST_F(TreeTest, WithNoRowSelectedNewItemsGoToTheTopOfDocuments)
 {
     mkdirs("Documents/Media");
     auto& source = open();
-    expand("Documents");
-    table.reports.clear();
+    // Documents still collapsed: it opens first, so the new row shows among its children.
     ASSERT_TRUE(source.createDirectoryAtIndexWithName(-1, "Top"));
-    EXPECT_EQ(table.reports, std::vector<Report>({ inserted({ 2 }) }));
-    EXPECT_EQ(outline(source), Names({ "Documents", "  Media", "Top" }));
-    EXPECT_EQ(source.nodeAtRow(2)->fullName(), path("Top"));
-    EXPECT_TRUE(fs::is_directory(path("Top")));
+    EXPECT_EQ(table.reports, std::vector<Report>({ inserted({ 1 }), inserted({ 2 }) }));
+    EXPECT_EQ(outline(source), Names({ "Documents", "  Media", "  Top" }));
+    EXPECT_EQ(source.nodeAtRow(2)->fullName(), path("Documents/Top"));
+    EXPECT_TRUE(fs::is_directory(path("Documents/Top")));
+    EXPECT_FALSE(fs::exists(path("Top")));
+
+    table.reports.clear();
+    ASSERT_TRUE(source.createFileAtIndexWithName(-1, "notes.txt"));
+    EXPECT_TRUE(fs::is_regular_file(path("Documents/notes.txt")));
+    EXPECT_EQ(outline(source), Names({ "Documents", "  Media", "  Top", "  notes.txt" }));
     expectConsistent(source);
 }
 

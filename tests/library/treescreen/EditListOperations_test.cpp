@@ -296,7 +296,8 @@ TEST(TreeNewFolderTest, TheTypedNameMustBeOneNewPathComponent)
     const std::string top = fs::path(app.home).parent_path().string();
     const Case cases[] = {
         { "Fresh", true, films + "/Fresh", false },
-        { "Beside", false, top + "/Beside", false },
+        // Inside Documents, where the tree reaches it again after a restart.
+        { "Top", false, app.home + "/Top", false },
         { "", true, "", false },
         { "..", true, "", true },
         { "a/b", true, "", true },
@@ -417,7 +418,7 @@ TEST(TreeNewFileMenuTest, EachChoiceConfirmsWhereTheItemGoesAndOkCreatesIt)
         EXPECT_EQ(confirm->message(), c.message);
         EXPECT_FALSE(app.pane->fileCreatorPopoverController()) << "the alert puts the menu away";
 
-        const std::string where = c.selectFilms ? films : fs::path(app.home).parent_path().string();
+        const std::string where = c.selectFilms ? films : app.home;
         auto names = [&] {
             Names out;
             for (const auto& entry : fs::directory_iterator(where))

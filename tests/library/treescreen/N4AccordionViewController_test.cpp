@@ -11,15 +11,21 @@
 #include "library/N4AccordionViewController.h"
 #include "library/N4FileSorterViewController.h"
 #include "library/SlideCarrierView.h"
+#include "library/SlidesShowController.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/security/Keychain.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TableViewCell.h"
+#include "player/engine/CoreController.h"
+#include "player/ui/ZVMovieViewController.h"
 #include "shell/AppGlobals.h"
 #include "shell/MGSplitViewController.h"
 #include "shell/PathTable.h"
+#include "shell/PrivateFolderPasscode.h"
 #include "shell/SGPopoverController.h"
 #include "shell/SGPopoverModalOptionController.h"
 #include "shell/Settings.h"
+#include "shell/SettingsViewController.h"
 #include "shell/UIStrings.h"
 #include "shell/app.h"
 #include "tests/library/treescreen/OpenedScreens.h"
@@ -136,6 +142,103 @@ TEST(TreeScreenTest, ThePrivateFolderStaysHiddenWhileLocked)
     EXPECT_EQ(std::find(rows.begin(), rows.end(), "PG"), rows.end());
     EXPECT_NE(std::find(rows.begin(), rows.end(), "Shows"), rows.end());
     EXPECT_EQ(rows.size(), app.outline().size());
+}
+
+// The lock switch as the settings screen has it, with a passcode stored: on at once.
+void lockFromTheSettingsScreen()
+{
+    ASSERT_TRUE(store_passcode("1234"));
+    auto settings = show_settings_screen();
+    ASSERT_TRUE(settings);
+    settings->switchAt(6)->setOn(true);
+    settings->switch6changed();
+    ASSERT_TRUE(is_private_folder_locked());
+    // Put away, so it does not take the next taps.
+    if (settings->popover())
+        settings->popover()->dismissPopoverAnimated(false);
+}
+
+AssetCollectionViewNode* cellOf(App& app, const std::string& name)
+{
+    for (const auto& node : app.detail->assetCollectionView()->nodes())
+        if (node->asset() && node->asset()->filename() == name)
+            return node.get();
+    return nullptr;
+}
+
+TEST(TreeScreenTest, LockingClosesEveryViewOfThePrivateFolderAtOnce)
+{
+    // Long enough that it does not end by itself during the test.
+    const std::string clip = testsupport::generatedMedia(
+        "lock-clip.mkv", "-f lavfi -i color=c=blue:s=160x120:r=10:d=60 -c:v libx264 -pix_fmt yuv420p");
+    const std::string picture
+        = testsupport::generatedMedia("lock-photo.png", "-f lavfi -i color=c=red:s=64x48 -frames:v 1");
+    ASSERT_FALSE(clip.empty() || picture.empty());
+    App app(ui::UserInterfaceIdiom::Pad, [&] {
+        security::Keychain::setShared(security::Keychain::makeMemoryKeychain());
+        foundation::UserDefaults::standardUserDefaults().setBool(kPGEnbled, false);
+        register_slideshow_layouts();
+        makeFolders(documents_dir, { "PG/Inner", "Shows" });
+        fs::copy_file(clip, std::string(documents_dir) + "/PG/clip.mkv");
+        fs::copy_file(picture, std::string(documents_dir) + "/PG/photo.png");
+    });
+    const std::string pg = app.home + "/PG";
+    auto hasPrivateRows = [&] {
+        for (const std::string& row : app.outline())
+            if (row.find("PG") != std::string::npos || row.find("Inner") != std::string::npos)
+                return true;
+        return false;
+    };
+    auto openPrivateFolder = [&] {
+        app.tapRow(app.home);
+        if (app.rowOf(pg) < 0)
+            app.tapRow(app.home); // listed again when Documents opens afresh
+        app.tapRow(pg);
+        ASSERT_EQ(app.detail->currentDir(), pg);
+        ASSERT_EQ(app.detail->assetCollectionView()->nodes().size(), 2u);
+    };
+    openPrivateFolder();
+    ASSERT_TRUE(hasPrivateRows());
+
+    // A file ticked for a cut, and the slideshow open on a picture.
+    AssetCollectionViewNode* ticked = cellOf(app, "clip.mkv");
+    ASSERT_TRUE(ticked);
+    app.harness.tap(ticked->rootView()->convertPointToView({ 80, 130 }, nullptr));
+    app.harness.runFor(0.5);
+    ASSERT_EQ(app.pane->editList(), Names({ pg + "/clip.mkv" }));
+    cellOf(app, "photo.png")->rootView()->doubleTap();
+    app.harness.settle();
+    ASSERT_TRUE(dynamic_cast<SlidesShowController*>(app.detail->presentedViewController()));
+
+    lockFromTheSettingsScreen();
+    app.harness.settle();
+    EXPECT_EQ(app.detail->presentedViewController(), nullptr);
+    EXPECT_FALSE(hasPrivateRows());
+    EXPECT_EQ(app.shownRows().size(), app.outline().size());
+    EXPECT_TRUE(app.pane->editList().empty());
+    EXPECT_FALSE(app.pane->delButton()->isEnabled());
+    EXPECT_TRUE(app.detail->assetCollectionView()->nodes().empty());
+    EXPECT_EQ(app.detail->currentDir(), "");
+    // Nothing lists it while locked, however it is asked for.
+    app.detail->folderChanged(N4File("PG", app.home));
+    EXPECT_TRUE(app.detail->assetCollection()->assets().empty());
+    app.detail->reloadAssetCollection();
+    EXPECT_TRUE(app.detail->assetCollection()->assets().empty());
+
+    // Unlocked again, a film of the folder plays; the lock stops it and closes the movie screen.
+    set_private_folder_locked(false);
+    openPrivateFolder();
+    cellOf(app, "clip.mkv")->rootView()->doubleTap();
+    app.harness.settle();
+    ASSERT_TRUE(dynamic_cast<ZVMovieViewController*>(app.detail->presentedViewController()));
+    ASSERT_TRUE(app.detail->coreControl()->isPlaying());
+    lockFromTheSettingsScreen();
+    app.harness.settle();
+    EXPECT_FALSE(app.detail->coreControl()->isPlaying());
+    EXPECT_EQ(app.detail->presentedViewController(), nullptr);
+    EXPECT_FALSE(hasPrivateRows());
+    EXPECT_TRUE(app.detail->assetCollectionView()->nodes().empty());
+    security::Keychain::setShared(nullptr);
 }
 
 // ---- Deletion ----

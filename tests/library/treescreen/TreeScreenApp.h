@@ -12,16 +12,12 @@
 #include "shell/PathTable.h"
 #include "shell/app.h"
 #include "tests/library/treescreen/OpenedScreens.h"
-#include "tests/support/TestSupport.h"
 #include "tests/support/LibraryApp.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/UiHarness.h"
+#include "tests/support/Undeletable.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -116,46 +112,6 @@ inline void makeFolders(const std::string& base, std::initializer_list<const cha
         fs::create_directories(fs::path(base) / p);
 }
 
-// Makes a file immutable (as root) or its folder read-only, so that removing it fails.
-class Undeletable {
-public:
-    explicit Undeletable(const std::string& file)
-        : file_(file)
-        , folder_(fs::path(file).parent_path().string())
-    {
-        if (::geteuid() != 0) {
-            ok_ = ::chmod(folder_.c_str(), 0555) == 0;
-            return;
-        }
-        ok_ = setImmutable(true);
-    }
-    ~Undeletable()
-    {
-        if (::geteuid() != 0)
-            ::chmod(folder_.c_str(), 0755);
-        else
-            setImmutable(false);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    bool setImmutable(bool on)
-    {
-        int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = false;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
-    std::string file_, folder_;
-    bool ok_ = false;
-};
+using testsupport::Undeletable;
 
 } // namespace treescreen

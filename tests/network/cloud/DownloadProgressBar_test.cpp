@@ -161,7 +161,10 @@ TEST_F(Download, AsksForTheRestAndReplacesOrContinuesTheFile)
             partial, 206 },
         { "no length announced", std::nullopt, "/file?size=1500&mode=nolength", { "bytes=0-" }, full, 0 },
         { "404 is a failure", partial, "/status?code=404", { "bytes=1000-" }, partial, 404 },
-        { "416 for a file already whole", full, "/file?size=1500", { "bytes=1500-" }, full, 416 },
+        // "bytes */1500" for a file of 1500 bytes: nothing was missing.
+        { "416 for a file already whole completes", full, "/file?size=1500", { "bytes=1500-" }, full, 0 },
+        { "416 for a file longer than the server's starts over", HttpTestServer::resource(2000), "/file?size=1500",
+            { "bytes=2000-", "bytes=0-" }, full, 0 },
         { "a dropped connection", std::nullopt, "/file?size=100000&mode=drop", { "bytes=0-" }, std::nullopt,
             foundation::URLErrorNetworkConnectionLost },
         { "a redirect to ftp is refused", partial, "/redirect?to=ftp://127.0.0.1:1/x", { "bytes=1000-" }, partial,

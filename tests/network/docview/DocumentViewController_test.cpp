@@ -162,7 +162,6 @@ TEST_F(DocumentViewerTest, UnreadableDocumentsShowAMessage)
         { "broken.pdf", bytesOf("%PDF-1.4\nnot really a document") },
         { "photo.jpg", bytesOf("these bytes are no picture") },
         { "blob.bin", { 0x00, 0x01, 0xfe, 0xff, 0x00 } },
-        { "letter.docx", { 'P', 'K', 3, 4, 0, 0, 0xc3 } },
         { "..", bytesOf("no name") },
     };
     for (auto& c : cases) {

@@ -1,6 +1,11 @@
 #include "network/smb/KeychainServices.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -108,6 +113,48 @@ TEST_F(KeychainServicesTest, ARecordWithoutUserNameNeverReachesAnotherAccount)
     KeychainServices::removeGenericPasswordForConnectionSettings(record("nas", "", ""));
     KeychainServices::addGenericPasswordForConnectionSettings(record("nas", "", "guest-pw"));
     EXPECT_EQ(stored("nas", "bob"), "bob-pw");
+}
+
+TEST(KeychainServicesFileTest, AServerWithoutUserNameKeepsItsOwnItemInTheFileKeychain)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir / "Keychains/keychain.plist";
+    Keychain::setShared(Keychain::makeFileKeychain(path));
+    auto stored = [](const std::string& user) {
+        return KeychainServices::findPasswordForConnectionSettings(record("nas", user, ""));
+    };
+    // A named item of the same host saved first: the guest item must be found beside it.
+    ASSERT_EQ(KeychainServices::addGenericPasswordForConnectionSettings(record("nas", "bob", "bob-pw")),
+        KeychainStatus::Success);
+    struct Step {
+        const char* what;
+        std::function<KeychainStatus()> run;
+        std::optional<std::string> guest;
+    };
+    const Step steps[] = {
+        { "first save",
+            [] { return KeychainServices::addGenericPasswordForConnectionSettings(record("nas", "", "one")); }, "one" },
+        { "saved again: the duplicate is replaced",
+            [] { return KeychainServices::addGenericPasswordForConnectionSettings(record("nas", "", "two")); }, "two" },
+        { "password edited",
+            [] {
+                return KeychainServices::updateGenericPasswordForConnectionSettingsWithNewConnectionSettings(
+                    record("nas", "", "two"), record("nas", "", "three"));
+            },
+            "three" },
+        { "removed", [] { return KeychainServices::removeGenericPasswordForConnectionSettings(record("nas", "", "")); },
+            std::nullopt },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(step.run(), KeychainStatus::Success);
+        EXPECT_EQ(stored(""), step.guest);
+        EXPECT_EQ(stored("bob"), "bob-pw");
+        // What the file holds is what the store answered.
+        Keychain::setShared(Keychain::makeFileKeychain(path));
+        EXPECT_EQ(stored(""), step.guest);
+    }
+    Keychain::setShared(nullptr);
 }
 
 } // namespace

@@ -55,6 +55,7 @@ bool serverRuns(bool http)
 TEST_F(WiFiXferTest, OpensOffAndAScreenOpenedLaterShowsTheServerStillRunning)
 {
     useLoopback();
+    ASSERT_TRUE(FtpLoginSettings::setLogin("alice", "secret"));
     auto screen = open();
     ASSERT_TRUE(screen);
     EXPECT_EQ(root().presentedViewController(), screen.get());
@@ -153,6 +154,45 @@ TEST_F(WiFiXferTest, FtpLoginEnteredOnTheScreenLetsCurlIn)
     EXPECT_NE(ftpList(port, "bob", "pa55 word"), 0);
 }
 
+TEST_F(WiFiXferTest, FtpWithoutALoginAsksForItInsteadOfShowingAnAddressNoOneCanUse)
+{
+    useLoopback();
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    struct Case {
+        const char* name;
+        std::string user; // typed before the switch, not yet stored
+        ui::TextField* (WiFiXfer::*asked)() const;
+    };
+    const Case cases[] = {
+        { "nothing typed", "", &WiFiXfer::ftpUserField },
+        { "a user name without a password", "alice", &WiFiXfer::ftpPasswordField },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->ftpUserField()->setText(c.user);
+        tap(screen->ftpSwitch());
+        auto shown = alert();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->tag(), WiFiXfer::kNeedsLoginAlertTag);
+        EXPECT_NE(shown->message().find("user name and a password"), std::string::npos) << shown->message();
+        EXPECT_FALSE(screen->ftpSwitch()->isOn());
+        EXPECT_EQ(wifi_ftp_server, nullptr);
+        EXPECT_EQ(screen->ftpAddr()->text(), "");
+        EXPECT_EQ(screen->img()->image(), ui::Image::imageNamed(WiFiXfer::kImageOff));
+        answer(0);
+        EXPECT_TRUE(((*screen).*c.asked)()->isFirstResponder());
+    }
+
+    // Typed in both fields and switched on at once: the login is stored and the server lets it in.
+    screen->ftpPasswordField()->setText("secret");
+    tap(screen->ftpSwitch());
+    EXPECT_EQ(alert(), nullptr);
+    ASSERT_TRUE(wifi_ftp_server);
+    EXPECT_EQ(screen->ftpAddr()->text(), "ftp://127.0.0.1:" + std::to_string(wifi_server_options().ftpPort));
+    EXPECT_EQ(ftpList(wifi_server_options().ftpPort, "alice", "secret"), 0);
+}
+
 TEST_F(WiFiXferTest, ALoginTheKeychainRefusesIsReportedAndNotStored)
 {
     useLoopback();
@@ -173,6 +213,7 @@ TEST_F(WiFiXferTest, ALoginTheKeychainRefusesIsReportedAndNotStored)
 
 TEST_F(WiFiXferTest, APortAlreadyTakenTurnsTheSwitchBackOffWithTheError)
 {
+    ASSERT_TRUE(FtpLoginSettings::setLogin("alice", "secret"));
     for (const SwitchCase& c : kSwitches) {
         SCOPED_TRACE(c.name);
         useLoopback();
@@ -200,6 +241,7 @@ TEST_F(WiFiXferTest, APortAlreadyTakenTurnsTheSwitchBackOffWithTheError)
 
 TEST_F(WiFiXferTest, NoNetworkShowsTheAlertAndLeavesTheOtherSwitchAlone)
 {
+    ASSERT_TRUE(FtpLoginSettings::setLogin("alice", "secret"));
     for (const SwitchCase& c : kSwitches) {
         SCOPED_TRACE(c.name);
         useLoopback();

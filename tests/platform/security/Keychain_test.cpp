@@ -1,10 +1,13 @@
 #include "platform/security/Keychain.h"
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Undeletable.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <sys/stat.h>
 
@@ -55,11 +58,12 @@ TEST(Keychain, GenericPasswordsAddFindUpdateDelete)
         EXPECT_EQ(found->secret, "1234"); // the duplicate add changed nothing
         EXPECT_EQ(found->label, "Passcode");
         EXPECT_EQ(found->account, "owner");
-        // An empty account matches any account of the service.
-        auto any = keychain->findGenericPassword({ "private_folder_passcode", "" });
-        ASSERT_TRUE(any);
-        EXPECT_EQ(any->account, "owner");
-        EXPECT_FALSE(keychain->findGenericPassword({ "private_folder", "" }));
+        // The empty account is an account of its own, not "any account".
+        EXPECT_FALSE(keychain->findGenericPassword({ "private_folder_passcode", "" }));
+        EXPECT_EQ(keychain->deleteGenericPassword({ "private_folder_passcode", "" }), KeychainStatus::ItemNotFound);
+        ASSERT_EQ(keychain->addGenericPassword({ "private_folder_passcode", "" }, "0000"), KeychainStatus::Success);
+        EXPECT_EQ(keychain->findGenericPassword({ "private_folder_passcode", "" })->secret, "0000");
+        EXPECT_EQ(keychain->deleteGenericPassword({ "private_folder_passcode", "" }), KeychainStatus::Success);
 
         EXPECT_EQ(keychain->updateGenericPassword(passcode, "4321"), KeychainStatus::Success);
         EXPECT_EQ(keychain->findGenericPassword(passcode)->secret, "4321");
@@ -91,10 +95,11 @@ TEST(Keychain, InternetPasswordsMatchEveryGivenField)
             std::optional<std::string> secret;
         } cases[] = {
             { "exact", nas, "s3cret" },
-            { "wildcards", { "nas.local", "", 0, "", "" }, "s3cret" },
-            { "by port", { "nas.local", "", 2100, "", "" }, "ftp-pass" },
+            { "wildcards", { "nas.local", "alice", 0, "", "" }, "s3cret" },
+            { "by port", { "nas.local", "alice", 2100, "", "" }, "ftp-pass" },
             { "by protocol", { "nas.local", "alice", 0, "ftp", "" }, "ftp-pass" },
-            { "by path", { "nas.local", "", 0, "", "/media" }, "s3cret" },
+            { "by path", { "nas.local", "alice", 0, "", "/media" }, "s3cret" },
+            { "no account", { "nas.local", "", 0, "", "" }, std::nullopt },
             { "other server", { "nas", "alice", 445, "smb", "/media" }, std::nullopt },
             { "other account", { "nas.local", "bob", 0, "", "" }, std::nullopt },
             { "other port", { "nas.local", "alice", 139, "", "" }, std::nullopt },
@@ -111,12 +116,12 @@ TEST(Keychain, InternetPasswordsMatchEveryGivenField)
         EXPECT_EQ(
             keychain->updateInternetPassword({ "nas.local", "alice", 445, "", "" }, "new"), KeychainStatus::Success);
         EXPECT_EQ(keychain->findInternetPassword(nas)->secret, "new");
-        EXPECT_EQ(keychain->findInternetPassword({ "nas.local", "", 2100, "", "" })->secret, "ftp-pass");
+        EXPECT_EQ(keychain->findInternetPassword({ "nas.local", "alice", 2100, "", "" })->secret, "ftp-pass");
         EXPECT_EQ(keychain->updateInternetPassword({ "nowhere", "", 0, "", "" }, "x"), KeychainStatus::ItemNotFound);
 
         EXPECT_EQ(keychain->deleteInternetPassword(nas), KeychainStatus::Success);
         EXPECT_FALSE(keychain->findInternetPassword(nas));
-        EXPECT_TRUE(keychain->findInternetPassword({ "nas.local", "", 0, "", "" }));
+        EXPECT_TRUE(keychain->findInternetPassword({ "nas.local", "alice", 0, "", "" }));
         // The two kinds are separate.
         EXPECT_FALSE(keychain->findGenericPassword({ "nas.local", "" }));
     }
@@ -149,10 +154,10 @@ TEST(Keychain, FileStoreIsPrivateAndSurvivesReopening)
     // A file left readable by others is made private again by the next write.
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-    ASSERT_EQ(reopened->deleteInternetPassword({ "srv", "", 0, "", "" }), KeychainStatus::Success);
+    ASSERT_EQ(reopened->deleteInternetPassword({ "srv", "bob", 0, "", "" }), KeychainStatus::Success);
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_FALSE(Keychain::makeFileKeychain(path)->findInternetPassword({ "srv", "", 0, "", "" }));
+    EXPECT_FALSE(Keychain::makeFileKeychain(path)->findInternetPassword({ "srv", "bob", 0, "", "" }));
 }
 
 TEST(Keychain, FailedWritesChangeNothing)
@@ -172,7 +177,7 @@ TEST(Keychain, FailedWritesChangeNothing)
         EXPECT_EQ(keychain->addGenericPassword({ "svc", "acct" }, "pw"), KeychainStatus::IOError);
         EXPECT_FALSE(keychain->findGenericPassword({ "svc", "acct" }));
         EXPECT_EQ(keychain->addInternetPassword({ "srv", "acct", 21, "ftp", "" }, "pw"), KeychainStatus::IOError);
-        EXPECT_FALSE(keychain->findInternetPassword({ "srv", "", 0, "", "" }));
+        EXPECT_FALSE(keychain->findInternetPassword({ "srv", "acct", 0, "", "" }));
         EXPECT_EQ(keychain->updateGenericPassword({ "svc", "acct" }, "pw"), KeychainStatus::ItemNotFound);
     }
     EXPECT_EQ(testsupport::readFile(dir / "file"), "x");
@@ -191,6 +196,70 @@ TEST(Keychain, FailedUpdateAndDeleteKeepTheStoredItem)
     EXPECT_EQ(keychain->findGenericPassword({ "svc", "acct" })->secret, "old");
     EXPECT_EQ(keychain->deleteGenericPassword({ "svc", "acct" }), KeychainStatus::IOError);
     EXPECT_TRUE(keychain->findGenericPassword({ "svc", "acct" }));
+}
+
+// What the store announced about an unreadable file, as the shell hears it.
+struct SetAsideListener {
+    SetAsideListener()
+    {
+        foundation::NotificationCenter::defaultCenter().addObserver(this, KeychainSetAsideNotification,
+            [this](const foundation::Notification& n) { notices.push_back(n.userInfo); });
+    }
+    ~SetAsideListener() { foundation::NotificationCenter::defaultCenter().removeObserver(this); }
+    std::vector<foundation::Dictionary> notices;
+};
+
+TEST(Keychain, AnUnreadableFileIsSetAsideAndNeverWrittenOver)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        { "not a property list", "\x01\x02 torn write" },
+        { "empty", "" },
+        { "a list instead of the store", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "Keychains/keychain.plist";
+        testsupport::writeFile(path, c.bytes);
+        SetAsideListener listener;
+        auto keychain = Keychain::makeFileKeychain(path);
+
+        ASSERT_EQ(listener.notices.size(), 1u);
+        const std::string aside = listener.notices[0]["path"].stringValue();
+        EXPECT_EQ(listener.notices[0]["kept"], foundation::Value(false));
+        EXPECT_EQ(std::filesystem::path(aside).parent_path(), std::filesystem::path(path).parent_path());
+        EXPECT_NE(aside, path);
+        EXPECT_EQ(testsupport::readFile(aside), c.bytes);
+        // The store starts afresh beside it.
+        EXPECT_FALSE(keychain->findGenericPassword({ "private_folder_passcode", "" }));
+        ASSERT_EQ(keychain->addGenericPassword({ "private_folder_passcode", "" }, "2468"), KeychainStatus::Success);
+        EXPECT_EQ(testsupport::readFile(aside), c.bytes);
+        EXPECT_EQ(
+            Keychain::makeFileKeychain(path)->findGenericPassword({ "private_folder_passcode", "" })->secret, "2468");
+        EXPECT_EQ(listener.notices.size(), 1u);
+    }
+}
+
+TEST(Keychain, AnUnreadableFileThatCannotBeMovedStaysAsItIs)
+{
+    TempDir dir;
+    const std::string path = dir / "Keychains/keychain.plist";
+    testsupport::writeFile(path, "garbage");
+    testsupport::Undeletable pinned(path);
+    if (!pinned.ok())
+        GTEST_SKIP() << "this file system lets nothing here be pinned";
+    SetAsideListener listener;
+    auto keychain = Keychain::makeFileKeychain(path);
+    ASSERT_EQ(listener.notices.size(), 1u);
+    EXPECT_EQ(listener.notices[0]["path"], foundation::Value(path));
+    EXPECT_EQ(listener.notices[0]["kept"], foundation::Value(true));
+    // Read-only from here: a write would replace what someone may still recover.
+    EXPECT_EQ(keychain->addInternetPassword({ "nas", "", 0, "smb", "" }, "pw"), KeychainStatus::IOError);
+    EXPECT_FALSE(keychain->findInternetPassword({ "nas", "", 0, "smb", "" }));
+    EXPECT_EQ(testsupport::readFile(path), "garbage");
 }
 
 TEST(Keychain, SharedStoreLivesUnderLibraryNotDocuments)

@@ -4,8 +4,11 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/security/Keychain.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "shell/KeychainNotice.h"
 #include "shell/LifecycleHooks.h"
 #include "shell/PathTable.h"
 #include "shell/SavedList.h"
@@ -248,4 +251,27 @@ TEST_F(AppTest, TheExternalScreensWindowEventsStayWithThatScreen)
     EXPECT_TRUE(calls.empty()) << ::testing::PrintToString(calls);
     EXPECT_EQ(ui::Screen::screens().size(), 1u);
     EXPECT_EQ(output, nullptr);
+}
+
+TEST_F(AppTest, AnUnreadableKeychainIsKeptAsideAndTheUserIsToldAtLaunch)
+{
+    const std::string folder = foundation::Container::libraryDirectory() + "/Keychains";
+    testsupport::writeFile(folder + "/keychain.plist", "not a keychain");
+    // The store of an earlier test belongs to another container.
+    security::Keychain::setShared(nullptr);
+    launch();
+    auto shown = [] {
+        auto alerts = ui::AlertView::visibleAlerts();
+        return alerts.size() == 1 && alerts.front()->title() == kKeychainNoticeTitle;
+    };
+    ASSERT_TRUE(foundation::RunLoop::main().runUntil(shown, 5));
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind("keychain.plist.unreadable-", 0), 0u) << names[0];
+    EXPECT_EQ(testsupport::readFile(folder + "/" + names[0]), "not a keychain");
+    EXPECT_NE(ui::AlertView::visibleAlerts().front()->message().find(names[0]), std::string::npos);
+    security::Keychain::setShared(nullptr);
 }

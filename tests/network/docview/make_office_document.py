@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Writes a minimal office document holding one line of text.
+
+make_office_document.py docx|xlsx PATH TEXT
+"""
+import sys
+import zipfile
+
+PACKAGE = "http://schemas.openxmlformats.org/package/2006"
+RELATIONSHIPS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+OFFICE = "application/vnd.openxmlformats-officedocument"
+
+
+def write_package(path, parts):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as package:
+        for name, xml in parts.items():
+            package.writestr(name, '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>' + xml)
+
+
+def content_types(overrides):
+    return ('<Types xmlns="%s/content-types">' % PACKAGE
+            + '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            + '<Default Extension="xml" ContentType="application/xml"/>'
+            + "".join('<Override PartName="%s" ContentType="%s"/>' % o for o in overrides)
+            + "</Types>")
+
+
+def relationship(target, kind):
+    return ('<Relationships xmlns="%s/relationships"><Relationship Id="rId1" Type="%s/%s" Target="%s"/>'
+            "</Relationships>" % (PACKAGE, RELATIONSHIPS, kind, target))
+
+
+def docx(path, text):
+    write_package(path, {
+        "[Content_Types].xml": content_types(
+            [("/word/document.xml", OFFICE + ".wordprocessingml.document.main+xml")]),
+        "_rels/.rels": relationship("word/document.xml", "officeDocument"),
+        "word/document.xml": '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+        "<w:body><w:p><w:r><w:t>%s</w:t></w:r></w:p></w:body></w:document>" % text,
+    })
+
+
+def xlsx(path, text):
+    sheet = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    write_package(path, {
+        "[Content_Types].xml": content_types([
+            ("/xl/workbook.xml", OFFICE + ".spreadsheetml.sheet.main+xml"),
+            ("/xl/worksheets/sheet1.xml", OFFICE + ".spreadsheetml.worksheet+xml")]),
+        "_rels/.rels": relationship("xl/workbook.xml", "officeDocument"),
+        "xl/workbook.xml": '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/>'
+        "</sheets></workbook>" % (sheet, RELATIONSHIPS),
+        "xl/_rels/workbook.xml.rels": relationship("worksheets/sheet1.xml", "worksheet"),
+        "xl/worksheets/sheet1.xml": '<worksheet xmlns="%s"><sheetData><row r="1"><c r="A1" t="inlineStr"><is>'
+        "<t>%s</t></is></c></row></sheetData></worksheet>" % (sheet, text),
+    })
+
+
+if __name__ == "__main__":
+    kind, target, line = sys.argv[1:4]
+    {"docx": docx, "xlsx": xlsx}[kind](target, line)
