@@ -24,14 +24,31 @@ function(zv_library name dir)
   set(ZV_ALL_LIBRARIES "${ZV_ALL_LIBRARIES};${name}" CACHE INTERNAL "")
 endfunction()
 
-# zv_test(NAME DIR LIBS...): one GoogleTest binary from every *_test.cpp of DIR; each test
-# case runs as a process of its own, so the process-wide state of the application starts clean.
+# zv_test(NAME DIR LIBS... [ISOLATED SUITE...]): one GoogleTest binary from every .cpp of DIR.
+# Each suite runs as one process; the suites named after ISOLATED run one process per case, for
+# cases that need the process-wide state of the application fresh. The cases are listed once the
+# binary is built (cmake/ZvTestList.cmake).
 function(zv_test name dir)
+  cmake_parse_arguments(ZT "" "" "ISOLATED" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE -Wl,--start-group ${ARGN} -Wl,--end-group zv_testsupport GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  target_link_libraries(${name} PRIVATE -Wl,--start-group ${ZT_UNPARSED_ARGUMENTS} -Wl,--end-group zv_testsupport
+    GTest::gmock)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_list.cmake)
+  string(REPLACE ";" "," isolated "${ZT_ISOLATED}")
+  add_custom_command(OUTPUT ${list_file}
+    COMMAND ${CMAKE_COMMAND} -D BINARY=$<TARGET_FILE:${name}> -D OUTPUT=${list_file} -D ISOLATED=${isolated}
+      -D LABEL=${name} -D SKIP_CODE=${ZV_SKIPPED_EXIT_CODE} -P ${CMAKE_SOURCE_DIR}/cmake/ZvTestList.cmake
+    DEPENDS ${name} ${CMAKE_SOURCE_DIR}/cmake/ZvTestList.cmake
+    VERBATIM)
+  add_custom_target(${name}_list ALL DEPENDS ${list_file})
+  # CTest reads the list once it exists; before the binary is built, a test says so.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${list_file}\")\n  include(\"${list_file}\")\nelse()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

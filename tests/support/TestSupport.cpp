@@ -210,6 +210,18 @@ bool raiseDescriptorLimit(unsigned long wanted)
     return setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
+void releaseLibraryCaches()
+{
+    // Looked up, not linked: most test binaries draw nothing.
+    auto call = [](const char* name, auto... args) {
+        if (void* f = dlsym(RTLD_DEFAULT, name))
+            reinterpret_cast<void (*)(decltype(args)...)>(f)(args...);
+    };
+    call("pango_cairo_font_map_set_default", static_cast<void*>(nullptr));
+    call("cairo_debug_reset_static_data");
+    call("FcFini");
+}
+
 } // namespace testsupport
 
 // Allocations that libraries keep until the process ends; not leaks of ours.

@@ -62,6 +62,10 @@ private:
 std::string applicationPath();
 std::string applicationEnvironment(const std::string& dataHome);
 
+// Gives back what font and drawing libraries keep for the whole process, so the leak check at
+// exit has none of it to look through; for the end of a test run, once every window is gone.
+void releaseLibraryCaches();
+
 // Whether an executable is on PATH.
 bool haveTool(const std::string& name);
 // Runs a shell command; returns its exit status and, when `output` is given, its standard output.
