@@ -16,8 +16,11 @@ build: deps
 run: build
 	./build/release/zvplayer $(ARGS)
 
+# Clang builds the sanitized test configuration in about two thirds of GCC's time.
 build-test: deps
-	@cmake -S . -B build/test $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON -DZV_SANITIZE=address >/dev/null
+	@grep -qs '^CMAKE_CXX_COMPILER:.*clang++' build/test/CMakeCache.txt || rm -rf build/test/CMakeCache.txt build/test/CMakeFiles
+	@cmake -S . -B build/test $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DZV_TESTS=ON -DZV_SANITIZE=address \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
 # A failed test runs once more: a few interface tests are bound to the wall clock and

@@ -92,7 +92,7 @@ void DetailViewController::buildToolbarItems()
         if (launcher)
             launcherItems_.push_back(ui::BarButtonItem::withImage(
                 ImageAsset::imageWithImageScaledToSize(ui::Image::imageNamed(image).get(), kLauncherIconSize),
-                ui::BarButtonItemStyle::plain, [this, launcher](ui::BarButtonItem&) { launch(launcher); }));
+                ui::BarButtonItemStyle::plain, [this, launcher = launcher](ui::BarButtonItem&) { launch(launcher); }));
     setBarItems();
 }
 

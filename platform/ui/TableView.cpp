@@ -666,7 +666,7 @@ void TableView::endUpdates()
         auto c = cell;
         View::animateWithDuration(
             kRowAnimationDuration,
-            [c, shift, animation] {
+            [c, shift, animation = animation] {
                 c->setCenter({ c->center().x + shift.x, c->center().y + shift.y });
                 if (animation != TableViewRowAnimation::left && animation != TableViewRowAnimation::right)
                     c->setAlpha(0);

@@ -228,7 +228,7 @@ void MusicViewController::viewDidLoad()
 
     activity_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::whiteLarge);
     activity_->setHidesWhenStopped(true);
-    activity_->setCenter(ui::Point(view()->bounds().size.width / 2, view()->bounds().size.height / 2));
+    activity_->setCenter(ui::Point { view()->bounds().size.width / 2, view()->bounds().size.height / 2 });
     view()->addSubview(activity_);
     activity_->startAnimating();
     startTheBackgroundJob();

@@ -233,12 +233,13 @@ TEST_F(FtpHostileTest, AHugeListingOrDeletionDoesNotHoldUpOtherClients)
         const char* command;
         const char* started; // logged when the work begins
     } cases[] = { { "LIST huge", "FTP: listing " }, { "DELE huge", "FTP: removing " } };
-    for (const auto& [command, started] : cases) {
+    for (const auto& c : cases) {
+        const char* command = c.command;
         SCOPED_TRACE(command);
         Socket data = busy.passive();
         ASSERT_TRUE(data.valid());
         busy.send(command);
-        ASSERT_TRUE(eventually([&] { return logText().find(started) != std::string::npos; }));
+        ASSERT_TRUE(eventually([&] { return logText().find(c.started) != std::string::npos; }));
         // The other client is answered while the long command still runs: its reply has
         // not been sent yet when the other's comes.
         EXPECT_EQ(other.command("NOOP"), "200 NOOP command successful.");

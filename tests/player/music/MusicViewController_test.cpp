@@ -66,7 +66,7 @@ protected:
     void tapCentreOf(ui::View& v)
     {
         const ui::Rect r = v.frameInWindow();
-        harness.tap(ui::Point(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2));
+        harness.tap(ui::Point { r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2 });
     }
 
     bool timeRuns()
@@ -144,8 +144,8 @@ TEST_F(MusicScreenTest, TheVolumeControlSetsThePlayersLevel)
     EXPECT_EQ(vol.value(), player().volume());
     const ui::Rect r = vol.frameInWindow();
     // Dragged from the right end to the left end, then to the middle.
-    harness.drag(ui::Point(r.origin.x + r.size.width - 4, r.origin.y + r.size.height / 2),
-        ui::Point(r.origin.x - 40, r.origin.y + r.size.height / 2));
+    harness.drag(ui::Point { r.origin.x + r.size.width - 4, r.origin.y + r.size.height / 2 },
+        ui::Point { r.origin.x - 40, r.origin.y + r.size.height / 2 });
     EXPECT_EQ(vol.value(), 0.0f);
     EXPECT_EQ(player().volume(), 0.0f);
     vol.setValue(0.4f);

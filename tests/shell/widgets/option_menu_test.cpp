@@ -52,7 +52,7 @@ TEST(OptionMenuTest, RowsAndSizesPerMode)
         EXPECT_EQ(menu->mode(), c.mode);
         EXPECT_EQ(option_menu_mode, c.mode);
         EXPECT_EQ(texts(*menu), c.rows) << c.mode;
-        EXPECT_EQ(menu->contentSizeForViewInPopover(), ui::Size(120, c.height)) << c.mode;
+        EXPECT_EQ(menu->contentSizeForViewInPopover(), (ui::Size { 120, c.height })) << c.mode;
         EXPECT_EQ(menu->numOptions(), c.height / 44);
         EXPECT_EQ(menu->option(), 11);
         EXPECT_EQ(menu->optionTextForOption(-1), "");

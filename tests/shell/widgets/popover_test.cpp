@@ -185,7 +185,7 @@ TEST(PopoverControllerTest, PresentsWithFadeAndCoversThePresentingView)
     ASSERT_NE(view, nullptr);
     // The overlay is the presenting view's bounds; the content sits in the bubble.
     EXPECT_EQ(view->frame(), ui::Rect(0, 0, 1024, 768));
-    EXPECT_EQ(f.owner->popover->popoverContentSize(), ui::Size(200, 100));
+    EXPECT_EQ(f.owner->popover->popoverContentSize(), (ui::Size { 200, 100 }));
     EXPECT_EQ(view->arrowDirection(), 1u);
     ui::Rect content = f.content->view()->frameInWindow();
     // The popover frame starts at the arrow's tip, below the anchor.
