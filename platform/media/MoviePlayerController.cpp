@@ -149,6 +149,8 @@ struct MoviePlayerController::Impl : std::enable_shared_from_this<Impl> {
     void teardown();
     void handle(GstMessage* message);
     void prerolled();
+    void startOpenTimer();
+    void stopOpenTimer();
     void showLatestFrame();
     void setState(MoviePlaybackState s);
     void finish(MovieFinishReason reason, const std::string& error = {});
@@ -179,6 +181,7 @@ struct MoviePlayerController::Impl : std::enable_shared_from_this<Impl> {
     std::shared_ptr<ui::Button> done;
 
     std::shared_ptr<foundation::Timer> frameTimer;
+    std::shared_ptr<foundation::Timer> openTimer;
     // Filled by the video sink's streaming thread, taken on the main thread.
     std::mutex frameMutex; // guards latest
     GstSample* latest = nullptr;
@@ -267,6 +270,7 @@ void MoviePlayerController::Impl::teardown()
         frameTimer->invalidate();
         frameTimer.reset();
     }
+    stopOpenTimer();
     if (playbin) {
         GstBus* bus = gst_element_get_bus(playbin);
         gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
@@ -333,6 +337,7 @@ void MoviePlayerController::Impl::handle(GstMessage* message)
 void MoviePlayerController::Impl::prerolled()
 {
     isPrerolled = true;
+    stopOpenTimer();
     if (initialPlaybackTime > 0) {
         gst_element_seek_simple(playbin, GST_FORMAT_TIME,
             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), nanoseconds(initialPlaybackTime));
@@ -340,6 +345,28 @@ void MoviePlayerController::Impl::prerolled()
     }
     if (wantPlaying)
         gst_element_set_state(playbin, GST_STATE_PLAYING);
+}
+
+void MoviePlayerController::Impl::startOpenTimer()
+{
+    std::weak_ptr<Impl> weak = weak_from_this();
+    openTimer = foundation::Timer::scheduledTimer(kOpenTimeLimit, false, [weak](foundation::Timer&) {
+        auto self = weak.lock();
+        if (!self || !self->playbin)
+            return;
+        self->openTimer.reset();
+        foundation::NSLog("movie player: the movie did not open within %g s", kOpenTimeLimit);
+        gst_element_set_state(self->playbin, GST_STATE_NULL);
+        self->finish(MovieFinishReason::playbackError, "the movie did not open");
+    });
+}
+
+void MoviePlayerController::Impl::stopOpenTimer()
+{
+    if (openTimer) {
+        openTimer->invalidate();
+        openTimer.reset();
+    }
 }
 
 void MoviePlayerController::Impl::showLatestFrame()
@@ -377,6 +404,7 @@ void MoviePlayerController::Impl::finish(MovieFinishReason reason, const std::st
         return;
     finished = true;
     wantPlaying = false;
+    stopOpenTimer();
     if (reason != MovieFinishReason::userExited)
         setState(MoviePlaybackState::stopped);
     foundation::Dictionary info { { MoviePlayerPlaybackDidFinishReasonUserInfoKey, static_cast<int>(reason) } };
@@ -545,6 +573,7 @@ void MoviePlayerController::play()
         // Plays once prerolled, after the seek to the initial time.
         if (gst_element_set_state(d.playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
             foundation::NSLog("movie player: cannot open the movie");
+        d.startOpenTimer();
         return;
     }
     if (d.isPrerolled)
@@ -563,6 +592,7 @@ void MoviePlayerController::stop()
 {
     Impl& d = *impl_;
     d.wantPlaying = false;
+    d.stopOpenTimer();
     d.position();
     if (d.playbin)
         gst_element_set_state(d.playbin, GST_STATE_NULL);

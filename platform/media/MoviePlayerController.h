@@ -31,6 +31,11 @@ enum class MovieTimeOption { nearestKeyFrame, exact };
 
 class MoviePlayerController {
 public:
+    // A movie that has not opened (its first picture ready to show) this many seconds after
+    // play() ends with an error: a pipeline can stall without reporting why (GStreamer's
+    // decoder bin drops a demuxer's error that arrives while it is still setting the demuxer up).
+    static constexpr double kOpenTimeLimit = 15;
+
     // `contentURL`: a URL GStreamer reads ("file:///…", "http://…"); see fileURLWithPath.
     explicit MoviePlayerController(std::string contentURL);
     ~MoviePlayerController();

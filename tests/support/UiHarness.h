@@ -15,6 +15,7 @@
 #include <SDL2/SDL.h>
 #include <cstdlib>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,10 @@ public:
         // application, and what to do once the container is set up, before the launch.
         std::string applicationClass;
         std::function<void()> beforeLaunch;
+        // The toolkit's clock stands still and moves only when the test moves it (advance,
+        // runFor, settle): timers, animations and the timing of taps then happen at the times
+        // the test chooses, however loaded the machine is.
+        bool manualClock = false;
     };
     UiHarness();
     explicit UiHarness(Options options);
@@ -49,13 +54,19 @@ public:
     ui::View& rootView();
     const std::string& home() const { return home_.path(); }
 
-    // Serves the main loop until `done` holds or `timeoutSeconds` pass; returns done().
+    // Serves the main loop until `done` holds or `timeoutSeconds` pass; returns done(). The
+    // time-out is the system's: with a stopped clock, nothing of the toolkit's time passes.
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 2);
+    // Lets `seconds` pass: of the system's time, or of a stopped clock (advance).
     void runFor(double seconds);
+    // Moves the stopped clock on by `seconds` a frame at a time, serving the main loop at each
+    // step, so what falls due meanwhile happens in order and each animation frame is drawn.
+    void advance(double seconds);
     // Until no animation runs and the window has drawn what changed.
     bool settle(double timeoutSeconds = 3);
 
-    // Window points. Events go through SDL's queue and the window's event handling.
+    // Window points. Events go through SDL's queue and the window's event handling; they take
+    // no time of a stopped clock (a double tap is two taps with an advance between them).
     void tap(ui::Point p, int clicks = 1);
     void press(ui::Point p, int clicks = 1);
     void moveTo(ui::Point p);
@@ -129,6 +140,8 @@ inline UiHarness::UiHarness(Options options)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    if (options_.manualClock)
+        foundation::setClockManual(true);
     if (!getenv("ZV_BUNDLE_DIR"))
         setenv("ZV_BUNDLE_DIR", bundleDir().c_str(), 1);
     args_ = { "zvplayer", "--home", home_.path(), "--idiom",
@@ -154,6 +167,8 @@ inline UiHarness::~UiHarness()
     if (auto* app = harness_detail::harnessApp())
         app->window.reset();
     ui::shutdownApplication();
+    if (options_.manualClock)
+        foundation::setClockManual(false);
 }
 
 inline ui::Application& UiHarness::application()
@@ -185,7 +200,21 @@ inline bool UiHarness::runUntil(const std::function<bool()>& done, double timeou
 
 inline void UiHarness::runFor(double seconds)
 {
-    foundation::RunLoop::main().runUntil([] { return false; }, seconds);
+    if (foundation::isClockManual())
+        advance(seconds);
+    else
+        foundation::RunLoop::main().runUntil([] { return false; }, seconds);
+}
+
+inline void UiHarness::advance(double seconds)
+{
+    const double end = foundation::clockNow() + seconds;
+    for (double left = seconds; left > 0; left = end - foundation::clockNow()) {
+        foundation::advanceClock(std::min(kFrameSeconds, left));
+        // What fell due, then what that posted.
+        foundation::RunLoop::main().runOnce(0);
+        foundation::RunLoop::main().runOnce(0);
+    }
 }
 
 inline bool UiHarness::settle(double timeoutSeconds)
@@ -207,7 +236,8 @@ inline bool UiHarness::settle(double timeoutSeconds)
 inline void UiHarness::pump()
 {
     runUntil([] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0; }, 1);
-    runFor(0.005);
+    // What the events posted; the toolkit's clock keeps its time.
+    foundation::RunLoop::main().runUntil([] { return false; }, 0.005);
 }
 
 inline void UiHarness::press(ui::Point p, int clicks)

@@ -121,7 +121,6 @@ TEST_F(MoviePlayerTest, EveryFinishIsToldOnceWithItsReason)
     const Case cases[] = {
         { "end of the movie", movieclips::shortMov, false, MovieFinishReason::playbackEnded, 1.9, 2.1 },
         { "Done button", movieclips::redBlueMp4, true, MovieFinishReason::userExited, 0, 10 },
-        { "truncated file", movieclips::truncatedMp4, false, MovieFinishReason::playbackError, 0, 0 },
         { "missing file", [] { return testsupport::buildDir() + "/fixtures/none.mp4"; }, false,
             MovieFinishReason::playbackError, 0, 0 },
     };
@@ -156,6 +155,37 @@ TEST_F(MoviePlayerTest, EveryFinishIsToldOnceWithItsReason)
         EXPECT_LE(player.currentPlaybackTime(), c.maxPosition);
         EXPECT_NE(player.playbackState(), media::MoviePlaybackState::playing);
         view->removeFromSuperview();
+    }
+}
+
+// A movie that never gets ready to show ends with an error once the open limit has passed, and
+// only once: a file whose index is cut off (GStreamer's decoder bin can drop the demuxer's error
+// about it) and a server that takes the connection and never answers.
+TEST(MovieOpenLimit, AMovieThatNeverOpensEndsWithOneError)
+{
+    movieclips::setUpGStreamer();
+    UiHarness harness(UiHarness::Options { .manualClock = true });
+    testsupport::SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    struct Case {
+        const char* what;
+        std::string url;
+    };
+    const Case cases[] = {
+        { "truncated file", MoviePlayerController::fileURLWithPath(movieclips::truncatedMp4()) },
+        { "silent server", "http://127.0.0.1:" + std::to_string(silent.port()) + "/movie.mp4" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MoviePlayerController player(c.url);
+        FinishWatch watch(player);
+        player.play();
+        harness.advance(MoviePlayerController::kOpenTimeLimit);
+        ASSERT_TRUE(harness.runUntil([&] { return !watch.reasons.empty(); }, kStartTimeout));
+        harness.advance(1);
+        EXPECT_EQ(watch.reasons, std::vector<MovieFinishReason> { MovieFinishReason::playbackError });
+        EXPECT_FALSE(watch.error.empty());
+        EXPECT_NE(player.playbackState(), media::MoviePlaybackState::playing);
     }
 }
 
