@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
@@ -106,6 +109,63 @@ SilentListener::~SilentListener()
             close(fd);
     for (int client : clients_)
         close(client);
+}
+
+PeerProcess::PeerProcess(std::vector<std::string> argv)
+{
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    output_ = out[0];
+}
+
+PeerProcess::~PeerProcess()
+{
+    for (int fd : { input_, output_ })
+        if (fd >= 0)
+            close(fd);
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string PeerProcess::readLine()
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kStartLimitSeconds);
+    size_t end;
+    while ((end = buffered_.find('\n')) == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p { output_, POLLIN, 0 };
+        char chunk[256];
+        ssize_t n;
+        if (output_ < 0 || left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0
+            || (n = read(output_, chunk, sizeof chunk)) <= 0)
+            return {};
+        buffered_.append(chunk, size_t(n));
+    }
+    std::string line = buffered_.substr(0, end);
+    buffered_.erase(0, end + 1);
+    return line;
 }
 
 std::string applicationPath()
@@ -223,6 +283,13 @@ void releaseLibraryCaches()
 }
 
 } // namespace testsupport
+
+// The sanitizer's hook on __tls_get_addr can crash the leak checker's thread tracer at exit
+// (now and then, on a loaded machine); its documented remedy.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
 
 // Allocations that libraries keep until the process ends; not leaks of ours.
 extern "C" const char* __lsan_default_suppressions()

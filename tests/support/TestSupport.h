@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,29 @@ private:
     std::atomic<int> accepted_ { 0 };
     std::vector<int> clients_;
     std::thread thread_;
+};
+
+// A peer the test runs as a child process, with pipes for its standard input and output; it
+// says it is ready by printing a line. It ends with this object: its input closed, SIGTERM,
+// then waited for.
+class PeerProcess {
+public:
+    // The longest a peer may take to say it is ready, on a loaded machine.
+    static constexpr double kStartLimitSeconds = 60;
+    // `argv[0]` is looked up on PATH.
+    explicit PeerProcess(std::vector<std::string> argv);
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+    // The next line the peer prints, without its end; empty when the peer ended, or the start
+    // limit passed, before it printed one.
+    std::string readLine();
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string buffered_;
 };
 
 // The real application's binary, and the environment its process tests run it in: headless, in

@@ -60,10 +60,13 @@ public:
     // Lets `seconds` pass: of the system's time, or of a stopped clock (advance).
     void runFor(double seconds);
     // Moves the stopped clock on by `seconds` a frame at a time, serving the main loop at each
-    // step, so what falls due meanwhile happens in order and each animation frame is drawn.
+    // step, so what falls due meanwhile happens in order; the window then shows that time.
     void advance(double seconds);
     // Until no animation runs and the window has drawn what changed.
     bool settle(double timeoutSeconds = 3);
+    // Serves the main loop until `done` holds or `timeoutSeconds` pass, moving a stopped clock
+    // on a frame at a time while animations run (as settle does); returns done().
+    bool settleUntil(const std::function<bool()>& done, double timeoutSeconds);
 
     // Window points. Events go through SDL's queue and the window's event handling; they take
     // no time of a stopped clock (a double tap is two taps with an advance between them).
@@ -215,20 +218,27 @@ inline void UiHarness::advance(double seconds)
         foundation::RunLoop::main().runOnce(0);
         foundation::RunLoop::main().runOnce(0);
     }
+    // The animations where they stand at the time asked for, and the window showing them.
+    ui::Animator::shared().tick();
+    ui::Window::displayAll();
+}
+
+inline bool UiHarness::settleUntil(const std::function<bool()>& done, double timeoutSeconds)
+{
+    return runUntil(
+        [&] {
+            if (ui::Animator::shared().hasAnimations() && foundation::isClockManual())
+                foundation::advanceClock(kFrameSeconds);
+            return done();
+        },
+        timeoutSeconds);
 }
 
 inline bool UiHarness::settle(double timeoutSeconds)
 {
-    // A stopped clock is moved on a frame at a time until the animations have ended.
-    bool ok = runUntil(
-        [] {
-            bool animating = ui::Animator::shared().hasAnimations();
-            if (animating && foundation::isClockManual())
-                foundation::advanceClock(kFrameSeconds);
-            return !animating;
-        },
-        timeoutSeconds);
-    runFor(0.02);
+    bool ok = settleUntil([] { return !ui::Animator::shared().hasAnimations(); }, timeoutSeconds);
+    // What the last frame posted; a stopped clock keeps its time.
+    foundation::RunLoop::main().runUntil([] { return false; }, 0.02);
     ui::Window::displayAll();
     return ok;
 }

@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -279,19 +278,11 @@ TEST(Mp4PlayerControllerTest, StreamFromALoopbackHttpServerPlaysFromTheResumeTim
     testsupport::TempDir served;
     fs::copy_file(clip, served / "clip.mp4");
     httplib::Server server;
-    if (!server.set_mount_point("/", served.path()))
-        GTEST_SKIP() << "the HTTP server cannot serve the folder";
+    ASSERT_TRUE(server.set_mount_point("/", served.path())) << "the HTTP server cannot serve the folder";
+    // Bound and listening from here: connections wait in its backlog until it accepts them.
     int port = server.bind_to_any_port("127.0.0.1");
-    if (port <= 0)
-        GTEST_SKIP() << "no loopback port for the HTTP server";
+    ASSERT_GT(port, 0) << "no loopback port for the HTTP server";
     std::thread serving([&] { server.listen_after_bind(); });
-    for (int i = 0; i < 200 && !server.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!server.is_running()) {
-        server.stop();
-        serving.join();
-        GTEST_SKIP() << "the HTTP server did not start";
-    }
 
     App app;
     ASSERT_TRUE(app.detail);

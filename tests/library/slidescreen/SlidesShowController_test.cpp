@@ -539,8 +539,7 @@ UPnPMediaItem serverEntry(const std::string& name, const std::string& url)
 TEST(SlideshowServerTest, ServerPicturesAreFetchedAndOnesThatCannotBeStillCountAsShown)
 {
     PictureServer server;
-    if (!server.running())
-        GTEST_SKIP() << "no loopback HTTP server could start";
+    ASSERT_TRUE(server.running()) << "no loopback HTTP server could start";
     App app;
     TempDir local;
     ASSERT_TRUE(solid(kPalette[1])->writePNG(local / "green.png"));
@@ -591,7 +590,7 @@ TEST(SlideshowServerTest, AServerThatNeverAnswersIsGivenUpAndTheViewStaysEmpty)
         || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         if (fd >= 0)
             close(fd);
-        GTEST_SKIP() << "no loopback socket";
+        FAIL() << "no loopback socket";
     }
     std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/still.png";
 

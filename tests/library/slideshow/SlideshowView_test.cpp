@@ -4,7 +4,6 @@
 #include "library/SlideshowFilterTransition.h"
 #include "library/SlideshowView.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Clock.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Transition.h"
 #include "shell/AppGlobals.h"
@@ -80,12 +79,6 @@ protected:
         return { q[0], q[1], q[2], q[3] };
     }
 
-    // Runs the main loop until `seconds` after `start` (seconds of the animation clock).
-    void runUntilTime(double start, double seconds)
-    {
-        ui.runUntil([&] { return foundation::clockNow() - start >= seconds; }, seconds + 1);
-    }
-
     void expectShowing(
         SlideshowView& view, const std::shared_ptr<gfx::Image>& image, int r, int g, int b, const std::string& what)
     {
@@ -98,7 +91,8 @@ protected:
         EXPECT_EQ(anyOverlays(), 0) << what << ": nothing of the transition is left";
     }
 
-    UiHarness ui;
+    // The toolkit's clock moves only when a test moves it: a frame mid-transition is the one asked for.
+    UiHarness ui { UiHarness::Options { .manualClock = true } };
 };
 
 } // namespace
@@ -135,15 +129,16 @@ TEST_P(EveryStyle, RunsToItsEndAndLeavesTheNewPictureShowing)
     int style = GetParam();
     auto view = showingRed(style);
     auto blue = solid(kBlue);
-    double start = foundation::clockNow();
     view->transitionToImage(blue);
     ASSERT_TRUE(transitionRunning(*view));
     // Styles 0 to 3 are the toolkit's; the others draw a filter.
     const char* drawnBy = style >= 0 && style < 4 ? "transition" : SlideshowFilterTransition::kLayerName;
     EXPECT_EQ(overlays(drawnBy), 1);
     EXPECT_EQ(anyOverlays(), 1);
-    ASSERT_TRUE(ui.runUntil([&] { return !transitionRunning(*view); }, 3));
-    EXPECT_GE(foundation::clockNow() - start, SLIDESHOW_TRANSITION_DURATION - 0.05);
+    ui.advance(SLIDESHOW_TRANSITION_DURATION - UiHarness::kFrameSeconds);
+    EXPECT_TRUE(transitionRunning(*view)) << "a frame before its end";
+    ui.advance(UiHarness::kFrameSeconds);
+    EXPECT_FALSE(transitionRunning(*view)) << "at its end";
     ui.settle();
     expectShowing(*view, blue, 0, 0, 255, "style " + std::to_string(style));
     EXPECT_EQ(view->layer().position(), (ui::Point { 200, 150 })) << "the view is back in place";
@@ -172,9 +167,8 @@ TEST_F(Slideshow, HalfWayTheWindowShowsBothPictures)
         ASSERT_TRUE(ui.settle(3));
         red = !red;
         // Pictures as large as the view, so nothing but the two pictures moves.
-        double start = foundation::clockNow();
         view->transitionToImage(solid(red ? kRed : kBlue, 400, 300));
-        runUntilTime(start, 0.5);
+        ui.advance(SLIDESHOW_TRANSITION_DURATION / 2);
         UiHarness::Pixel n = drawnPixel(c.newAt), o = drawnPixel(c.oldAt);
         // How much more of the new colour than of the old one a pixel shows.
         auto lead = [red](const UiHarness::Pixel& p) { return red ? p.r - p.b : p.b - p.r; };
@@ -201,9 +195,8 @@ TEST_F(Slideshow, ANewTransitionTakesOverFromWhatTheWindowShows)
     for (const Case& c : cases) {
         std::string what = std::to_string(c.second) + " during " + std::to_string(c.first);
         auto view = showingRed(c.first);
-        double start = foundation::clockNow();
         view->transitionToImage(solid(kBlue));
-        runUntilTime(start, 0.4);
+        ui.advance(0.4 * SLIDESHOW_TRANSITION_DURATION);
         UiHarness::Pixel mid = drawnPixel({ 300, 150 });
         view->setTransitionStyle(c.second);
         auto green = solid(kGreen);
@@ -217,8 +210,7 @@ TEST_F(Slideshow, ANewTransitionTakesOverFromWhatTheWindowShows)
                 << what << ": " << first.r << " " << first.g << " " << first.b << " after " << mid.r << " " << mid.g
                 << " " << mid.b;
         }
-        ASSERT_TRUE(ui.runUntil([&] { return !transitionRunning(*view); }, 3)) << what;
-        ui.settle();
+        ASSERT_TRUE(ui.settle()) << what;
         expectShowing(*view, green, 0, 255, 0, what);
         view->removeFromSuperview();
         ui.settle();
@@ -232,15 +224,14 @@ TEST_F(Slideshow, AViewTakenAwayMidTransitionLeavesNothingOfItBehind)
     for (bool destroyed : { false, true }) {
         auto view = showingRed(6);
         view->transitionToImage(solid(kBlue));
-        ui.runFor(0.2);
-        ui::Window::displayAll();
+        ui.advance(0.2 * SLIDESHOW_TRANSITION_DURATION);
         ASSERT_EQ(overlays(SlideshowFilterTransition::kLayerName), 1);
         view->removeFromSuperview();
         if (destroyed) {
             view.reset();
             EXPECT_EQ(anyOverlays(), 0);
         }
-        ui.runFor(0.1);
+        ui.advance(0.1 * SLIDESHOW_TRANSITION_DURATION);
         EXPECT_TRUE(near(drawnPixel(kPicture), 0, 255, 0)) << (destroyed ? "destroyed" : "removed");
         ASSERT_TRUE(ui.settle(3));
         EXPECT_EQ(anyOverlays(), 0);

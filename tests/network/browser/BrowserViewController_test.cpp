@@ -37,8 +37,7 @@ protected:
     void SetUp() override
     {
         BrowserFixture::SetUp();
-        if (!server_.started())
-            GTEST_SKIP() << "the loopback HTTP server could not bind";
+        ASSERT_TRUE(server_.started()) << "the loopback HTTP server could not bind";
         server_.serve("/page.html", "<title>Page</title><p>A page</p>");
         server_.serve("/other.html", "<p>Another page</p>");
         browser_ = show_web_browser(*home_);

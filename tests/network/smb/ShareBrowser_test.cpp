@@ -11,6 +11,7 @@
 #include "shell/LifecycleHooks.h"
 #include "shell/PathTable.h"
 #include "shell/UIStrings.h"
+#include "tests/peers/smb/SmbDaemon.h"
 #include "tests/support/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -34,23 +35,26 @@ constexpr const char* kPasswordOfSmbtest = "Secret123";
 // smbd on loopback with a guest share, a share for smbtest and shares whose names no path may
 // take as they stand. Started once per test process.
 struct SmbPeer {
-    std::unique_ptr<testsupport::TempDir> dir;
-    int port = -1;
+    smbpeer::SmbDaemon daemon;
     std::string skipReason;
+    std::string failure;
 
     void start()
     {
-        dir = std::make_unique<testsupport::TempDir>();
-        port = testsupport::freeLoopbackPort();
-        const std::string& s = dir->path();
-        std::string output;
-        if (testsupport::run("sh '" + testsupport::sourceDir() + "/tests/peers/smb/start-smbd.sh' '" + s + "' "
-                    + std::to_string(port) + " 2>&1",
-                &output)
-            != 0) {
-            skipReason = "smbd could not start: " + output;
+        std::string odd;
+        for (const char* name : { "a/b", "..", "a\\b", "%41x" })
+            odd += std::string("[") + name + "]\n path = @DIR@/odd\n guest ok = yes\n";
+        switch (daemon.start(odd)) {
+        case smbpeer::SmbDaemon::State::cannotRunHere:
+            skipReason = daemon.reason();
             return;
+        case smbpeer::SmbDaemon::State::failed:
+            failure = "smbd could not start: " + daemon.reason();
+            return;
+        case smbpeer::SmbDaemon::State::running:
+            break;
         }
+        const std::string& s = daemon.folder();
         namespace fs = std::filesystem;
         for (const char* folder : { "Films", "Season.1", "Films/2012" })
             fs::create_directories(s + "/public/" + folder);
@@ -67,38 +71,14 @@ struct SmbPeer {
             testsupport::writeFile(s + "/public/" + name, bytes);
         testsupport::writeFile(s + "/private/secret.mkv", "secret");
         if (chown((s + "/private/secret.mkv").c_str(), 4242, 4242) != 0)
-            skipReason = "cannot hand the private file to the share's user";
+            failure = "cannot hand the private file to the share's user";
         fs::create_directories(s + "/odd");
         testsupport::writeFile(s + "/odd/inside.mkv", "odd");
-        std::string shares;
-        for (const char* name : { "a/b", "..", "a\\b", "%41x" })
-            shares += std::string("[") + name + "]\n path = " + s + "/odd\n guest ok = yes\n";
-        testsupport::writeFile(s + "/smb.conf", testsupport::readFile(s + "/smb.conf") + shares);
-        testsupport::run("kill -HUP $(cat '" + s + "/pid/smbd.pid')");
-        isolateClient(s + "/client");
     }
 
-    // The client reads its configuration from $HOME: keep it, and all the client writes, in `home`.
-    static void isolateClient(const std::string& home)
-    {
-        std::filesystem::create_directories(home + "/.smb");
-        std::string conf = "[global]\n disable netbios = yes\n client min protocol = SMB2_02\n";
-        for (const char* key : { "lock directory", "state directory", "cache directory", "private dir", "ncalrpc dir" })
-            conf += std::string(" ") + key + " = " + home + "\n";
-        testsupport::writeFile(home + "/.smb/smb.conf", conf);
-        setenv("HOME", home.c_str(), 1);
-    }
+    void stop() { daemon.stop(); }
 
-    void stop()
-    {
-        if (!dir)
-            return;
-        testsupport::run(
-            "sh '" + testsupport::sourceDir() + "/tests/peers/smb/stop-smbd.sh' '" + dir->path() + "' >/dev/null 2>&1");
-        dir.reset();
-    }
-
-    std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+    std::string host() const { return daemon.host(); }
 };
 
 SmbPeer peer;
@@ -119,6 +99,7 @@ protected:
     {
         if (!peer.skipReason.empty())
             GTEST_SKIP() << peer.skipReason;
+        ASSERT_EQ(peer.failure, "");
         ASSERT_TRUE(fill_path_table());
         load_ui_strings(0);
         setup_file_type_icons();
@@ -378,16 +359,19 @@ TEST_F(UnreachableServerTest, AServerThatDoesNotAnswerOrIsNotThereLeavesAnEmptyT
     ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const std::string silentHost = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     const std::string closedHost = "127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort());
-    smb_set_request_timeout(500);
 
     openList({ server(silentHost), server(closedHost) });
     struct Case {
         const char* what;
         int row;
         int result;
+        // The library's limit on a request: short for the server that never answers; the
+        // refused connection is told at once, and a short limit could beat it on a busy machine.
+        int timeoutMs;
     };
-    const Case cases[] = { { "no answer", 0, ETIMEDOUT }, { "nothing listening", 1, ECONNREFUSED } };
+    const Case cases[] = { { "no answer", 0, ETIMEDOUT, 500 }, { "nothing listening", 1, ECONNREFUSED, 60'000 } };
     for (const auto& c : cases) {
+        smb_set_request_timeout(c.timeoutMs);
         auto& browser = openServer(c.row);
         // While the listing waits, the main loop still runs and the indicator turns.
         bool spinningMeanwhile = false;

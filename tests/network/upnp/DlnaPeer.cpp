@@ -20,6 +20,7 @@ DlnaPeer::DlnaPeer(const std::string& stateFolder, const std::vector<DlnaServer>
 {
     if (getuid() != 0) {
         failure_ = "network namespaces need root";
+        cannotRunHere_ = true;
         return;
     }
     std::string tag = std::to_string(getpid());
@@ -29,8 +30,10 @@ DlnaPeer::DlnaPeer(const std::string& stateFolder, const std::vector<DlnaServer>
         command += std::string(" '") + (server.renderer ? "renderer|" : "server|") + server.friendlyName + "|"
             + std::to_string(server.port) + "|" + server.uuid + "|" + server.mediaFolder + "'";
     std::string output;
-    if (testsupport::run(command + " 2>&1", &output) != 0) {
+    constexpr int kCannotRunHere = 2;
+    if (int status = testsupport::run(command + " 2>&1", &output); status != 0) {
         failure_ = "media server did not start: " + output;
+        cannotRunHere_ = status == kCannotRunHere;
         testsupport::run("sh '" + testsupport::sourceDir() + "/tests/network/upnp/stop-dlna.sh' '" + state_ + "'");
         return;
     }

@@ -28,6 +28,8 @@ public:
 
     bool ok() const { return failure_.empty(); }
     const std::string& failure() const { return failure_; }
+    // The failure is that the peers cannot run on this machine at all (a tool missing, no root).
+    bool cannotRunHere() const { return cannotRunHere_; }
     // The control point's interface inside its namespace.
     const std::string& interfaceName() const { return interface_; }
     // Ends the peer at `index` (in the order given) as a user would, with SIGTERM.
@@ -42,6 +44,7 @@ private:
     std::string namespace_;
     std::string interface_;
     std::string failure_;
+    bool cannotRunHere_ = false;
     int originalNamespace_ = -1;
 };
 

@@ -31,12 +31,12 @@ protected:
     void SetUp() override
     {
         media = makeMediaTree(temp / "media");
-        if (media.empty())
-            GTEST_SKIP() << "the media fixtures could not be made";
+        ASSERT_FALSE(media.empty()) << "the media fixtures could not be made";
         auto wanted = servers(media);
         peer = std::make_unique<DlnaPeer>(temp / "state", wanted);
-        if (!peer->ok())
+        if (!peer->ok() && peer->cannotRunHere())
             GTEST_SKIP() << peer->failure();
+        ASSERT_TRUE(peer->ok()) << peer->failure();
         UPnPEngine::setInterfaceName(peer->interfaceName());
         ctrlPoint = std::make_shared<UPnPCtrlPoint>("upnp:rootdevice");
         controller = std::make_unique<PLT_MicroMediaController>(ctrlPoint, [this](const std::string& name) {

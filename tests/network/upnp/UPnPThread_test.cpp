@@ -72,12 +72,12 @@ protected:
     void SetUp() override
     {
         std::string media = makeMediaTree(temp / "media");
-        if (media.empty())
-            GTEST_SKIP() << "the media fixtures could not be made";
+        ASSERT_FALSE(media.empty()) << "the media fixtures could not be made";
         peer = std::make_unique<DlnaPeer>(temp / "state",
             std::vector<DlnaServer> { { "PeerDLNA", 8200, "4d696e69-444c-164e-9d41-0000000000c1", media } });
-        if (!peer->ok())
+        if (!peer->ok() && peer->cannotRunHere())
             GTEST_SKIP() << peer->failure();
+        ASSERT_TRUE(peer->ok()) << peer->failure();
         upnp_set_interface(peer->interfaceName());
         upnp_set_server_observer(&observer);
     }

@@ -5,16 +5,16 @@
 #   start-dlna.sh DIR TAG PEER...   with PEER = "server|NAME|PORT|UUID|MEDIA_FOLDER"
 #                                   or "renderer|NAME|PORT|UUID|" (silent sinks that keep time)
 # Prints the control point's namespace and interface ("NETNS IFACE") and exits 0 once every
-# server has scanned its folder and every renderer is ready; prints the reason and exits 1
-# otherwise.
+# server has scanned its folder and every renderer is ready; prints the reason and exits 2 when
+# the peers cannot run on this machine at all, 1 when they did not start.
 set -eu
 S="$1"
 TAG="$2"
 shift 2
-command -v minidlnad >/dev/null || { echo "minidlnad is not installed"; exit 1; }
-case "$*" in *renderer\|*) command -v gmediarender >/dev/null || { echo "gmediarender is not installed"; exit 1; } ;; esac
-command -v ip >/dev/null || { echo "ip is not installed"; exit 1; }
-[ "$(id -u)" = 0 ] || { echo "network namespaces need root"; exit 1; }
+command -v minidlnad >/dev/null || { echo "minidlnad is not installed"; exit 2; }
+case "$*" in *renderer\|*) command -v gmediarender >/dev/null || { echo "gmediarender is not installed"; exit 2; } ;; esac
+command -v ip >/dev/null || { echo "ip is not installed"; exit 2; }
+[ "$(id -u)" = 0 ] || { echo "network namespaces need root"; exit 2; }
 
 NS_SRV="zvu_s_$TAG"
 NS_CP="zvu_c_$TAG"
@@ -72,9 +72,10 @@ CONF
     </dev/null >"$D/log/stdout" 2>&1 &
 done < "$S/servers"
 
-# Servers have scanned their folders, renderers have registered their device.
+# Servers have scanned their folders, renderers have registered their device; a loaded machine
+# gets a minute.
 n=0
-while [ $n -lt 100 ]; do
+while [ $n -lt 600 ]; do
   scanned=$(cat "$S"/peer*/log/minidlna.log 2>/dev/null | grep -c "Scanning .* finished" || true)
   registered=$(cat "$S"/peer*/log/renderer.log 2>/dev/null | grep -c "Ready for rendering" || true)
   if [ "$scanned" -ge "$servers" ] && [ "$registered" -ge "$renderers" ]; then

@@ -122,14 +122,14 @@ protected:
         // The test's thread is the main thread, as in the application.
         RunLoop::main();
         std::string media = upnptest::makeMediaTree(temp / "media");
-        if (media.empty())
-            GTEST_SKIP() << "the media fixtures could not be made";
+        ASSERT_FALSE(media.empty()) << "the media fixtures could not be made";
         addMedia(media);
         if (HasFatalFailure() || IsSkipped())
             return;
         peer = std::make_unique<upnptest::DlnaPeer>(temp / "state", servers(media));
-        if (!peer->ok())
+        if (!peer->ok() && peer->cannotRunHere())
             GTEST_SKIP() << peer->failure();
+        ASSERT_TRUE(peer->ok()) << peer->failure();
         upnp_set_interface(peer->interfaceName());
         source = std::make_unique<RecordingSource>(&delegate);
     }

@@ -2,6 +2,7 @@
 """Serves a folder on 127.0.0.1 for the playback tests.
 
 Usage: serve.py DIR PORT LOG
+Prints the port it listens on (PORT 0: one the system picks) once it listens.
 Each request's path and User-Agent go to LOG. A path under /drop/ sends the headers of the whole
 file but only half of its bytes, then closes: a stream that breaks off.
 """
@@ -37,6 +38,7 @@ def main():
     handler = functools.partial(Handler, directory=folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
     server.request_log = log
+    print(server.server_address[1], flush=True)
     server.serve_forever()
 
 

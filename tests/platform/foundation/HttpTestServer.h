@@ -1,18 +1,18 @@
 #pragma once
 // The loopback HTTP(S) server of http_test_server.py, run as a child process for one test:
 // its port, the URLs of its paths, the requests it saw, and the bytes its /file path serves.
-// A server that cannot start leaves `started()` false with the reason in `error()`.
+// A server that cannot start leaves `started()` false with the reason in `error()`; unless
+// python3 is missing, that is also a failure of the test.
 
 #include "tests/support/TestSupport.h"
 
-#include <csignal>
+#include <gtest/gtest.h>
+
 #include <cstdint>
-#include <fcntl.h>
-#include <poll.h>
+#include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace httptest {
@@ -42,47 +42,12 @@ public:
         if (tls_) {
             args.insert(args.end(), { "--cert", options.certificate, "--key", options.key });
         }
-        int out[2], in[2];
-        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) {
-            error_ = "no pipes";
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execvp("python3", argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        stdin_ = in[1];
-        std::string line;
-        pollfd p { out[0], POLLIN, 0 };
-        while (line.find('\n') == std::string::npos && poll(&p, 1, kStartTimeoutMs) > 0) {
-            char buffer[64];
-            ssize_t n = read(out[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            line.append(buffer, static_cast<size_t>(n));
-        }
-        close(out[0]);
-        port_ = std::atoi(line.c_str());
-        if (port_ <= 0)
+        // It prints its port once it listens, and ends when its input closes.
+        peer_ = std::make_unique<testsupport::PeerProcess>(args);
+        port_ = std::atoi(peer_->readLine().c_str());
+        if (port_ <= 0) {
             error_ = "the test server did not start";
-    }
-
-    ~HttpTestServer()
-    {
-        if (stdin_ >= 0)
-            close(stdin_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+            ADD_FAILURE() << error_;
         }
     }
 
@@ -132,13 +97,11 @@ public:
     }
 
 private:
-    static constexpr int kStartTimeoutMs = 10000;
     std::string logPath() const { return folder_.path() + "/requests.log"; }
 
     testsupport::TempDir folder_;
     bool tls_;
-    pid_t pid_ = -1;
-    int stdin_ = -1;
+    std::unique_ptr<testsupport::PeerProcess> peer_;
     int port_ = 0;
     std::string error_;
 };

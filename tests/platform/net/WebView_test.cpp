@@ -86,8 +86,7 @@ class WebViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!server_.started())
-            GTEST_SKIP() << "the loopback HTTP server could not bind";
+        ASSERT_TRUE(server_.started()) << "the loopback HTTP server could not bind";
         server_.serve("/index.html", kIndexPage);
         server_.serve("/second.html", "<title>Second</title><p>Second page</p><p><a href='/third.html'>on</a></p>");
         server_.serve("/third.html", "<p>Third page</p>");

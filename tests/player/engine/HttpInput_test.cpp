@@ -2,30 +2,13 @@
 
 #include "player/engine/PlayerCommands.h"
 
-#include <arpa/inet.h>
-#include <csignal>
-#include <fcntl.h>
+#include <cstdlib>
 #include <filesystem>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <memory>
 
 using namespace enginetest;
 
 namespace {
-
-bool accepts(int port)
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(uint16_t(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
 
 class HttpInput : public EngineTest {
 protected:
@@ -37,23 +20,15 @@ protected:
         served = *home / "www";
         std::filesystem::create_directories(served);
         requests = *home / "requests.log";
-        port = testsupport::freeLoopbackPort();
         std::string script = testsupport::sourceDir() + "/tests/peers/http/serve.py";
-        server = fork();
-        if (server == 0) {
-            execlp("python3", "python3", script.c_str(), served.c_str(), std::to_string(port).c_str(), requests.c_str(),
-                nullptr);
-            _exit(127);
-        }
-        if (server < 0 || !waitFor([this] { return accepts(port); }, 5))
-            GTEST_SKIP() << "the HTTP server did not start on port " << port;
+        server = std::make_unique<testsupport::PeerProcess>(
+            std::vector<std::string> { "python3", script, served, "0", requests });
+        port = std::atoi(server->readLine().c_str());
+        ASSERT_GT(port, 0) << "the HTTP server did not start";
     }
     void TearDown() override
     {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            waitpid(server, nullptr, 0);
-        }
+        server.reset();
         if (controller)
             EngineTest::TearDown();
     }
@@ -62,7 +37,7 @@ protected:
     std::string served;
     std::string requests;
     int port = -1;
-    pid_t server = -1;
+    std::unique_ptr<testsupport::PeerProcess> server;
 };
 
 TEST_F(HttpInput, HlsPlaysToItsEndWithoutTheQueryInAnyLog)

@@ -1,3 +1,4 @@
+#include "tests/peers/smb/SmbDaemon.h"
 #include "tests/player/engine/EngineTestSupport.h"
 
 #include "player/engine/CustomInput.h"
@@ -21,48 +22,34 @@ namespace {
 
 // smbd on loopback for the whole suite, with the client context set up as the share browser does.
 struct SmbPeer {
-    std::unique_ptr<testsupport::TempDir> dir;
-    int port = -1;
+    smbpeer::SmbDaemon daemon;
     std::string skipReason;
+    std::string failure;
     std::string clip;
 
     void start()
     {
-        dir = std::make_unique<testsupport::TempDir>();
-        port = testsupport::freeLoopbackPort();
-        std::string script = testsupport::sourceDir() + "/tests/peers/smb/start-smbd.sh";
-        std::string output;
-        if (testsupport::run("sh '" + script + "' '" + dir->path() + "' " + std::to_string(port) + " 2>&1", &output)
-            != 0) {
-            skipReason = "smbd could not start: " + output;
+        switch (daemon.start()) {
+        case smbpeer::SmbDaemon::State::cannotRunHere:
+            skipReason = daemon.reason();
             return;
+        case smbpeer::SmbDaemon::State::failed:
+            failure = "smbd could not start: " + daemon.reason();
+            return;
+        case smbpeer::SmbDaemon::State::running:
+            break;
         }
         // Without audio no picture is dropped to keep up, so every one must arrive.
         clip = silentCounterClip(2);
-        std::string served = dir->path() + "/private/clip.mp4";
+        std::string served = daemon.folder() + "/private/clip.mp4";
         std::filesystem::copy_file(clip, served);
         if (chown(served.c_str(), 4242, 4242) != 0)
-            skipReason = "cannot hand the clip to the share's user";
-        // The client reads its configuration from $HOME: keep it inside the test's folder.
-        std::string home = dir->path() + "/client";
-        std::filesystem::create_directories(home + "/.smb");
-        std::string conf = "[global]\n disable netbios = yes\n client min protocol = SMB2_02\n";
-        for (const char* key : { "lock directory", "state directory", "cache directory", "private dir", "ncalrpc dir" })
-            conf += std::string(" ") + key + " = " + home + "\n";
-        testsupport::writeFile(home + "/.smb/smb.conf", conf);
-        setenv("HOME", home.c_str(), 1);
+            failure = "cannot hand the clip to the share's user";
     }
 
-    void stop()
-    {
-        if (!dir)
-            return;
-        testsupport::run(
-            "sh '" + testsupport::sourceDir() + "/tests/peers/smb/stop-smbd.sh' '" + dir->path() + "' >/dev/null 2>&1");
-        dir.reset();
-    }
+    void stop() { daemon.stop(); }
 
-    std::string url(const std::string& path) const { return "smb://127.0.0.1:" + std::to_string(port) + "/" + path; }
+    std::string url(const std::string& path) const { return "smb://" + daemon.host() + "/" + path; }
 };
 
 SmbPeer peer;
@@ -72,10 +59,10 @@ protected:
     static void SetUpTestSuite()
     {
         peer.start();
-        if (peer.skipReason.empty()) {
+        if (peer.skipReason.empty() && peer.failure.empty()) {
             smb_set_server_credentials("127.0.0.1", "smbtest", "Secret123");
             if (smb_context_init() != 0)
-                peer.skipReason = "the SMB client library could not be initialised";
+                peer.failure = "the SMB client library could not be initialised";
         }
     }
     static void TearDownTestSuite() { peer.stop(); }
@@ -84,6 +71,7 @@ protected:
     {
         if (!peer.skipReason.empty())
             GTEST_SKIP() << peer.skipReason;
+        ASSERT_EQ(peer.failure, "");
         EngineTest::SetUp();
     }
 };

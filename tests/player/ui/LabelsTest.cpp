@@ -51,7 +51,7 @@ TEST(TimeFormatter, NumbersLoseTheirFraction)
 }
 
 // The labels register their defaults, read the idiom and run timers: they need the
-// application's container and main loop.
+// application's container and main loop. Their timers run on the test's clock.
 class Labels : public ::testing::Test {
 protected:
     std::unique_ptr<testsupport::UiHarness> ui;
@@ -59,6 +59,7 @@ protected:
     {
         testsupport::UiHarness::Options options;
         options.idiom = idiom;
+        options.manualClock = true;
         ui = std::make_unique<testsupport::UiHarness>(options);
     }
     // Text pixels (black on the white window) in the labels' strip at the top.
@@ -210,10 +211,14 @@ TEST_F(Labels, MessageFadesOnItsOwnTimer)
     start();
     auto osd = labelIn<OsdText>(400);
     osd->setActive(true);
+    // The timer ticks every half of the display time: the first tick arms, the second hides.
     osd->setAutoHideTimeInterval(0.2);
     osd->setStringValueOwnerUpdateTimer(std::string("Paused"), kOsdOwnerStatus, true);
     EXPECT_GT(darkPixels(), 0) << "the message is not drawn";
-    ASSERT_TRUE(ui->runUntil([&] { return osd->alpha() == 0.0f; }, 3)) << "the message never hid";
+    ui->advance(0.15);
+    EXPECT_EQ(osd->alpha(), 1.0f) << "hidden before its display time";
+    ui->advance(0.1);
+    EXPECT_EQ(osd->alpha(), 0.0f) << "the message never hid";
     EXPECT_EQ(osd->text(), "Paused");
     EXPECT_EQ(darkPixels(), 0) << "the message is still drawn";
 

@@ -5,10 +5,9 @@
 
 #include "tests/player/ui/MovieScreenFixture.h"
 
-#include "platform/foundation/Clock.h"
-#include "player/engine/EngineGlobals.h"
+#include "tests/support/EngineClock.h"
 
-#include <atomic>
+#include <memory>
 #include <numeric>
 
 using namespace moviescreentest;
@@ -21,13 +20,6 @@ constexpr int64_t kStepMicros = 1'000'000 / kRate;
 // Checked of a clip twice as long, so its end never closes the screen under the test.
 constexpr int kChecked = 40;
 constexpr int kBits = 8;
-
-std::atomic<int64_t> clockMicros { 0 };
-
-int64_t testClock()
-{
-    return clockMicros.load();
-}
 
 // Picture n shows n in binary as eight bars side by side, the lowest bit on the left, light for 1.
 std::string numberedClip()
@@ -42,17 +34,15 @@ class MoviePictures : public MovieScreenTest {
 protected:
     void SetUp() override
     {
-        clockMicros = 1'000'000;
-        set_engine_clock(testClock);
-        foundation::setClockManual(true);
+        engineClock = std::make_unique<testsupport::EngineClock>();
         MovieScreenTest::SetUp();
     }
     void TearDown() override
     {
         MovieScreenTest::TearDown();
-        foundation::setClockManual(false);
-        set_engine_clock(nullptr);
+        engineClock.reset();
     }
+    testsupport::UiHarness::Options options() override { return { .manualClock = true }; }
 
     // The number on the movie as the window shows it, or -1 while a bar is neither dark nor light.
     int shownNumber()
@@ -72,6 +62,8 @@ protected:
         }
         return n;
     }
+
+    std::unique_ptr<testsupport::EngineClock> engineClock;
 };
 
 TEST_F(MoviePictures, EveryPictureIsShownInOrderAtItsTimeAndOnce)
@@ -86,7 +78,7 @@ TEST_F(MoviePictures, EveryPictureIsShownInOrderAtItsTimeAndOnce)
     shown.push_back(shownNumber());
     counted.push_back(display.picturesShown());
     for (int i = 1; i < kChecked; ++i) {
-        clockMicros += kStepMicros;
+        engineClock->advance(kStepMicros);
         int before = shown.back();
         if (!ui->runUntil(
                 [&] {

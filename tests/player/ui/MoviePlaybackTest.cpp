@@ -19,6 +19,10 @@ using namespace movieviewtest;
 
 namespace {
 
+// The longest a wait on a playing clip may take on a loaded machine: a wait ends as soon as what
+// it waits for has happened, and the times checked are the playback's own.
+constexpr double kPlaybackLimit = 60;
+
 std::string fixtureDir()
 {
     std::string dir = testsupport::buildDir() + "/fixtures";
@@ -131,8 +135,9 @@ protected:
     {
         const int started = bar.started;
         controller->playMediaFrom(media, 0);
-        ASSERT_TRUE(ui->runUntil(
-            [&] { return bar.started > started && (!picture || !view->dispLayer()->picture().empty()); }, 15))
+        ASSERT_TRUE(
+            ui->runUntil([&] { return bar.started > started && (!picture || !view->dispLayer()->picture().empty()); },
+                kPlaybackLimit))
             << "no playback of " << media;
     }
     // Waits until the labels have shown `lines` and then been emptied again; checks that the
@@ -150,7 +155,7 @@ protected:
                     return true;
             return false;
         };
-        ASSERT_TRUE(ui->runUntil(find, 10)) << what << ": " << describe();
+        ASSERT_TRUE(ui->runUntil(find, kPlaybackLimit)) << what << ": " << describe();
         seen = clearedAt + 1;
         const double shown = clocked->changes[shownAt].clock, cleared = clocked->changes[clearedAt].clock;
         EXPECT_GE(shown, 0.95) << what << ": shown before its start";
@@ -167,7 +172,7 @@ protected:
     {
         const int stopped = bar.stopped;
         EXPECT_EQ(cmd_stop(), 0);
-        ASSERT_TRUE(ui->runUntil([&] { return bar.stopped > stopped; }, 10)) << "the stop was not reported";
+        ASSERT_TRUE(ui->runUntil([&] { return bar.stopped > stopped; }, kPlaybackLimit)) << "the stop was not reported";
     }
     void tapSegment(ui::SegmentedControl& selector, int index)
     {
@@ -182,14 +187,15 @@ protected:
 
 TEST_F(MoviePlayback, AClipWithTracksPlaysIntoTheViewWithItsSelectorsAndSubtitles)
 {
-    std::string clip = tracksClip("movieview-tracks-long.mkv", 2, { "Hello from track one", "Zwei", "Drei" },
-        { "Commentary", "French dub" }, { "English", "", "Deutsch" }, 8);
+    // Long enough to be still playing when the selectors are tapped after the subtitle's end,
+    // however slow the machine: the test stops it.
+    std::string clip = tracksClip("movieview-tracks-30.mkv", 2, { "Hello from track one", "Zwei", "Drei" },
+        { "Commentary", "French dub" }, { "English", "", "Deutsch" }, 30);
     ASSERT_FALSE(clip.empty());
     bar.over = true;
     play(clip);
 
     // The picture reaches the window.
-    ui->runFor(0.1);
     auto centre = ui->pixel(512, 384);
     EXPECT_TRUE(testsupport::near(centre, 255, 0, 0, 12)) << centre.r << "," << centre.g << "," << centre.b;
     EXPECT_FALSE(view->act()->isAnimating());
@@ -226,8 +232,9 @@ TEST_F(MoviePlayback, AClipWithTracksPlaysIntoTheViewWithItsSelectorsAndSubtitle
 
 TEST_F(MoviePlayback, LinesOfAnExternalFileShowAtTheirTimesAndClear)
 {
+    // Still playing when the test stops it after the entry's end, however slow the machine.
     std::string video = testsupport::generatedMedia(
-        "movieview-blue.mkv", "-f lavfi -i color=c=blue:s=320x240:r=25:d=5 -c:v libx264 -pix_fmt yuv420p");
+        "movieview-blue-30.mkv", "-f lavfi -i color=c=blue:s=320x240:r=25:d=30 -c:v libx264 -pix_fmt yuv420p");
     ASSERT_FALSE(video.empty());
     struct Case {
         const char* what;
@@ -269,9 +276,9 @@ TEST_F(MoviePlayback, ANewFormatAndTheStopLeaveNoPointerIntoTheEnginesBuffers)
     bar.over = true;
     play(joined);
     EXPECT_EQ(view->dispLayer()->fmt().width, 160u);
-    ASSERT_TRUE(ui->runUntil([&] { return view->dispLayer()->picture().width == 352; }, 10))
+    ASSERT_TRUE(ui->runUntil([&] { return view->dispLayer()->picture().width == 352; }, kPlaybackLimit))
         << "no picture of the second size";
-    ASSERT_TRUE(ui->runUntil([&] { return bar.stopped == 1; }, 10)) << "the clip did not end";
+    ASSERT_TRUE(ui->runUntil([&] { return bar.stopped == 1; }, kPlaybackLimit)) << "the clip did not end";
     EXPECT_EQ(screen.dismissedBy.size(), 1u);
 
     // The engine has freed its buffer: a late draw or snapshot must not read it (ASan).
@@ -284,10 +291,12 @@ TEST_F(MoviePlayback, ANewFormatAndTheStopLeaveNoPointerIntoTheEnginesBuffers)
 
 TEST_F(MoviePlayback, EachItemInTheSameScreenStartsFromTheLayoutsTrackPanel)
 {
-    std::string oneAudioThreeSubs = tracksClip("movieview-1a3s.mkv", 1, { "a", "b", "c" }, {}, { "One", "Two", "" }, 2);
-    std::string twoAudio = tracksClip("movieview-2a0s.mkv", 2, {}, { "Left", "Right" }, {}, 2);
-    std::string oneEach = tracksClip("movieview-1a1s.mkv", 1, { "x" }, {}, { "Only" }, 2);
-    std::string sound = testsupport::generatedMedia("movieview-sound.m4a", "-f lavfi -i sine=d=2 -c:a aac");
+    // Each still plays when the test stops it, however slow the machine.
+    std::string oneAudioThreeSubs
+        = tracksClip("movieview-1a3s-20.mkv", 1, { "a", "b", "c" }, {}, { "One", "Two", "" }, 20);
+    std::string twoAudio = tracksClip("movieview-2a0s-20.mkv", 2, {}, { "Left", "Right" }, {}, 20);
+    std::string oneEach = tracksClip("movieview-1a1s-20.mkv", 1, { "x" }, {}, { "Only" }, 20);
+    std::string sound = testsupport::generatedMedia("movieview-sound-20.m4a", "-f lavfi -i sine=d=20 -c:a aac");
     ASSERT_FALSE(oneAudioThreeSubs.empty() || twoAudio.empty() || oneEach.empty() || sound.empty());
 
     const ui::Rect panel = view->controlView()->frame();

@@ -154,7 +154,7 @@ protected:
     bool dismissed() const { return ui->window().rootViewController()->presentedViewController() == nullptr; }
     bool waitDismissed(double seconds = 10)
     {
-        return ui->runUntil([&] { return dismissed() && !controller->isPlaying(); }, seconds);
+        return ui->settleUntil([&] { return dismissed() && !controller->isPlaying(); }, seconds);
     }
 
     ControlUIView& bar() { return *screen->controlUI(); }
@@ -174,17 +174,25 @@ protected:
     // A point on the movie above the bar, and one on the bar away from its controls.
     static ui::Point above() { return { 512, 300 }; }
     ui::Point onBar() const { return { 512, screen->HUDView()->frameInWindow().y() + 4 }; }
-    // Waits past the double-tap window and the fade.
+    // Lets the double-tap window and the fade pass.
     void afterTap()
     {
-        ui->runFor(0.6);
+        ui->runFor(kAfterTapSeconds);
         ui->settle();
     }
+    static constexpr double kAfterTapSeconds = 0.6;
 
     std::unique_ptr<testsupport::UiHarness> ui;
     ListDetail detail;
     std::unique_ptr<CoreController> controller;
     std::shared_ptr<ZVMovieViewController> screen;
+};
+
+// The screen's taps on a stopped clock: the double-tap window and the fades take the toolkit's
+// time, which moves only when the test moves it.
+class MovieScreenTaps : public MovieScreenTest {
+protected:
+    testsupport::UiHarness::Options options() override { return { .manualClock = true }; }
 };
 
 } // namespace moviescreentest

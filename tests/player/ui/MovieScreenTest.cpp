@@ -6,13 +6,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "player/video/TVOutManager.h"
 #include "shell/Settings.h"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cmath>
 
@@ -29,6 +25,9 @@ bool isRed(const gfx::Color& c)
 {
     return c.red > 0.9f && c.green < 0.1f && c.blue < 0.1f;
 }
+
+// How close to the end of the double-tap window a tap or a look comes, in seconds.
+constexpr double kNearTheWindowsEnd = 0.05;
 
 TEST(ControlBarTimes, FormatTimeWidensWithTheMinutes)
 {
@@ -71,7 +70,7 @@ TEST_F(MovieScreenTest, OpensFromItsLayoutAndPlaysWithTheTimeShown)
     EXPECT_TRUE(testsupport::near(centre, 255, 0, 0, 12)) << centre.r << "," << centre.g << "," << centre.b;
 }
 
-TEST_F(MovieScreenTest, SingleTapsAboveTheBarToggleTheControlLayers)
+TEST_F(MovieScreenTaps, SingleTapsAboveTheBarToggleTheControlLayers)
 {
     struct Case {
         const char* what;
@@ -89,9 +88,11 @@ TEST_F(MovieScreenTest, SingleTapsAboveTheBarToggleTheControlLayers)
 
         // A single tap waits out the double-tap window, then the layers fade out.
         ui->tap(above());
+        ui->advance(ui::TapGestureRecognizer::kMaximumTapInterval - kNearTheWindowsEnd);
         EXPECT_TRUE(screen->hudVisibility()) << "not before a double tap is ruled out";
-        ASSERT_TRUE(ui->runUntil([&] { return !screen->hudVisibility(); }, 5));
-        ASSERT_TRUE(ui->settle(10)) << "the fade ends";
+        ui->advance(2 * kNearTheWindowsEnd);
+        EXPECT_FALSE(screen->hudVisibility()) << "once the double-tap window has passed";
+        ASSERT_TRUE(ui->settle()) << "the fade ends";
         for (const auto& layer : { screen->HUDView(), screen->topView(), screen->HUDControl() }) {
             EXPECT_EQ(layer->alpha(), 0.0f);
             EXPECT_EQ(layer->layerPointer()->opacity(), 0.0f);
@@ -116,7 +117,7 @@ TEST_F(MovieScreenTest, SingleTapsAboveTheBarToggleTheControlLayers)
     }
 }
 
-TEST_F(MovieScreenTest, ADoubleTapAboveTheBarStepsTheScalingModeAndNothingElse)
+TEST_F(MovieScreenTaps, ADoubleTapAboveTheBarStepsTheScalingModeAndNothingElse)
 {
     open(clip("moviescreen-blue-20.mkv", "blue", 20));
     struct Step {
@@ -132,7 +133,9 @@ TEST_F(MovieScreenTest, ADoubleTapAboveTheBarStepsTheScalingModeAndNothingElse)
         { "above: fit again", above(), DisplayScalingFit, "normal.png" },
     };
     for (const Step& s : steps) {
+        // The second tap just inside the double-tap window.
         ui->tap(s.at, 1);
+        ui->advance(ui::TapGestureRecognizer::kMaximumTapInterval - kNearTheWindowsEnd);
         ui->tap(s.at, 2);
         afterTap();
         EXPECT_EQ(screen->rootView()->dispLayer()->fillScreen(), s.mode) << s.what;
@@ -314,37 +317,10 @@ TEST_F(MovieScreenTest, ABrokenFileClosesTheScreenAndKeepsItsRecord)
 }
 
 // A stream whose server takes the connection and never answers: the input stays opening.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, 4) != 0
-            || getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
-    }
-    ~SilentServer()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 TEST_F(MovieScreenTest, StopWhileTheInputIsStillOpeningEndsItAndKeepsTheRecord)
 {
-    SilentServer server;
-    if (server.port() == 0)
-        GTEST_SKIP() << "no loopback listener";
+    testsupport::SilentListener server;
+    ASSERT_GT(server.port(), 0) << "no loopback listener";
     present("http://127.0.0.1:" + std::to_string(server.port()) + "/stream.ts");
     ui->settle();
     ASSERT_TRUE(controller->isPlaying());
