@@ -132,7 +132,7 @@ protected:
         const int started = bar.started;
         controller->playMediaFrom(media, 0);
         ASSERT_TRUE(ui->runUntil(
-            [&] { return bar.started > started && (!picture || !view->dispLayer()->picture().empty()); }, 15))
+            [&] { return bar.started > started && (!picture || view->dispLayer()->pictureWidth() > 0); }, 15))
             << "no playback of " << media;
     }
     // Waits until the labels have shown `lines` and then been emptied again; checks that the
@@ -269,7 +269,7 @@ TEST_F(MoviePlayback, ANewFormatAndTheStopLeaveNoPointerIntoTheEnginesBuffers)
     bar.over = true;
     play(joined);
     EXPECT_EQ(view->dispLayer()->fmt().width, 160u);
-    ASSERT_TRUE(ui->runUntil([&] { return view->dispLayer()->picture().width == 352; }, 10))
+    ASSERT_TRUE(ui->runUntil([&] { return view->dispLayer()->pictureWidth() == 352; }, 10))
         << "no picture of the second size";
     ASSERT_TRUE(ui->runUntil([&] { return bar.stopped == 1; }, 10)) << "the clip did not end";
     EXPECT_EQ(screen.dismissedBy.size(), 1u);
@@ -278,7 +278,7 @@ TEST_F(MoviePlayback, ANewFormatAndTheStopLeaveNoPointerIntoTheEnginesBuffers)
     EXPECT_EQ(view->dispLayer()->fmt().width, 0u);
     view->coreControllerDraw(controller.get(), 0);
     view->coreControllerDraw(controller.get(), 1);
-    EXPECT_TRUE(view->dispLayer()->picture().empty());
+    EXPECT_EQ(view->dispLayer()->pictureWidth(), 0);
     EXPECT_EQ(view->snapshot(), nullptr);
 }
 

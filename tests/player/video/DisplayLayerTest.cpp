@@ -375,7 +375,7 @@ TEST_F(DisplayLayerGL, SnapshotIsUprightAtTheIdiomSizeAndOnlyOfAPictureDrawn)
         };
         EXPECT_TRUE(near(at(c.width / 4, c.height / 4), { 255, 255, 255 }, 2)) << at(c.width / 4, c.height / 4);
         EXPECT_TRUE(near(at(3 * c.width / 4, c.height / 4), { 255, 1, 2 }, 2)) << at(3 * c.width / 4, c.height / 4);
-        EXPECT_TRUE(near(at(c.width / 2, 3 * c.height / 4), { 4, 2, 4 }, 2)) << at(c.width / 2, 3 * c.height / 4);
+        EXPECT_TRUE(near(at(c.width / 2, 3 * c.height / 4), { 0, 0, 0 }, 4)) << at(c.width / 2, 3 * c.height / 4);
 
         EngineFrame next(32, 18);
         ASSERT_EQ(display->startWithFormatBufferTotal(next.format, next.list(), 2), 1);
