@@ -1,6 +1,8 @@
 #pragma once
 // The application bundle: the `resources` folder installed beside the binary.
 
+#include "platform/foundation/Value.h"
+
 #include <string>
 
 namespace foundation {
@@ -14,11 +16,13 @@ public:
     const std::string& bundlePath() const { return path_; }
     // "<bundle>/<name>.<type>" (or "<bundle>/<directory>/<name>.<type>") when it exists,
     // else the empty string. An empty `type` means the name is complete.
-    std::string pathForResource(const std::string& name, const std::string& type,
-                                const std::string& directory = "") const;
+    std::string pathForResource(
+        const std::string& name, const std::string& type, const std::string& directory = "") const;
     // The text of `key` in the bundle's Localizable.strings for the preferred language,
     // else `key` itself.
     std::string localizedString(const std::string& key) const;
+    // The bundle's Info.plist ("CFBundleURLTypes", ...); empty when it is missing or unreadable.
+    Dictionary infoDictionary() const;
 
 private:
     std::string path_;

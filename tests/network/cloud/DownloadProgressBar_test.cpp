@@ -484,7 +484,10 @@ TEST_F(Download, ChallengesOverHttpsGetTheStoredPasswordOnceAndOnlyForTheConfigu
     std::string certificate, key;
     if (!HttpTestServer::makeCertificate(certificates.path(), &certificate, &key))
         GTEST_SKIP() << "the openssl tool could not make a certificate";
-    HttpTestServer secure({ certificate, key });
+    HttpTestServer::Options options;
+    options.certificate = certificate;
+    options.key = key;
+    HttpTestServer secure(options);
     if (!secure.started())
         GTEST_SKIP() << secure.error();
     foundation::URLConnection::setCertificateAuthorityFile(certificate);
