@@ -44,6 +44,7 @@ public:
     const std::string& error() const { return error_; }
     const std::string& certificate() const { return certificate_; }
     std::string base() const { return server_->url(""); }
+    int port() const { return server_->port(); }
     std::string url(const std::string& path) const { return server_->url(path); }
     std::string dataDir() const { return data_.path(); }
     std::string file(const std::string& relative) const { return data_.path() + "/" + relative; }
