@@ -1,7 +1,8 @@
 #pragma once
 // The local HTTPS fake of the cloud services (cloud_fake.py), started for one test with a
 // certificate made by the openssl tool at test time, which the URL connections trust as their
-// authority. Files the fake serves go under dataDir(): dropbox/, box/, docs/.
+// authority. Files the fake serves go under dataDir(): dropbox/, box/, docs/, files/, and the
+// repository's search feed in search.atom.
 
 #include "platform/foundation/URLConnection.h"
 #include "tests/platform/foundation/HttpTestServer.h"
@@ -17,7 +18,7 @@ namespace cloudtest {
 
 class CloudFake {
 public:
-    explicit CloudFake(const std::string& searchFeed = "")
+    CloudFake()
     {
         std::string certificate, key;
         if (!httptest::HttpTestServer::makeCertificate(keys_.path(), &certificate, &key)) {
@@ -30,8 +31,6 @@ public:
         options.key = key;
         options.script = testsupport::sourceDir() + "/tests/network/cloud/cloud_fake.py";
         options.arguments = { "--data", data_.path() };
-        if (!searchFeed.empty())
-            options.arguments.insert(options.arguments.end(), { "--search", searchFeed });
         server_ = std::make_unique<httptest::HttpTestServer>(options);
         if (!server_->started())
             error_ = server_->error();

@@ -23,8 +23,9 @@ Google Docs
   POST /jax2/DesktopApp       login, getRoot, getItems, getDirectLink (user "fs" password "fs-secret")
   GET  /4s/ID                 a file's content
 Repository search
-  GET  /repo/service/search/keyword.atom?q=..   the feed of --search (a file), Basic auth when
-                              the control "searchAuth" is set (user "repo" password "repo-secret")
+  GET  /repo/service/search/keyword.atom?q=..   the feed in search.atom, Basic auth when the
+                              control "searchAuth" is set (user "repo" password "repo-secret")
+  GET  /files/NAME            a file of files/, for anybody
 GET /control?name=value sets a behaviour:
   pageSize=N       entries per listing page (Dropbox and Box)
   expire=1         the current access tokens stop working (401, expired)
@@ -88,7 +89,6 @@ def new_token(prefix):
 
 class Handler(http_test_server.Handler):
     data = None
-    search = None
 
     # ---- plumbing
 
@@ -226,6 +226,7 @@ class Handler(http_test_server.Handler):
             ("/jax2/DesktopApp", self.soap),
             ("/4s/", self.fs_content),
             ("/repo/service/search/keyword.atom", self.search_feed),
+            ("/files/", self.plain_file),
         ]
         for prefix, handler in routes:
             if path == prefix or (prefix.endswith("/") and path.startswith(prefix)) or path.startswith(prefix + "/"):
@@ -564,9 +565,17 @@ class Handler(http_test_server.Handler):
         if state["searchAuth"] and not self.basic_ok(REPO_USER, REPO_PASSWORD):
             self.reply(401, b"denied", {"WWW-Authenticate": 'Basic realm="repository"'})
             return
-        with open(self.search, "rb") as f:
+        with open(os.path.join(self.data, "search.atom"), "rb") as f:
             feed = f.read()
         self.reply(200, feed, {"Content-Type": "application/atom+xml"})
+
+
+    def plain_file(self, path, query, body):
+        full = self.local("files", urllib.parse.unquote(path[len("/files/"):]))
+        if full is None or not os.path.isfile(full):
+            self.reply(404, b"")
+            return
+        self.serve_file(full)
 
 
 def main():
@@ -575,11 +584,9 @@ def main():
     parser.add_argument("--data", required=True)
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
-    parser.add_argument("--search", default="/dev/null")
     args = parser.parse_args()
     Handler.log_path = args.log
     Handler.data = args.data
-    Handler.search = args.search
     for folder in ("dropbox", "box", "docs"):
         os.makedirs(os.path.join(args.data, folder), exist_ok=True)
     http_test_server.serve(Handler, args)
