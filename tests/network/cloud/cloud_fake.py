@@ -35,6 +35,7 @@ GET /control?name=value sets a behaviour:
   cut=PATH         replies whose path starts with PATH announce their length and close half-way
   docsCount=N      the documents feed lists N generated documents instead of docs/
   searchAuth=1     the search asks for Basic credentials
+  hold=PATH        requests whose path starts with PATH wait until hold is set again (or cleared)
 """
 
 import argparse
@@ -60,6 +61,7 @@ FS_TAG = "!!!zvplayer!!:"
 REPO_USER, REPO_PASSWORD = "repo", "repo-secret"
 
 state_lock = threading.Lock()
+released = threading.Condition(state_lock)
 state = {
     "pageSize": 1000,
     "expire": False,
@@ -69,6 +71,7 @@ state = {
     "cut": None,
     "docsCount": None,
     "searchAuth": False,
+    "hold": None,
     "codes": {},  # code -> (client, challenge, redirect)
     "access": set(),
     "refresh": set(),
@@ -207,6 +210,10 @@ class Handler(http_test_server.Handler):
         self.record(body)
         parsed = urllib.parse.urlsplit(self.path)
         path, query = parsed.path, dict(urllib.parse.parse_qsl(parsed.query, keep_blank_values=True))
+        with released:
+            held = state["hold"]
+            while held and path.startswith(held) and state["hold"] == held:
+                released.wait(1)
         if state["fail"] and path.startswith(state["fail"]):
             self.reply(500, b"failure asked for")
             return
@@ -246,6 +253,7 @@ class Handler(http_test_server.Handler):
                         state["expire"] = False
                 else:
                     state[name] = value or None
+            released.notify_all()
         self.reply(200, b"ok")
 
     # ---- OAuth

@@ -4,6 +4,7 @@
 
 #include "network/archive/zipViewController.h"
 #include "network/cloud/CloudTokens.h"
+#include "network/cloud/dropbox/DropboxConfiguration.h"
 #include "network/cloud/dropbox/DropboxLinkViewController.h"
 #include "network/cloud/dropbox/DropboxSession.h"
 #include "network/cloud/dropbox/RootViewController2.h"
@@ -277,4 +278,41 @@ TEST_F(DropboxTest, ArchivesOpenOnTheStackAndUnusableNamesAreRefused)
     EXPECT_TRUE(browser->errorAlert() && browser->errorAlert()->isVisible());
     EXPECT_EQ(fake.requests().size(), before);
     EXPECT_EQ(downloadsFolder(), std::vector<std::string> { "Pack.ZIP" });
+}
+
+TEST_F(DropboxTest, TheBuildsSettingsAreCheckedFirstFailureFirst)
+{
+    const std::string key = CloudSettings::dropboxAppKey();
+    // This build's own settings agree with its Info.plist.
+    EXPECT_EQ(bundle_first_url_scheme(), "db-" + key);
+    EXPECT_EQ(dropbox_configuration_problem(
+                  key, CloudSettings::dropboxAppSecret(), CloudSettings::dropboxRoot(), bundle_first_url_scheme()),
+        std::nullopt);
+    struct Case {
+        const char* key;
+        const char* secret;
+        const char* root;
+        const char* scheme;
+        const char* names; // a word the message must hold; "" for no problem
+    };
+    const Case cases[] = {
+        { "abc123", "s3cr3t", "dropbox", "db-abc123", "" },
+        { "", "s3cr3t", "dropbox", "db-", "key" },
+        { "abc-123", "s3cr3t", "dropbox", "db-abc-123", "key" },
+        { "abc123", "s3cr3t!", "", "db-APP_KEY", "secret" },
+        { "abc123", "s3cr3t", "", "db-abc123", "App Folder" },
+        { "abc123", "s3cr3t", "dropbox", "db-APP_KEY", "URL scheme" },
+        { "abc123", "s3cr3t", "dropbox", "", "URL scheme" },
+    };
+    for (const auto& c : cases) {
+        auto problem = dropbox_configuration_problem(c.key, c.secret, c.root, c.scheme);
+        if (!*c.names) {
+            EXPECT_EQ(problem, std::nullopt) << c.key;
+            continue;
+        }
+        ASSERT_TRUE(problem) << c.key << " " << c.secret << " " << c.root << " " << c.scheme;
+        EXPECT_NE(problem->find(c.names), std::string::npos) << *problem;
+    }
+    EXPECT_EQ(dropbox_configuration_problem("abc123", "s", "", "db-abc123"),
+        "Set your root to use either App Folder of full Dropbox");
 }
