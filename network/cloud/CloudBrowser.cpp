@@ -1,7 +1,6 @@
 #include "network/cloud/CloudBrowser.h"
 
 #include "network/cloud/CloudDownloads.h"
-#include "network/cloud/DownloadProgressBar.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
 #include "shell/FileTypes.h"
@@ -68,16 +67,13 @@ void CloudBrowser::showProgress(const std::string& title)
         progress_.alert->dismissWithClickedButtonIndex(0, false);
     }
     progress_ = show_progress_alert(title, this, kProgressAlertTag, kProgressLabelFrame);
+    transfer_.reset();
 }
 
 void CloudBrowser::setProgress(int64_t done, int64_t total)
 {
-    if (!progress_.alert)
-        return;
-    progress_.bar->setProgress(
-        total > 0 ? static_cast<float>(static_cast<double>(done) / static_cast<double>(total)) : 0);
-    progress_.label->setText(
-        DownloadProgressBar::megabytes(done) + " MB of " + DownloadProgressBar::megabytes(total) + " MB");
+    if (progress_.alert)
+        transfer_.show(progress_.bar, progress_.label, done, total);
 }
 
 void CloudBrowser::closeProgress(bool animated)

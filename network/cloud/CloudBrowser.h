@@ -4,6 +4,7 @@
 // download alert with its bar and "x MB of y MB" line, alerts for failures, and the opening
 // of a downloaded file (a zip or rar in the archive screen on this stack).
 
+#include "network/cloud/TransferProgress.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableViewController.h"
@@ -62,6 +63,7 @@ protected:
 
 private:
     ProgressAlert progress_;
+    TransferProgress transfer_;
     std::shared_ptr<ui::AlertView> errorAlert_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     bool working_ = false;

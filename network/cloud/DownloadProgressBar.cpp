@@ -5,8 +5,6 @@
 #include "platform/foundation/SystemLog.h"
 #include "shell/UIStrings.h"
 
-#include <cstdio>
-
 int64_t download_resume_offset = 0;
 
 namespace {
@@ -69,6 +67,7 @@ void DownloadProgressBar::startRequest(int64_t offset)
     offset_ = offset;
     download_resume_offset = offset;
     replyStart_ = 0;
+    progress_.reset();
     response_.reset();
     fileData_.clear();
     totalFileSize_ = -1;
@@ -79,25 +78,10 @@ void DownloadProgressBar::startRequest(int64_t offset)
     urlConnection_ = foundation::URLConnection::connectionWithRequest(request_, this);
 }
 
-std::string DownloadProgressBar::megabytes(int64_t bytes)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(bytes) / kBytesPerMegabyte);
-    return text;
-}
-
 void DownloadProgressBar::updateProgress()
 {
     int64_t received = replyStart_ + bytesDownloaded();
-    if (totalFileSize_ < 0) {
-        // Without an announced length there is no fraction to show: the count alone.
-        progressView_->setProgress(0);
-        progressLabel_->setText(megabytes(received) + " MB");
-        return;
-    }
-    int64_t total = replyStart_ + totalFileSize_;
-    progressView_->setProgress(total > 0 ? static_cast<float>(received) / static_cast<float>(total) : 0.0f);
-    progressLabel_->setText(megabytes(received) + " MB of " + megabytes(total) + " MB");
+    progress_.show(progressView_, progressLabel_, received, totalFileSize_ < 0 ? -1 : replyStart_ + totalFileSize_);
 }
 
 void DownloadProgressBar::fail(const URLError& error)

@@ -12,6 +12,7 @@
 #include "network/cloud/CloudFileDownload.h"
 #include "network/cloud/DownloadProgressBarDelegate.h"
 #include "network/cloud/ReceivedFile.h"
+#include "network/cloud/TransferProgress.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
@@ -82,10 +83,6 @@ public:
     static constexpr const char* kFileErrorDomain = ReceivedFile::kFileErrorDomain;
     static constexpr int kProgressLabelTag = ProgressAlert::kLabelTag;
     static constexpr int kAlertTag = 1;
-    static constexpr double kBytesPerMegabyte = 1048576;
-
-    // "##0.00" of bytes in MB.
-    static std::string megabytes(int64_t bytes);
 
     // Through createAndStart... only.
     DownloadProgressBar(Private, bool resume);
@@ -120,4 +117,5 @@ private:
     std::shared_ptr<ui::AlertView> progressAlert_;
     std::shared_ptr<ui::ProgressView> progressView_;
     std::shared_ptr<ui::Label> progressLabel_;
+    TransferProgress progress_;
 };

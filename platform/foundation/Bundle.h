@@ -16,8 +16,8 @@ public:
     const std::string& bundlePath() const { return path_; }
     // "<bundle>/<name>.<type>" (or "<bundle>/<directory>/<name>.<type>") when it exists,
     // else the empty string. An empty `type` means the name is complete.
-    std::string pathForResource(
-        const std::string& name, const std::string& type, const std::string& directory = "") const;
+    std::string pathForResource(const std::string& name, const std::string& type,
+                                const std::string& directory = "") const;
     // The text of `key` in the bundle's Localizable.strings for the preferred language,
     // else `key` itself.
     std::string localizedString(const std::string& key) const;

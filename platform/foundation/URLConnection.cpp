@@ -142,9 +142,12 @@ struct URLConnection::State {
 
     enum class Answer { None, Credential, WithoutCredential, Cancel };
 
-    std::mutex mutex; // guards pending, flushScheduled, answer and credential
+    std::mutex mutex; // guards pending, spare, flushScheduled, answer and credential
     std::condition_variable condition;
     Data pending;
+    // The buffer of the last batch, handed back emptied so the next batch does not grow a new
+    // one piece by piece.
+    Data spare;
     bool flushScheduled = false;
     Answer answer = Answer::None;
     URLCredential credential;
@@ -175,9 +178,12 @@ struct URLConnection::State {
             state->flushScheduled = false;
             state->condition.notify_all();
         }
-        if (batch.empty() || state->cancelled || !state->owner || !state->delegate)
-            return;
-        state->delegate->connectionDidReceiveData(*state->owner, batch);
+        if (!batch.empty() && !state->cancelled && state->owner && state->delegate)
+            state->delegate->connectionDidReceiveData(*state->owner, batch);
+        batch.clear();
+        std::lock_guard lock(state->mutex);
+        if (batch.capacity() > state->spare.capacity())
+            state->spare.swap(batch);
     }
 };
 
@@ -456,6 +462,8 @@ private:
             lock, [&] { return state_->pending.size() < URLConnection::kMaxPendingBytes || state_->cancelled; });
         if (state_->cancelled)
             return;
+        if (state_->pending.empty() && state_->spare.capacity() > state_->pending.capacity())
+            state_->pending.swap(state_->spare);
         state_->pending.insert(state_->pending.end(), bytes, bytes + n);
         if (!state_->flushScheduled) {
             state_->flushScheduled = true;

@@ -7,6 +7,7 @@
 #include "network/cloud/CloudURL.h"
 #include "network/cloud/CloudXML.h"
 #include "network/cloud/OAuthLogin.h"
+#include "network/cloud/TransferProgress.h"
 #include "shell/PathTable.h"
 #include "tests/platform/foundation/HttpTestServer.h"
 #include "tests/support/UiHarness.h"
@@ -275,4 +276,29 @@ TEST_F(CloudRequestTest, AWorkerWaitsForItsReplyAndADroppedRequestSaysNothing)
     call.reset();
     ui.runFor(0.3);
     EXPECT_FALSE(called);
+}
+
+TEST(TransferProgress, TheFirstAndLastStatesShowAtOnceTheRestCoalesce)
+{
+    testsupport::UiHarness ui;
+    auto bar = std::make_shared<ui::ProgressView>(ui::ProgressViewStyle::bar);
+    auto label = std::make_shared<ui::Label>();
+    TransferProgress progress;
+    const int64_t MiB = 1048576;
+    progress.show(bar, label, MiB, 4 * MiB);
+    EXPECT_EQ(label->text(), "1.00 MB of 4.00 MB");
+    EXPECT_FLOAT_EQ(bar->progress(), 0.25f);
+    progress.show(bar, label, 2 * MiB, 4 * MiB);
+    progress.show(bar, label, 3 * MiB, 4 * MiB);
+    EXPECT_EQ(label->text(), "1.00 MB of 4.00 MB");
+    // The latest state, a moment later.
+    EXPECT_TRUE(ui.runUntil([&] { return label->text() == "3.00 MB of 4.00 MB"; }, 5));
+    progress.show(bar, label, 4 * MiB, 4 * MiB);
+    EXPECT_EQ(label->text(), "4.00 MB of 4.00 MB");
+    EXPECT_FLOAT_EQ(bar->progress(), 1.0f);
+
+    progress.reset();
+    progress.show(bar, label, 1572864, -1);
+    EXPECT_EQ(label->text(), "1.50 MB");
+    EXPECT_FLOAT_EQ(bar->progress(), 0.0f);
 }

@@ -452,7 +452,8 @@ TEST_F(Download, TheAlertShowsTheBarAndTheMegabytes)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->frame(), ui::Rect(90, 90, 225, 40));
         EXPECT_EQ(label->font().pointSize(), 12);
-        EXPECT_EQ(label->text(), c.label);
+        // Redrawn with the latest count shortly after the bytes came (not for every piece).
+        EXPECT_TRUE(ui.runUntil([&] { return label->text() == c.label; }, 5)) << label->text();
         EXPECT_NEAR(download->progressView()->progress(), c.bar, 1e-6);
         EXPECT_EQ(download->totalFileSize(), c.total);
 
