@@ -47,7 +47,7 @@ void BoxFolderChooserTableViewController::viewDidLoad()
     std::optional<CloudTokens> tokens;
     if (userModel_)
         tokens = userModel_->tokens();
-    std::thread([self, tokens, folder = folderid_] {
+    std::thread([self, tokens, folder = folderid_]() mutable {
         std::optional<BoxFolderModel> listing;
         if (tokens) {
             // A copy of its own: a renewal on this thread touches nothing of the screen's.
@@ -57,6 +57,8 @@ void BoxFolderChooserTableViewController::viewDidLoad()
         if (listing)
             foundation::NSLog("Box folder %s: %s", folder.c_str(), listing->description().c_str());
         foundation::RunLoop::main().postSync([&] { self->folderRetrievalCallback(std::move(listing)); });
+        // The screen is let go on the thread that owns it.
+        foundation::RunLoop::main().post([self = std::move(self)] {});
     }).detach();
 }
 

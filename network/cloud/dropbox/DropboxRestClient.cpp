@@ -78,7 +78,7 @@ void DropboxRestClient::call(
     request.setHTTPMethod("POST");
     request.setValueForHTTPHeaderField("application/json", "Content-Type");
     request.setHTTPBody(foundation::Data(jsonBody.begin(), jsonBody.end()));
-    auto authorized = session_->authorize(request);
+    auto authorized = session_ ? session_->authorize(request) : std::nullopt;
     if (!authorized) {
         CloudReply reply;
         reply.error = URLError { kErrorDomain, 401, "No Dropbox account is linked." };
@@ -202,7 +202,7 @@ void DropboxRestClient::startDownload(bool renewed)
     request.setHTTPMethod("POST");
     request.setValueForHTTPHeaderField(jsonText(nlohmann::json { { "path", downloadPath_ } }), "Dropbox-API-Arg");
     request.setValueForHTTPHeaderField("", "Content-Type");
-    auto authorized = session_->authorize(request);
+    auto authorized = session_ ? session_->authorize(request) : std::nullopt;
     if (!authorized) {
         delegate_->restClientLoadFileFailedWithError(
             *this, URLError { kErrorDomain, 401, "No Dropbox account is linked." });

@@ -228,7 +228,11 @@ void LoginViewController::viewWillAppear(bool)
         auto self = std::static_pointer_cast<LoginViewController>(shared_from_this());
         if (!loginBuilder_)
             loginBuilder_ = std::make_shared<BoxWebLogin>(webView_, this);
-        std::thread([self] { self->doLoginAction(); }).detach();
+        std::thread([self]() mutable {
+            self->doLoginAction();
+            // The screen is let go on the thread that owns it.
+            foundation::RunLoop::main().post([self = std::move(self)] {});
+        }).detach();
     }
     if (goToBoxNet_) {
         goToBoxNet_ = 0;

@@ -1,6 +1,7 @@
 #include "network/cloud/search/SearchViewController.h"
 
 #include "network/DocView/DocumentViewController.h"
+#include "network/cloud/CloudSettings.h"
 #include "network/cloud/search/RepositoryItemTableViewCell.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
@@ -8,6 +9,7 @@
 SearchViewController::SearchViewController()
 {
     setTitle(kTitle);
+    CloudSettings::applyCertificateAuthority();
 }
 
 SearchViewController::~SearchViewController()
