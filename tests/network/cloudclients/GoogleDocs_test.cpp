@@ -98,7 +98,7 @@ TEST_F(GoogleDocsTest, FailuresAndASecondVerificationWhileOneRuns)
     EXPECT_EQ(owner.verifications.back().second->code, 401);
 }
 
-TEST_F(GoogleDocsTest, TheFeedsFoldersAndForeignNextLinksGetNoCredentials)
+TEST_F(GoogleDocsTest, AFeedPageLeavesFoldersOutAndKeepsItsNextLink)
 {
     const std::string feed = R"(<?xml version="1.0"?><feed xmlns="http://www.w3.org/2005/Atom">
         <link rel="next" href="https://elsewhere.test/feeds?start-index=3"/>
