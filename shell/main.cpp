@@ -59,6 +59,7 @@ void registerScreens()
     launchers.bookmarks = [](ui::ViewController& presenter) { show_bookmarks(presenter); };
     launchers.music = [](ui::ViewController& presenter) { show_music_screen(presenter); };
     launchers.smbServerList = make_smb_server_list;
+    launchers.cloudLogin = make_cloud_login_screen;
     launchers.upnpSource = make_upnp_datasource;
     launchers.documentViewer = [](ui::ViewController& presenter, const std::string& name,
                                    std::vector<std::uint8_t> data) { show_document(presenter, name, std::move(data)); };
