@@ -1,5 +1,7 @@
 #include "network/cloud/CloudURL.h"
 
+#include "platform/foundation/StringEncoding.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -37,23 +39,14 @@ std::optional<Origin> originOf(const std::string& url)
     return origin;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string unescape(const std::string& text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+        int high = i + 2 < text.size() ? foundation::hexDigitValue(text[i + 1]) : -1;
+        int low = high >= 0 ? foundation::hexDigitValue(text[i + 2]) : -1;
+        if (text[i] == '%' && low >= 0) {
+            out.push_back(static_cast<char>(high * 16 + low));
             i += 2;
         } else if (text[i] == '+') {
             out.push_back(' ');
