@@ -166,6 +166,9 @@ void ViewController::presentViewController(
         return;
     presented_ = controller;
     controller->presenting_ = this;
+    // A screen that does not take the interface's orientation turns it, as a device would.
+    if (Application* app = Application::sharedApplication())
+        app->orientToTopScreen();
     auto v = controller->view();
     Rect target = controller->presentedFrame(window->bounds());
     v->setFrame(target);
@@ -235,6 +238,9 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         controller->presenting_ = nullptr;
         if (self->presented_ == controller)
             self->presented_.reset();
+        // Back to how the device is held, where the screen now on top allows it.
+        if (Application* app = Application::sharedApplication())
+            app->orientToTopScreen();
         self->viewDidAppear(animated);
         if (completion)
             completion();
