@@ -56,23 +56,41 @@ TEST_F(BookmarkLauncherTest, ListsTheSavedBookmarksInRowsOfTitleAndURL)
     }
 }
 
-TEST_F(BookmarkLauncherTest, AChosenStreamPlaysOverTheListAndAnythingElseDoesNothing)
+TEST_F(BookmarkLauncherTest, AChosenStreamPlaysOverTheListAndAWebPageOpensInTheBrowser)
 {
+    ASSERT_TRUE(server_.started());
+    server_.serve("/index.html", "<p>News of the day</p>");
+    ASSERT_EQ(add_bookmark_url("Served", server_.url("/index.html").c_str()), 1);
+    list_->loadTheM3u();
+    harness_.settle();
+    enum Outcome { plays, opensInBrowser, nothing };
     const struct {
         int row;
-        bool plays;
-    } cases[] = { { 0, false }, { 1, true }, { 2, true }, { 3, false } };
+        Outcome outcome;
+    } cases[] = { { 1, plays }, { 2, plays }, { 3, nothing }, { 4, opensInBrowser } };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
         player_->plays.clear();
         chooseRow(c.row);
-        if (c.plays) {
-            ASSERT_EQ(player_->plays.size(), 1u) << c.row;
-            EXPECT_EQ(player_->plays[0].url, bookmarks_[c.row].second) << "as stored, case and all";
+        const std::string url = list_->array()[c.row];
+        if (c.outcome == plays) {
+            ASSERT_EQ(player_->plays.size(), 1u);
+            EXPECT_EQ(player_->plays[0].url, url) << "as stored, case and all";
             EXPECT_EQ(player_->plays[0].on, list_.get());
             EXPECT_EQ(player_->plays[0].from, 0);
             EXPECT_EQ(player_->plays[0].from2, 0);
         } else {
-            EXPECT_TRUE(player_->plays.empty()) << c.row;
+            EXPECT_TRUE(player_->plays.empty());
+        }
+        auto* browser = dynamic_cast<BrowserViewController*>(list_->presentedViewController());
+        EXPECT_EQ(browser != nullptr, c.outcome == opensInBrowser);
+        if (browser) {
+            ASSERT_TRUE(harness_.runUntil([&] { return server_.wasRequested("/index.html"); }, 10));
+            EXPECT_TRUE(harness_.runUntil([&] { return browser->urlBar()->text() == url; }, 10));
+            // Closing the browser comes back to the list.
+            browser->closeBrowser();
+            harness_.settle();
+            EXPECT_EQ(list_->presentedViewController(), nullptr);
         }
         EXPECT_NE(home_->presentedViewController(), nullptr) << "the launcher stays open";
     }
