@@ -190,7 +190,9 @@ TEST_P(BrowserLayoutTest, LaysTheScreenOutForTheOrientationsItAccepts)
     EXPECT_EQ(NewPlaylistItem::create()->bmURL()->frame().width(), c.formFieldWidth);
 }
 
-TEST(BrowserRotationTest, FollowsTheDeviceWhereItMayAndIgnoresATurnUpsideDown)
+// Asked about a turn upside down, the phone's browser lays itself out for it (its taller address
+// field); the device's notification of that turn changes nothing more.
+TEST(BrowserRotationTest, FollowsTheTurnsItIsAskedAboutAndTheTabletKeepsLandscape)
 {
     const struct {
         ui::UserInterfaceIdiom idiom;
@@ -201,7 +203,7 @@ TEST(BrowserRotationTest, FollowsTheDeviceWhereItMayAndIgnoresATurnUpsideDown)
         { ui::UserInterfaceIdiom::Phone, ui::InterfaceOrientation::landscapeRight,
             ui::InterfaceOrientation::landscapeRight, 480 },
         { ui::UserInterfaceIdiom::Phone, ui::InterfaceOrientation::portraitUpsideDown,
-            ui::InterfaceOrientation::portrait, 320 },
+            ui::InterfaceOrientation::portraitUpsideDown, 320 },
         { ui::UserInterfaceIdiom::Pad, ui::InterfaceOrientation::portrait, ui::InterfaceOrientation::landscapeLeft,
             1024 },
     };
