@@ -298,13 +298,12 @@ namespace {
 // The rotation callbacks take this long when animated, in seconds.
 constexpr double kRotationDuration = 0.3;
 
-// The screen the user sees: the root's topmost presented screen.
+// The screen the user sees: the one presented last, else the root.
 ViewController* topScreen(Window* window)
 {
-    ViewController* top = window ? window->rootViewController() : nullptr;
-    while (top && top->presentedViewController())
-        top = top->presentedViewController();
-    return top;
+    if (ViewController* presented = ViewController::topmostPresentedViewController())
+        return presented;
+    return window ? window->rootViewController() : nullptr;
 }
 
 } // namespace

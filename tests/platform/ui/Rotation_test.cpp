@@ -2,6 +2,7 @@
 // screen that takes only landscape turns a phone held upright while it is up.
 
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "tests/support/UiHarness.h"
 
@@ -69,6 +70,26 @@ TEST(Rotation, ALandscapeScreenTurnsAnUprightPhoneWhileItIsUpAndTheKeyCountsForA
             ASSERT_FALSE(shapeOf(ui).landscape);
         }
     }
+}
+
+TEST(Rotation, AScreenPresentedFromInsideANavigationControllerDecidesToo)
+{
+    UiHarness ui;
+    auto home = std::make_shared<ViewController>();
+    ui.setRootViewController(home);
+    auto list = std::make_shared<ViewController>();
+    home->presentViewController(std::make_shared<NavigationController>(list), false);
+    auto browser = std::make_shared<LandscapeOnly>();
+    list->presentViewController(browser, false);
+    ui.settle();
+    ASSERT_TRUE(shapeOf(ui).landscape);
+    ui.pressKey(SDLK_r, KMOD_CTRL);
+    ui.settle();
+    EXPECT_TRUE(shapeOf(ui).landscape) << "the browser over the list refuses upright";
+    list->dismissViewControllerAnimated(false);
+    ui.settle();
+    EXPECT_FALSE(shapeOf(ui).landscape) << "the device was turned upright meanwhile";
+    EXPECT_EQ(ui.window().bounds().size, (Size { 768, 1024 }));
 }
 
 } // namespace
