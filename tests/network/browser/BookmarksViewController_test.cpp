@@ -223,6 +223,30 @@ TEST(BrowserRotationTest, FollowsTheTurnsItIsAskedAboutAndTheTabletKeepsLandscap
     }
 }
 
+TEST(BookmarkFormLayoutTest, TheFieldsStayInsideTheFormHeldEitherWay)
+{
+    testsupport::UiHarness harness(browsertest::harnessOptions(ui::UserInterfaceIdiom::Pad));
+    load_ui_strings(0);
+    auto home = std::make_shared<ui::ViewController>();
+    harness.setRootViewController(home);
+    auto form = NewPlaylistItem::create();
+    home->presentViewController(std::make_shared<ui::NavigationController>(form), false);
+    const struct {
+        ui::InterfaceOrientation orientation;
+        float fieldWidth;
+    } cases[] = { { ui::InterfaceOrientation::landscapeLeft, NewPlaylistItem::kTabletFieldWidth },
+        { ui::InterfaceOrientation::portrait, 768 - 2 * NewPlaylistItem::kFieldLeft },
+        { ui::InterfaceOrientation::landscapeLeft, NewPlaylistItem::kTabletFieldWidth } };
+    for (const auto& c : cases) {
+        harness.application().setStatusBarOrientation(c.orientation);
+        harness.settle();
+        for (ui::TextField* field : { form->bmName(), form->bmURL() }) {
+            EXPECT_EQ(field->frame().width(), c.fieldWidth) << static_cast<int>(c.orientation);
+            EXPECT_EQ(field->frame().x(), NewPlaylistItem::kFieldLeft);
+        }
+    }
+}
+
 // Portrait screens: the tablet 768 x 1024, the phone 320 x 480.
 INSTANTIATE_TEST_SUITE_P(Orientations, BrowserLayoutTest,
     ::testing::Values(LayoutCase { ui::UserInterfaceIdiom::Pad, ui::InterfaceOrientation::landscapeLeft, true,
