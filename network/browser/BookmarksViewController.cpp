@@ -3,6 +3,8 @@
 #include "network/browser/BrowserViewController.h"
 #include "network/browser/LinkPlayer.h"
 #include "network/browser/NewPlaylistItem.h"
+#include "platform/foundation/LoggableURL.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -142,8 +144,16 @@ void BookmarksViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexP
         dismissSelf();
         return;
     }
-    if (is_playable_link(url))
+    if (is_playable_link(url)) {
         play_link(url, this);
+        return;
+    }
+    // A web page opens in the browser, over the list, where its media links can be found.
+    if (is_web_page_link(url)) {
+        show_web_browser(*this)->openURL(url);
+        return;
+    }
+    foundation::NSLog("Bookmark %s is neither a stream nor a web page", foundation::loggableURL(url).c_str());
 }
 
 std::shared_ptr<BookmarksViewController> show_bookmarks(ui::ViewController& from)
