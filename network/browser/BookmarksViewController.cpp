@@ -144,16 +144,11 @@ void BookmarksViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexP
         dismissSelf();
         return;
     }
-    if (is_playable_link(url)) {
+    // As a launcher the list plays media; a page is opened from the browser's own list.
+    if (is_playable_link(url))
         play_link(url, this);
-        return;
-    }
-    // A web page opens in the browser, over the list, where its media links can be found.
-    if (is_web_page_link(url)) {
-        show_web_browser(*this)->openURL(url);
-        return;
-    }
-    foundation::NSLog("Bookmark %s is neither a stream nor a web page", foundation::loggableURL(url).c_str());
+    else
+        foundation::NSLog("Bookmark %s is not a stream to play", foundation::loggableURL(url).c_str());
 }
 
 std::shared_ptr<BookmarksViewController> show_bookmarks(ui::ViewController& from)

@@ -71,13 +71,6 @@ bool is_allowed_stream_url(const std::string& url)
     return std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
-bool is_web_page_link(const std::string& url)
-{
-    const std::string lower = lowercase(url);
-    const bool web = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
-    return web && is_allowed_stream_url(url);
-}
-
 bool play_link(const std::string& url, ui::ViewController* on)
 {
     if (!is_allowed_stream_url(url)) {

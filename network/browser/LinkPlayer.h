@@ -28,9 +28,6 @@ bool is_playable_link(const std::string& url);
 // never a local file, a share or one of the decoder's own pseudo-protocols.
 bool is_allowed_stream_url(const std::string& url);
 
-// An http or https address with a host: what the browser opens.
-bool is_web_page_link(const std::string& url);
-
 // Hands `url` to the registered player over `on`, from the beginning. False (with a log line)
 // when the URL may not be played or no player is registered.
 bool play_link(const std::string& url, ui::ViewController* on);

@@ -56,18 +56,13 @@ TEST_F(BookmarkLauncherTest, ListsTheSavedBookmarksInRowsOfTitleAndURL)
     }
 }
 
-TEST_F(BookmarkLauncherTest, AChosenStreamPlaysOverTheListAndAWebPageOpensInTheBrowser)
+TEST_F(BookmarkLauncherTest, AChosenStreamPlaysOverTheListAndAnythingElseDoesNothing)
 {
-    ASSERT_TRUE(server_.started());
-    server_.serve("/index.html", "<p>News of the day</p>");
-    ASSERT_EQ(add_bookmark_url("Served", server_.url("/index.html").c_str()), 1);
-    list_->loadTheM3u();
-    harness_.settle();
-    enum Outcome { plays, opensInBrowser, nothing };
+    enum Outcome { plays, nothing };
     const struct {
         int row;
         Outcome outcome;
-    } cases[] = { { 1, plays }, { 2, plays }, { 3, nothing }, { 4, opensInBrowser } };
+    } cases[] = { { 0, nothing }, { 1, plays }, { 2, plays }, { 3, nothing } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
         player_->plays.clear();
@@ -82,16 +77,7 @@ TEST_F(BookmarkLauncherTest, AChosenStreamPlaysOverTheListAndAWebPageOpensInTheB
         } else {
             EXPECT_TRUE(player_->plays.empty());
         }
-        auto* browser = dynamic_cast<BrowserViewController*>(list_->presentedViewController());
-        EXPECT_EQ(browser != nullptr, c.outcome == opensInBrowser);
-        if (browser) {
-            ASSERT_TRUE(harness_.runUntil([&] { return server_.wasRequested("/index.html"); }, 10));
-            EXPECT_TRUE(harness_.runUntil([&] { return browser->urlBar()->text() == url; }, 10));
-            // Closing the browser comes back to the list.
-            browser->closeBrowser();
-            harness_.settle();
-            EXPECT_EQ(list_->presentedViewController(), nullptr);
-        }
+        EXPECT_EQ(list_->presentedViewController(), nullptr);
         EXPECT_NE(home_->presentedViewController(), nullptr) << "the launcher stays open";
     }
     EXPECT_TRUE(logMentions("Refused to play file:///tmp/movie.mkv"));
