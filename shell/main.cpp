@@ -22,7 +22,6 @@
 #include "shell/DesktopEntry.h"
 #include "shell/OpenArguments.h"
 #include "shell/PathTable.h"
-#include "shell/SettingsShortcut.h"
 #include "shell/app.h"
 
 #include <climits>
@@ -126,7 +125,6 @@ int main(int argc, char** argv)
 
     register_app_class();
     registerScreens();
-    install_settings_shortcut();
     std::vector<char*> launchArgv;
     for (std::string& argument : arguments)
         launchArgv.push_back(argument.data());
