@@ -38,6 +38,10 @@ public:
         = 0;
     virtual void coreControllerDraw(CoreController* controller, unsigned index) = 0;
     virtual void coreControllerStop(CoreController* controller) = 0;
+    // Whether the picture just drawn reaches the screen later, and the delegate then calls
+    // pictureOnScreen: the sound waits for the first picture, and for the first after a seek,
+    // until it is seen.
+    virtual bool coreControllerShowsLater(CoreController*) { return false; }
 };
 
 class CoreControllerDelegate {
@@ -66,6 +70,9 @@ public:
     void performStop();
     // Whether an engine thread is running.
     bool isPlaying() const;
+
+    // The display delegate's picture reached the screen.
+    void pictureOnScreen();
 
     // Performed on the main thread for the engine.
     void playbackStarted();

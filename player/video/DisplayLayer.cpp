@@ -323,6 +323,11 @@ void DisplayLayer::draw(unsigned index)
     }
 }
 
+bool DisplayLayer::drawsToWindow() const
+{
+    return !TVOutEnabled_ && app_in_background != 1 && !picture_.empty();
+}
+
 PixelRect DisplayLayer::pictureRect() const
 {
     // To whole pixels: the pixels whose centres the picture covers.
@@ -476,8 +481,9 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         yuv_program.uploadedBy = this;
         yuv_program.uploadedPicture = pictureNumber_;
-        if (shown_++ == 0 && firstPictureShown_)
-            firstPictureShown_();
+        ++shown_;
+        if (pictureShown_)
+            pictureShown_(shown_);
     } else {
         bindPlane(LumaPlane);
         bindPlane(ChromaPlane);
