@@ -208,6 +208,7 @@ int CoreController::startWithWidthWithHeightWithPixelFormatWithAspect(
     format.bytes = 0;
     format.pixelFormat = 0;
     format.aspect = aspect;
+    format.rotation = start_render_format.rotation;
     void* buffers[2] = { start_render_format.buffer, nullptr };
     return d->coreControllerStartWithFormatBufferTotal(this, format, buffers, 2);
 }
@@ -252,7 +253,7 @@ unsigned pictures_on_screen()
 }
 
 void request_start_render(
-    int display_width, int width, int height, const int strides[3], void* buffer, int second_buffer)
+    int display_width, int width, int height, const int strides[3], void* buffer, int second_buffer, int rotation)
 {
     start_render_format.displayWidth = display_width;
     start_render_format.width = width;
@@ -261,6 +262,7 @@ void request_start_render(
         start_render_format.stride[i] = strides[i];
     start_render_format.buffer = buffer;
     start_render_format.secondBuffer = second_buffer;
+    start_render_format.rotation = rotation;
     foundation::RunLoop::main().postSync([] {
         if (CoreController* controller = core_controller_instance)
             controller->startrender();

@@ -25,6 +25,8 @@ struct CoreDisplayFormat {
     uint32_t bytes = 0;
     uint32_t pixelFormat = 0;
     float aspect = 0;
+    // Degrees counterclockwise the picture is turned to be seen upright: 0, 90, 180 or 270.
+    int rotation = 0;
 };
 
 class CoreController;
@@ -113,6 +115,7 @@ struct StartRenderFormat {
     int stride[3] = {};
     void* buffer = nullptr;
     int secondBuffer = 0;
+    int rotation = 0;
 };
 extern StartRenderFormat start_render_format;
 extern std::atomic<int> render_started;

@@ -10,6 +10,7 @@ void notify_playback_stopped();
 bool request_render(int index);
 // Pictures the display has shown so far (any thread).
 unsigned pictures_on_screen();
-// Engine thread: announce the picture geometry; returns once the display delegate has it.
+// Engine thread: announce the picture geometry (with the turn that shows it upright, degrees
+// counterclockwise); returns once the display delegate has it.
 void request_start_render(
-    int display_width, int width, int height, const int strides[3], void* buffer, int second_buffer);
+    int display_width, int width, int height, const int strides[3], void* buffer, int second_buffer, int rotation);

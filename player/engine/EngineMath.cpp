@@ -18,6 +18,14 @@ int display_width(int width, int height, AVCodecID first_stream_codec, AVRationa
     return d > INT_MAX ? INT_MAX : int(d);
 }
 
+int display_rotation(double counterclockwise)
+{
+    if (!std::isfinite(counterclockwise))
+        return 0;
+    long quarters = std::lround(counterclockwise / 90.0) % 4;
+    return int((quarters + 4) % 4) * 90;
+}
+
 SeekRequest seek_by_increment(double clock, double increment)
 {
     return { int64_t((clock + increment) * 1000000), int64_t(increment * 1000000) };

@@ -19,6 +19,10 @@ constexpr double SEEK_INCREMENT_LIMIT = 600000.0;
 // stream is MPEG-1/2 video or a transport stream, and never narrower than the height.
 int display_width(int width, int height, AVCodecID first_stream_codec, AVRational sample_aspect);
 
+// The turn that shows a picture upright, from its display matrix's rotation (degrees
+// counterclockwise, NaN when the matrix is no rotation): the nearest of 0, 90, 180 and 270.
+int display_rotation(double counterclockwise);
+
 struct SeekRequest {
     int64_t pos;
     int64_t rel;

@@ -273,6 +273,7 @@ int DisplayLayer::startWithFormatBufferTotal(const CoreDisplayFormat& format, vo
         fmt_ = {};
         fmt_.aspect = -1.0f;
         w_ = h_ = dw_ = 0;
+        rotation_ = 0;
         // No stale picture stays on screen.
         layer_->setOpaque(false);
         layer_->setNeedsDisplay();
@@ -281,6 +282,7 @@ int DisplayLayer::startWithFormatBufferTotal(const CoreDisplayFormat& format, vo
     fmt_ = format;
     w_ = int(w);
     h_ = int(h);
+    rotation_ = display_rotation_is_across(format.rotation) || format.rotation == 180 ? format.rotation : 0;
     dw_ = format.width2 > 0 && format.width2 <= uint32_t(INT32_MAX) ? int(format.width2) : w_;
     if (buffers) {
         if (total > 0)
@@ -331,8 +333,8 @@ bool DisplayLayer::drawsToWindow() const
 PixelRect DisplayLayer::pictureRect() const
 {
     // To whole pixels: the pixels whose centres the picture covers.
-    PixelRect r
-        = display_picture_rect(bounds_, display_quad(picture_.width, picture_.height), backingWidth_, backingHeight_);
+    PixelRect r = display_picture_rect(
+        bounds_, display_turned_quad(picture_.width, picture_.height, rotation_), backingWidth_, backingHeight_);
     return { std::round(r.x0), std::round(r.y0), std::round(r.x1), std::round(r.y1) };
 }
 
@@ -373,13 +375,14 @@ void DisplayLayer::setRotation()
     if (isLandscape_ && !isLandscape_())
         return;
     ProjectionBounds b;
-    if (!display_projection_bounds(fillScreen_, w_, h_, dw_, backingWidth_, backingHeight_, &b))
+    if (!display_projection_bounds(fillScreen_, w_, h_, dw_, rotation_, backingWidth_, backingHeight_, &b))
         return;
     bounds_ = b;
-    float ortho[16], identity[16];
+    // The picture turns upright in the projection; the quad and its texture stay as stored.
+    float ortho[16], turn[16];
     mat4_ortho(ortho, b.left, b.right, b.bottom, b.top, -1, 1);
-    mat4_identity(identity);
-    mat4_multiply(projectionMatrix_, ortho, identity);
+    mat4_rotate_z(turn, rotation_);
+    mat4_multiply(projectionMatrix_, ortho, turn);
 }
 
 gfx::Size DisplayLayer::snapshotSize()
@@ -409,8 +412,12 @@ std::shared_ptr<gfx::Image> DisplayLayer::snapshot()
     auto context = gfx::BitmapContext::create(size);
     if (!context)
         return nullptr;
-    // Stretched over the whole thumbnail, whatever the picture's aspect ratio.
-    context->drawImage(*image, gfx::Rect(0, 0, size.width, size.height));
+    // Upright, and stretched over the whole thumbnail whatever the picture's aspect ratio. Rows
+    // run down here, so a counterclockwise turn is a negative angle.
+    gfx::Size drawn = display_rotation_is_across(rotation_) ? gfx::Size { size.height, size.width } : size;
+    context->translateCTM(size.width / 2, size.height / 2);
+    context->rotateCTM(-float(rotation_) * float(M_PI) / 180);
+    context->drawImage(*image, gfx::Rect(-drawn.width / 2, -drawn.height / 2, drawn.width, drawn.height));
     return context->image();
 }
 
@@ -462,7 +469,10 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
     glUniformMatrix4fv(yuv_program.projMatrix, 1, GL_FALSE, projectionMatrix_);
     glUniformMatrix4fv(yuv_program.modelMatrix, 1, GL_FALSE, identity);
     PixelRect shown = pictureRect();
-    bool magnified = shown.x1 - shown.x0 > float(picture_.width) || shown.y1 - shown.y0 > float(picture_.height);
+    const bool across = display_rotation_is_across(rotation_);
+    const float shownWidth = float(across ? picture_.height : picture_.width);
+    const float shownHeight = float(across ? picture_.width : picture_.height);
+    bool magnified = shown.x1 - shown.x0 > shownWidth || shown.y1 - shown.y0 > shownHeight;
     setFilter(magnified ? GL_LINEAR : GL_NEAREST);
     // A picture is uploaded once, however often the window redraws over it.
     if (yuv_program.uploadedBy != this || yuv_program.uploadedPicture != pictureNumber_) {

@@ -117,6 +117,8 @@ private:
     bool clearScreen_ = false;
     int tt_ = 0;
     int w_ = 0, h_ = 0, dw_ = 0;
+    // Degrees counterclockwise that turn the picture upright.
+    int rotation_ = 0;
     const uint8_t* imageBase_[2] = { nullptr, nullptr };
     YV12Picture picture_;
     // The chroma planes interleaved for upload.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +32,21 @@ TEST(EngineMath, DisplayWidthFollowsSampleAspectOnlyForMpeg)
     for (const auto& c : cases)
         EXPECT_EQ(display_width(c.w, c.h, c.codec, c.sar), c.expect)
             << c.w << "x" << c.h << " " << c.sar.num << ":" << c.sar.den;
+}
+
+TEST(EngineMath, DisplayRotationIsAQuarterTurnCounterclockwise)
+{
+    struct Case {
+        double counterclockwise;
+        int rotation;
+    };
+    const Case cases[] = {
+        { 0, 0 }, { 90, 90 }, { -90, 270 }, { 180, 180 }, { -180, 180 }, { 270, 270 }, { 360, 0 },
+        { 89.6, 90 }, // a matrix rounded on its way through the container
+        { std::nan(""), 0 }, // a matrix that is no rotation
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(display_rotation(c.counterclockwise), c.rotation) << c.counterclockwise;
 }
 
 TEST(EngineMath, RelativeSeeks)

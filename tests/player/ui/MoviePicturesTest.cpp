@@ -244,4 +244,56 @@ TEST_F(MoviePictures, ATrackSwitchKeepsThePictureShown)
     EXPECT_EQ(readableNumber(), before);
 }
 
+// A phone records its sensor's rows and says in the container how to turn them to be upright.
+TEST_F(MoviePictures, ARotatedRecordingShowsUpright)
+{
+    // Stored 16:9 in quarters: red top left, green top right, blue bottom left, white bottom right.
+    std::string stored = testsupport::generatedMedia("quarters.mp4",
+        "-f lavfi -i "
+        "\"nullsrc=s=160x90:r=32:d=1,format=rgb24,geq=r='if(lt(Y,45),if(lt(X,80),255,0),if(lt(X,80),0,255))'"
+        ":g='if(lt(Y,45),if(lt(X,80),0,255),if(lt(X,80),0,255))':b='if(lt(Y,45),0,255)'\" -c:v libx264 "
+        "-pix_fmt yuv420p");
+    ASSERT_FALSE(stored.empty());
+    using Pixel = testsupport::UiHarness::Pixel;
+    const Pixel red { 255, 0, 0, 255 }, green { 0, 255, 0, 255 }, blue { 0, 0, 255, 255 }, white { 255, 255, 255, 255 };
+    struct Case {
+        int rotate; // the container's tag: degrees counterclockwise
+        Pixel topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        { 90, green, white, red, blue },
+        { 270, blue, red, white, green },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotate);
+        std::string turned = testsupport::generatedMedia("quarters-rotate" + std::to_string(c.rotate) + ".mp4",
+            "-i '" + stored + "' -c copy -metadata:s:v:0 rotate=" + std::to_string(c.rotate));
+        ASSERT_FALSE(turned.empty());
+        open(turned);
+        ASSERT_TRUE(anotherPictureShown(0));
+        // Upright 9:16 fits the 1024 x 768 window's height: 432 wide in the middle, black beside.
+        struct Probe {
+            int x, y;
+            Pixel want;
+        };
+        const Probe probes[] = {
+            { 404, 192, c.topLeft },
+            { 620, 192, c.topRight },
+            { 404, 576, c.bottomLeft },
+            { 620, 576, c.bottomRight },
+            { 150, 384, { 0, 0, 0, 255 } },
+            { 874, 384, { 0, 0, 0, 255 } },
+        };
+        for (const Probe& p : probes) {
+            Pixel got = ui->pixel(p.x, p.y);
+            EXPECT_TRUE(testsupport::near(got, p.want.r, p.want.g, p.want.b, 40))
+                << "at " << p.x << "," << p.y << ": " << got.r << "," << got.g << "," << got.b;
+        }
+        cmd_stop();
+        ASSERT_TRUE(ui->runUntil([&] { return !controller->isPlaying(); }, 10));
+        ui->settle();
+        ASSERT_TRUE(dismissed());
+    }
+}
+
 } // namespace
