@@ -213,6 +213,7 @@ int DisplayLayer::startWithFormatBufferTotal(const CoreDisplayFormat& format, vo
         fmt_ = {};
         fmt_.aspect = -1.0f;
         w_ = h_ = dw_ = 0;
+        rotation_ = 0;
         // No stale picture stays on screen.
         layer_->setOpaque(false);
         layer_->setNeedsDisplay();
@@ -221,6 +222,7 @@ int DisplayLayer::startWithFormatBufferTotal(const CoreDisplayFormat& format, vo
     fmt_ = format;
     w_ = int(w);
     h_ = int(h);
+    rotation_ = display_rotation_is_across(format.rotation) || format.rotation == 180 ? format.rotation : 0;
     dw_ = format.width2 > 0 && format.width2 <= uint32_t(INT32_MAX) ? int(format.width2) : w_;
     if (buffers) {
         if (total > 0)
@@ -287,12 +289,15 @@ bool DisplayLayer::scalePicture(const uint8_t* base)
     }
     pictureWidth_ = w_;
     pictureHeight_ = h_;
-    // Scaled to the size it is shown at; before the first frame tells that size, to its own.
+    // Scaled to the size it is shown at (before the turn that sets it upright); before the first
+    // frame tells that size, to its own.
     int outWidth = w_, outHeight = h_;
     if (backingWidth_ > 0 && backingHeight_ > 0) {
         PixelRect r = pictureRect();
         outWidth = std::clamp(int(r.x1 - r.x0), 1, kMaxTextureSide);
         outHeight = std::clamp(int(r.y1 - r.y0), 1, kMaxTextureSide);
+        if (display_rotation_is_across(rotation_))
+            std::swap(outWidth, outHeight);
     }
     if (scaled_.scale(planes, strides, w_, h_, outWidth, outHeight))
         return true;
@@ -300,10 +305,15 @@ bool DisplayLayer::scalePicture(const uint8_t* base)
     return false;
 }
 
+bool DisplayLayer::drawsToWindow() const
+{
+    return !TVOutEnabled_ && app_in_background != 1 && !scaled_.empty();
+}
+
 PixelRect DisplayLayer::pictureRect() const
 {
     // To whole pixels: the pixels whose centres the picture covers.
-    PixelRect r = display_picture_rect(bounds_, display_quad(w_, h_), backingWidth_, backingHeight_);
+    PixelRect r = display_picture_rect(bounds_, display_turned_quad(w_, h_, rotation_), backingWidth_, backingHeight_);
     return { std::round(r.x0), std::round(r.y0), std::round(r.x1), std::round(r.y1) };
 }
 
@@ -344,13 +354,14 @@ void DisplayLayer::setRotation()
     if (isLandscape_ && !isLandscape_())
         return;
     ProjectionBounds b;
-    if (!display_projection_bounds(fillScreen_, w_, h_, dw_, backingWidth_, backingHeight_, &b))
+    if (!display_projection_bounds(fillScreen_, w_, h_, dw_, rotation_, backingWidth_, backingHeight_, &b))
         return;
     bounds_ = b;
-    float ortho[16], identity[16];
+    // The picture turns upright in the projection; the quad and its texture stay as stored.
+    float ortho[16], turn[16];
     mat4_ortho(ortho, b.left, b.right, b.bottom, b.top, -1, 1);
-    mat4_identity(identity);
-    mat4_multiply(projectionMatrix_, ortho, identity);
+    mat4_rotate_z(turn, rotation_);
+    mat4_multiply(projectionMatrix_, ortho, turn);
 }
 
 gfx::Size DisplayLayer::snapshotSize()
@@ -391,8 +402,12 @@ std::shared_ptr<gfx::Image> DisplayLayer::snapshot()
     auto context = gfx::BitmapContext::create(size);
     if (!context)
         return nullptr;
-    // Stretched over the whole thumbnail, whatever the picture's aspect ratio.
-    context->drawImage(*image, gfx::Rect(0, 0, size.width, size.height));
+    // Upright, and stretched over the whole thumbnail whatever the picture's aspect ratio. Rows
+    // run down here, so a counterclockwise turn is a negative angle.
+    gfx::Size drawn = display_rotation_is_across(rotation_) ? gfx::Size { size.height, size.width } : size;
+    context->translateCTM(size.width / 2, size.height / 2);
+    context->rotateCTM(-float(rotation_) * float(M_PI) / 180);
+    context->drawImage(*image, gfx::Rect(-drawn.width / 2, -drawn.height / 2, drawn.width, drawn.height));
     return context->image();
 }
 
@@ -450,14 +465,18 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
         uploadPicture(scaled_);
         picture_program.uploadedBy = this;
         picture_program.uploadedPicture = pictureNumber_;
-        if (shown_++ == 0 && firstPictureShown_)
-            firstPictureShown_();
+        ++shown_;
+        if (pictureShown_)
+            pictureShown_(shown_);
     } else {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, picture_program.texture);
     }
     PixelRect shown = pictureRect();
-    bool asShown = int(shown.x1 - shown.x0) == scaled_.width() && int(shown.y1 - shown.y0) == scaled_.height();
+    const bool across = display_rotation_is_across(rotation_);
+    const int shownWidth = int(shown.x1 - shown.x0), shownHeight = int(shown.y1 - shown.y0);
+    bool asShown = (across ? shownHeight : shownWidth) == scaled_.width()
+        && (across ? shownWidth : shownHeight) == scaled_.height();
     setFilter(asShown ? GL_NEAREST : GL_LINEAR);
     glUniform1i(picture_program.picture, 0);
 

@@ -57,8 +57,11 @@ public:
     // Recomputes the projection and redraws.
     void display();
 
-    // Called when the first picture of a playback is drawn.
-    void setFirstPictureHandler(std::function<void()> handler) { firstPictureShown_ = std::move(handler); }
+    // Called each time a new picture of the playback reaches the window, with the count so far.
+    void setPictureShownHandler(std::function<void(int shown)> handler) { pictureShown_ = std::move(handler); }
+    // Whether the picture last handed over will be drawn into the window (not while the
+    // application is in the background or the pictures go to the external screen).
+    bool drawsToWindow() const;
     // Pictures of this playback drawn so far (each once, however often the window redraws);
     // `stop` logs the count and starts again from 0.
     int picturesShown() const { return shown_; }
@@ -105,6 +108,8 @@ private:
     bool clearScreen_ = false;
     int tt_ = 0;
     int w_ = 0, h_ = 0, dw_ = 0;
+    // Degrees counterclockwise that turn the picture upright.
+    int rotation_ = 0;
     const uint8_t* imageBase_[2] = { nullptr, nullptr };
     YV12Picture picture_;
     PictureScaler scaled_;
@@ -112,7 +117,7 @@ private:
     // Counts the pictures scaled, so each is uploaded once.
     uint64_t pictureNumber_ = 0;
     int shown_ = 0;
-    std::function<void()> firstPictureShown_;
+    std::function<void(int)> pictureShown_;
     int backingWidth_ = 0, backingHeight_ = 0;
     ProjectionBounds bounds_;
     float projectionMatrix_[16];
