@@ -23,10 +23,9 @@ build-test: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
-# A failed test runs once more: a few interface tests are bound to the wall clock and
-# LeakSanitizer's thread tracer now and then crashes at exit on a loaded machine.
+# Each test runs once: a failure is a fault to mend, never to retry.
 test: build-test
-	cd build/test && ctest --output-on-failure --timeout 600 --repeat until-pass:2 -j $(JOBS)
+	cd build/test && ctest --output-on-failure --timeout 600 -j $(JOBS)
 
 bench: deps
 	@cmake -S . -B build/bench $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DZV_BENCH=ON >/dev/null

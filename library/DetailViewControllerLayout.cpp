@@ -4,7 +4,6 @@
 #include "library/LibraryLaunchers.h"
 #include "library/SearchFilter.h"
 #include "platform/foundation/SystemLog.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationItem.h"
 #include "shell/MGSplitViewController.h"
@@ -21,24 +20,14 @@ void DetailViewController::setBarItems()
     // Right-aligned: the master pane lies over the pane's leading side while it shows.
     std::vector<std::shared_ptr<ui::BarButtonItem>> items { flexible };
     auto add = [&items](const std::shared_ptr<ui::BarButtonItem>& item) { items.push_back(item); };
-    if (ui::currentIdiom() == ui::UserInterfaceIdiom::Pad) {
-        for (auto& item : { searchItem_, sortItem_, listItem_, wrappedItem_ })
-            add(item);
-        for (auto& item : launcherItems_)
-            add(item);
-        for (auto& item : { dividerItem_, verticalItem_, orderItem_, settingsItem_, toggleItem_ })
-            add(item);
-    } else {
-        // The phone's narrow bar keeps the switches that matter most; landscape has room for more.
-        bool landscape = ui::isLandscape(ui::Application::sharedApplication()->statusBarOrientation());
-        if (landscape)
-            add(listItem_);
-        add(wrappedItem_);
-        if (landscape && !launcherItems_.empty())
-            add(launcherItems_.front());
-        add(settingsItem_);
-        add(toggleItem_);
-    }
+    // Both idioms offer every item; what does not fit the bar's width stays out (below), so the
+    // phone shows more of them held sideways than upright.
+    for (auto& item : { searchItem_, sortItem_, listItem_, wrappedItem_ })
+        add(item);
+    for (auto& item : launcherItems_)
+        add(item);
+    for (auto& item : { dividerItem_, verticalItem_, orderItem_, settingsItem_, toggleItem_ })
+        add(item);
     toolbarItems_ = items;
     toolbar_->setItems(items, true);
     // Beside a master that covers part of the pane, what does not fit stays out rather than
@@ -47,10 +36,12 @@ void DetailViewController::setBarItems()
     std::vector<std::shared_ptr<ui::BarButtonItem>> dropOrder;
     if (!launcherItems_.empty())
         dropOrder.insert(dropOrder.end(), launcherItems_.rbegin(), launcherItems_.rend() - 1);
-    dropOrder.insert(dropOrder.end(), { verticalItem_, orderItem_, sortItem_ });
+    // The first launcher (the Wi-Fi transfer) opens from nowhere else, so it outlasts the wide
+    // search field.
+    dropOrder.insert(dropOrder.end(), { verticalItem_, orderItem_, dividerItem_, sortItem_, listItem_, searchItem_ });
     if (!launcherItems_.empty())
         dropOrder.push_back(launcherItems_.front());
-    dropOrder.insert(dropOrder.end(), { listItem_, dividerItem_, searchItem_, wrappedItem_, settingsItem_ });
+    dropOrder.insert(dropOrder.end(), { wrappedItem_, settingsItem_ });
     for (const auto& dropped : dropOrder) {
         if (toolbar_->widthNeeded() <= toolbar_->bounds().width())
             break;

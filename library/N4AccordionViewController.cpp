@@ -324,7 +324,10 @@ void N4AccordionViewController::switch2Cloud()
     if (!isPad() && app_delegate)
         navController_->navigationBar()->setTintColor(app_delegate->tintColor());
     navController_->view()->setFrame(view()->bounds());
+    // Laid over the pane without a presentation: its screens hear that they appear all the same.
+    navController_->viewWillAppear(true);
     view()->addSubview(navController_->view());
+    navController_->viewDidAppear(true);
     animateMaster();
 }
 

@@ -188,6 +188,11 @@ void JSLockScreenViewController::dismiss()
         delegate_->lockScreenDidDismiss(*this);
 }
 
+bool JSLockScreenViewController::textFieldShouldEndEditing(ui::TextField& field)
+{
+    return &field != passcodeField_.get() || !shown_ || dismissing_;
+}
+
 bool JSLockScreenViewController::textFieldShouldChangeCharactersInRange(
     ui::TextField& field, std::size_t location, std::size_t length, const std::string& replacement)
 {

@@ -47,6 +47,8 @@ public:
     // Whether the last check showed the wrong-code header.
     bool showsWrongCode() const { return wrongCode_; }
 
+    // The hidden passcode field keeps the keyboard while the lock is up, wherever the pointer presses.
+    bool textFieldShouldEndEditing(ui::TextField& field) override;
     bool textFieldShouldChangeCharactersInRange(
         ui::TextField& field, std::size_t location, std::size_t length, const std::string& replacement) override;
 

@@ -22,7 +22,6 @@
 #include "shell/DesktopEntry.h"
 #include "shell/OpenArguments.h"
 #include "shell/PathTable.h"
-#include "shell/SettingsShortcut.h"
 #include "shell/app.h"
 
 #include <climits>
@@ -59,6 +58,7 @@ void registerScreens()
     launchers.bookmarks = [](ui::ViewController& presenter) { show_bookmarks(presenter); };
     launchers.music = [](ui::ViewController& presenter) { show_music_screen(presenter); };
     launchers.smbServerList = make_smb_server_list;
+    launchers.cloudLogin = make_cloud_login_screen;
     launchers.upnpSource = make_upnp_datasource;
     launchers.documentViewer = [](ui::ViewController& presenter, const std::string& name,
                                    std::vector<std::uint8_t> data) { show_document(presenter, name, std::move(data)); };
@@ -125,7 +125,6 @@ int main(int argc, char** argv)
 
     register_app_class();
     registerScreens();
-    install_settings_shortcut();
     std::vector<char*> launchArgv;
     for (std::string& argument : arguments)
         launchArgv.push_back(argument.data());

@@ -1,6 +1,6 @@
 // engine_play seek FILE: plays FILE headless through the playback controller; after a second seeks
-// to 50 %, then +10 s, and prints the time from each command to the first picture of the new
-// position.
+// to 75 %, 50 % and 25 % (exact seeks: the picture of that time) and +10 s (to a key picture),
+// and prints the time from each command to the first picture of the new position.
 
 #include "platform/foundation/Container.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -47,11 +47,14 @@ public:
 
 bool stopped = false;
 
-// How far from its target a seek may land: it goes to a key frame (every 2 s in the clips).
-constexpr double SEEK_TOLERANCE = 2.5;
+// How far from its target a step of 10 s may land: it goes to a key picture (every 2 s in the clips).
+constexpr double KEY_TOLERANCE = 2.5;
+// An exact seek lands on the picture of its time: within one picture (30 a second) of it.
+constexpr double EXACT_TOLERANCE = 1.0 / 30;
 
-// Time from a command to the first picture near `target` (seconds) and away from where it was.
-double seekLatency(Display& display, int command, int argument, double target)
+// Time from a command to the first picture within `tolerance` of `target` (seconds) and away from
+// where it was.
+double seekLatency(Display& display, int command, int argument, double target, double tolerance)
 {
     double before = display.lastPts;
     double start = now();
@@ -59,11 +62,19 @@ double seekLatency(Display& display, int command, int argument, double target)
     bool landed = foundation::RunLoop::main().runUntil(
         [&] {
             return stopped
-                || (std::fabs(display.lastPts - target) < SEEK_TOLERANCE
-                    && std::fabs(display.lastPts - before) > SEEK_TOLERANCE);
+                || (std::fabs(display.lastPts - target) <= tolerance && std::fabs(display.lastPts - before) > 1);
         },
         10);
     return landed && !stopped ? (now() - start) * 1000 : -1;
+}
+
+// The duration of the playing input in seconds, exactly.
+double durationSeconds()
+{
+    std::lock_guard lock(player_lock());
+    VideoState* is = current_video_state;
+    AVFormatContext* ic = is ? is->ic.load() : nullptr;
+    return ic && ic->duration > 0 ? ic->duration / double(AV_TIME_BASE) : 0;
 }
 
 } // namespace
@@ -86,15 +97,23 @@ int main(int argc, char** argv)
         CoreController controller;
         controller.setDispDelegate(&display);
         controller.playMediaFrom(argv[2], 0);
-        // From about 1 s to half of the clip, then +10 s from there.
+        // From about 1 s to three quarters of the clip, half, a quarter, then +10 s from there.
         foundation::RunLoop::main().runUntil([&] { return display.draws > 0 && display.lastPts >= 1.0; }, 20);
-        double half = seekLatency(display, PLAYER_CMD_SEEK_PERCENT, 50, cmd_duration() / 2.0);
-        foundation::RunLoop::main().runUntil([] { return false; }, 0.5);
-        double plus10 = seekLatency(display, PLAYER_CMD_FORWARD_10, 0, display.lastPts + 10);
-        printf("seek_plus10_ms %.1f\nseek_50pct_ms %.1f\n", plus10, half);
+        const double duration = durationSeconds();
+        bool failed = duration <= 0;
+        for (int percent : { 75, 50, 25 }) {
+            double ms
+                = seekLatency(display, PLAYER_CMD_SEEK_PERCENT, percent, duration * percent / 100, EXACT_TOLERANCE);
+            printf("seek_exact_%dpct_ms %.1f\n", percent, ms);
+            failed = failed || ms < 0;
+            foundation::RunLoop::main().runUntil([] { return false; }, 0.5);
+        }
+        double plus10 = seekLatency(display, PLAYER_CMD_FORWARD_10, 0, display.lastPts + 10, KEY_TOLERANCE);
+        printf("seek_plus10_ms %.1f\n", plus10);
+        failed = failed || plus10 < 0;
         cmd_stop();
         foundation::RunLoop::main().runUntil([] { return stopped; }, 10);
-        status = plus10 < 0 || half < 0 ? 1 : 0;
+        status = failed ? 1 : 0;
     }
     std::filesystem::remove_all(home);
     return status;

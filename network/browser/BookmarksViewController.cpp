@@ -3,6 +3,8 @@
 #include "network/browser/BrowserViewController.h"
 #include "network/browser/LinkPlayer.h"
 #include "network/browser/NewPlaylistItem.h"
+#include "platform/foundation/LoggableURL.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -142,8 +144,11 @@ void BookmarksViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexP
         dismissSelf();
         return;
     }
+    // As a launcher the list plays media; a page is opened from the browser's own list.
     if (is_playable_link(url))
         play_link(url, this);
+    else
+        foundation::NSLog("Bookmark %s is not a stream to play", foundation::loggableURL(url).c_str());
 }
 
 std::shared_ptr<BookmarksViewController> show_bookmarks(ui::ViewController& from)

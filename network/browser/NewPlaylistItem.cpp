@@ -6,6 +6,8 @@
 #include "shell/SavedList.h"
 #include "shell/UIStrings.h"
 
+#include <algorithm>
+
 namespace {
 
 float fieldWidth()
@@ -28,7 +30,8 @@ std::shared_ptr<ui::TextField> makeField(float top, int tag, const std::string& 
     field->layer().setBorderWidth(1);
     field->layer().setBorderColor(ui::Color::white());
     field->setClipsToBounds(true);
-    field->setTextColor(ui::Color::white());
+    // Dark text: the bezel's face is white.
+    field->setTextColor(ui::Color::black());
     field->setBorderStyle(ui::TextBorderStyle::bezel);
     field->setPlaceholder(placeholder);
     field->setDelegate(d);
@@ -56,6 +59,16 @@ void NewPlaylistItem::viewDidLoad()
     view()->addSubview(bmURL_);
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withTitle(
         uiStrings[33], ui::BarButtonItemStyle::bordered, [this](ui::BarButtonItem&) { saveItem(); }));
+}
+
+void NewPlaylistItem::viewDidLayoutSubviews()
+{
+    const float room = view()->bounds().width() - 2 * kFieldLeft;
+    for (auto* field : { bmName_.get(), bmURL_.get() }) {
+        ui::Rect frame = field->frame();
+        frame.size.width = std::max(0.0f, std::min(fieldWidth(), room));
+        field->setFrame(frame);
+    }
 }
 
 void NewPlaylistItem::addCloseItem()

@@ -42,6 +42,8 @@ public:
 
 protected:
     void viewDidLoad() override;
+    // The fields keep their width but never run past the view (a tablet held upright).
+    void viewDidLayoutSubviews() override;
 
 private:
     NewPlaylistItem() = default;

@@ -11,7 +11,10 @@
 // completion, and leaves the destination as it was. A login challenge gets the stored
 // password of DownloadCredentials once, for its server over https only.
 
+#include "network/cloud/CloudFileDownload.h"
 #include "network/cloud/DownloadProgressBarDelegate.h"
+#include "network/cloud/ReceivedFile.h"
+#include "network/cloud/TransferProgress.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
@@ -59,7 +62,7 @@ public:
     // The length the reply announced; -1 when it announced none.
     int64_t totalFileSize() const { return totalFileSize_; }
     // Bytes of the reply written to the temporary file so far.
-    int64_t bytesDownloaded() const { return bytesDownloaded_; }
+    int64_t bytesDownloaded() const { return received_ ? received_->bytesWritten() : 0; }
     const std::shared_ptr<ui::AlertView>& progressAlert() const { return progressAlert_; }
     const std::shared_ptr<ui::ProgressView>& progressView() const { return progressView_; }
     DownloadProgressBarDelegate* delegate() const { return delegate_; }
@@ -78,15 +81,10 @@ public:
         foundation::URLConnection&, const std::shared_ptr<foundation::URLAuthenticationChallenge>&) override;
 
     // The domain of the failures that are not the connection's own.
-    static constexpr const char* kHTTPErrorDomain = "httpResponseErrorDomain";
-    static constexpr const char* kFileErrorDomain = "NSPOSIXErrorDomain";
+    static constexpr const char* kHTTPErrorDomain = CloudFileDownload::kHTTPErrorDomain;
+    static constexpr const char* kFileErrorDomain = ReceivedFile::kFileErrorDomain;
     static constexpr int kProgressLabelTag = ProgressAlert::kLabelTag;
     static constexpr int kAlertTag = 1;
-    static constexpr size_t kAppendChunkBytes = 524288;
-    static constexpr double kBytesPerMegabyte = 1048576;
-
-    // "##0.00" of bytes in MB.
-    static std::string megabytes(int64_t bytes);
 
     // Through createAndStart... only.
     DownloadProgressBar(Private, bool resume);
@@ -95,13 +93,6 @@ private:
     void showAlert(const std::string& message, DownloadProgressBarDelegate* delegate);
     void startRequest(int64_t offset);
     void updateProgress();
-    bool openTempFile(foundation::URLError* error);
-    void removeTempFile();
-    // Puts the temporary file's content into the destination (replacing or appending);
-    // `partial` for a cancelled reply. False with `error` set when that failed.
-    bool placeReceivedPart(bool partial, foundation::URLError* error);
-    bool replaceDestination(foundation::URLError* error);
-    bool appendToDestination(foundation::URLError* error);
     void fail(const foundation::URLError& error);
 
     bool resumable_;
@@ -113,7 +104,6 @@ private:
     std::optional<foundation::HTTPURLResponse> response_;
     foundation::Data fileData_;
     int64_t totalFileSize_ = -1;
-    int64_t bytesDownloaded_ = 0;
 
     // What this request asked for: the rest of the destination from `offset_`.
     int64_t offset_ = 0;
@@ -126,11 +116,11 @@ private:
     bool ignoreBody_ = false;
     bool ended_ = false;
 
-    std::string tempFolder_;
-    std::string tempFilename_;
-    int fileHandle_ = -1;
+    // The reply on its way to the destination; none for a download into memory.
+    std::unique_ptr<ReceivedFile> received_;
 
     std::shared_ptr<ui::AlertView> progressAlert_;
     std::shared_ptr<ui::ProgressView> progressView_;
     std::shared_ptr<ui::Label> progressLabel_;
+    TransferProgress progress_;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Locale.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/StringEncoding.h"
 
 #include <cctype>
@@ -162,6 +163,14 @@ std::string Bundle::localizedString(const std::string& key) const
             return entry->second;
     }
     return key;
+}
+
+Dictionary Bundle::infoDictionary() const
+{
+    auto info = PropertyList::readFile(path_ + "/Info.plist");
+    if (!info || !info->dictionary())
+        return {};
+    return *info->dictionary();
 }
 
 } // namespace foundation

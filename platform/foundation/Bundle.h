@@ -1,6 +1,8 @@
 #pragma once
 // The application bundle: the `resources` folder installed beside the binary.
 
+#include "platform/foundation/Value.h"
+
 #include <string>
 
 namespace foundation {
@@ -19,6 +21,8 @@ public:
     // The text of `key` in the bundle's Localizable.strings for the preferred language,
     // else `key` itself.
     std::string localizedString(const std::string& key) const;
+    // The bundle's Info.plist ("CFBundleURLTypes", ...); empty when it is missing or unreadable.
+    Dictionary infoDictionary() const;
 
 private:
     std::string path_;

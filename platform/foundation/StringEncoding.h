@@ -14,5 +14,7 @@ std::optional<std::string> convertFromUTF8(std::string_view text, const std::str
 bool isValidUTF8(std::string_view bytes);
 // %XX escapes decoded; nothing when a "%" is not followed by two hex digits.
 std::optional<std::string> percentDecoded(std::string_view text);
+// The value of a hexadecimal digit, or -1.
+int hexDigitValue(char c);
 
 } // namespace foundation

@@ -142,9 +142,12 @@ struct URLConnection::State {
 
     enum class Answer { None, Credential, WithoutCredential, Cancel };
 
-    std::mutex mutex; // guards pending, flushScheduled, answer and credential
+    std::mutex mutex; // guards pending, spare, flushScheduled, answer and credential
     std::condition_variable condition;
     Data pending;
+    // The buffer of the last batch, handed back emptied so the next batch does not grow a new
+    // one piece by piece.
+    Data spare;
     bool flushScheduled = false;
     Answer answer = Answer::None;
     URLCredential credential;
@@ -175,9 +178,12 @@ struct URLConnection::State {
             state->flushScheduled = false;
             state->condition.notify_all();
         }
-        if (batch.empty() || state->cancelled || !state->owner || !state->delegate)
-            return;
-        state->delegate->connectionDidReceiveData(*state->owner, batch);
+        if (!batch.empty() && !state->cancelled && state->owner && state->delegate)
+            state->delegate->connectionDidReceiveData(*state->owner, batch);
+        batch.clear();
+        std::lock_guard lock(state->mutex);
+        if (batch.capacity() > state->spare.capacity())
+            state->spare.swap(batch);
     }
 };
 
@@ -315,7 +321,7 @@ private:
         curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request_.followsRedirects() ? 1L : 0L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, URLConnection::kMaxRedirects);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, attempt.errorBuffer);
@@ -456,6 +462,8 @@ private:
             lock, [&] { return state_->pending.size() < URLConnection::kMaxPendingBytes || state_->cancelled; });
         if (state_->cancelled)
             return;
+        if (state_->pending.empty() && state_->spare.capacity() > state_->pending.capacity())
+            state_->pending.swap(state_->spare);
         state_->pending.insert(state_->pending.end(), bytes, bytes + n);
         if (!state_->flushScheduled) {
             state_->flushScheduled = true;

@@ -31,6 +31,11 @@ public:
     // Seconds a connection may take to connect, and to stay silent once connected.
     double timeoutInterval() const { return timeout_; }
     void setTimeoutInterval(double seconds) { timeout_ = seconds; }
+    // Whether the connection follows redirects (the default). Off, a redirect is delivered as
+    // the reply, Location and all: a request that carries a secret in its body does not send
+    // it on to wherever a redirect points.
+    bool followsRedirects() const { return followsRedirects_; }
+    void setFollowsRedirects(bool follows) { followsRedirects_ = follows; }
 
     // A value holding a line break would smuggle a header of its own in: such a field is
     // refused with a log line and the request keeps what it had.
@@ -45,6 +50,7 @@ private:
     std::string method_ = "GET";
     Data body_;
     double timeout_ = kDefaultTimeoutInterval;
+    bool followsRedirects_ = true;
     HTTPHeaderFields headers_;
 };
 

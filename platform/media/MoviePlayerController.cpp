@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/Timer.h"
+#include "platform/media/MoviePlayerControls.h"
 #include "platform/ui/ImageView.h"
 
 #include <gst/app/gstappsink.h>
@@ -31,8 +32,8 @@ constexpr double kThumbnailBackoffSeconds = 0.5;
 // picture: the main loop serves window events only when its queue is empty, and pictures that
 // arrive faster than a slow machine shows them would keep it full.
 constexpr double kFramePollInterval = 1.0 / 60;
-constexpr float kBarHeight = 44;
-const ui::Rect kDoneButtonFrame { 8, 7, 64, 30 };
+// Resume times are whole seconds: one this close to the end is the end.
+constexpr double kLastSecond = 1;
 
 std::string& audioSinkDescription()
 {
@@ -172,13 +173,15 @@ struct MoviePlayerController::Impl : std::enable_shared_from_this<Impl> {
     MoviePlaybackState state = MoviePlaybackState::stopped;
     double lastPosition = 0;
     double knownDuration = 0;
+    // The stream said its duration changed: asked again, the old value stands until then.
+    bool durationStale = false;
     ui::Size size;
     int frames = 0;
 
     std::shared_ptr<ui::View> view;
     std::shared_ptr<ui::ImageView> picture;
-    std::shared_ptr<ui::View> bar;
-    std::shared_ptr<ui::Button> done;
+    // Over the view: made with it, gone before it.
+    std::unique_ptr<MoviePlayerControls> controls;
 
     std::shared_ptr<foundation::Timer> frameTimer;
     std::shared_ptr<foundation::Timer> openTimer;
@@ -266,6 +269,8 @@ bool MoviePlayerController::Impl::build()
 
 void MoviePlayerController::Impl::teardown()
 {
+    if (controls)
+        controls->stop();
     if (frameTimer) {
         frameTimer->invalidate();
         frameTimer.reset();
@@ -296,7 +301,7 @@ void MoviePlayerController::Impl::handle(GstMessage* message)
             prerolled();
         break;
     case GST_MESSAGE_DURATION_CHANGED:
-        knownDuration = 0;
+        durationStale = true;
         break;
     case GST_MESSAGE_STATE_CHANGED: {
         if (GST_MESSAGE_SRC(message) != GST_OBJECT(playbin))
@@ -338,6 +343,25 @@ void MoviePlayerController::Impl::prerolled()
 {
     isPrerolled = true;
     stopOpenTimer();
+    // The size is known from the first picture decoded, before any is shown.
+    if (size.width <= 0) {
+        GstElement* sink = nullptr;
+        g_object_get(playbin, "video-sink", &sink, nullptr);
+        if (GstPad* pad = sink ? gst_element_get_static_pad(sink, "sink") : nullptr) {
+            if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+                size = naturalSizeOf(caps);
+                gst_caps_unref(caps);
+            }
+            gst_object_unref(pad);
+        }
+        if (sink)
+            gst_object_unref(sink);
+    }
+    // A movie watched to the end is asked for at its end: it starts again instead of ending at once.
+    gint64 ns = 0;
+    if (initialPlaybackTime > 0 && gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns) && ns > 0
+        && initialPlaybackTime > seconds(ns) - kLastSecond)
+        initialPlaybackTime = 0;
     if (initialPlaybackTime > 0) {
         gst_element_seek_simple(playbin, GST_FORMAT_TIME,
             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), nanoseconds(initialPlaybackTime));
@@ -517,8 +541,8 @@ MovieControlStyle MoviePlayerController::controlStyle() const
 void MoviePlayerController::setControlStyle(MovieControlStyle style)
 {
     impl_->controlStyle = style;
-    if (impl_->bar)
-        impl_->bar->setHidden(style != MovieControlStyle::fullscreen);
+    if (impl_->controls)
+        impl_->controls->setEnabled(style == MovieControlStyle::fullscreen);
 }
 
 std::shared_ptr<ui::View> MoviePlayerController::view()
@@ -534,29 +558,23 @@ std::shared_ptr<ui::View> MoviePlayerController::view()
     d.picture->setContentMode(ui::ContentMode::scaleAspectFit);
     d.picture->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
     d.view->addSubview(d.picture);
-
-    d.bar = std::make_shared<ui::View>(ui::Rect { 0, 0, frame.size.width, kBarHeight });
-    d.bar->setBackgroundColor(ui::Color::gray(0.1f, 0.7f));
-    d.bar->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth);
-    d.done = ui::Button::buttonWithType(ui::ButtonType::roundedRect);
-    d.done->setFrame(kDoneButtonFrame);
-    d.done->setTitle("Done");
     std::weak_ptr<Impl> weak = impl_;
-    d.done->addTarget(
-        [weak](ui::Control&, const ui::Event*) {
-            if (auto self = weak.lock())
-                self->userExited();
-        },
-        ui::ControlEventTouchUpInside);
-    d.bar->addSubview(d.done);
-    d.bar->setHidden(d.controlStyle != MovieControlStyle::fullscreen);
-    d.view->addSubview(d.bar);
+    d.controls = std::make_unique<MoviePlayerControls>(*this, *d.view, [weak] {
+        if (auto self = weak.lock())
+            self->userExited();
+    });
+    d.controls->setEnabled(d.controlStyle == MovieControlStyle::fullscreen);
     return d.view;
 }
 
 ui::Button* MoviePlayerController::doneButton() const
 {
-    return impl_->done.get();
+    return impl_->controls ? impl_->controls->doneButton() : nullptr;
+}
+
+MoviePlayerControls* MoviePlayerController::controls() const
+{
+    return impl_->controls.get();
 }
 
 void MoviePlayerController::play()
@@ -624,9 +642,11 @@ double MoviePlayerController::duration() const
 {
     Impl& d = *impl_;
     gint64 ns = 0;
-    if (d.knownDuration <= 0 && d.playbin && d.isPrerolled
-        && gst_element_query_duration(d.playbin, GST_FORMAT_TIME, &ns) && ns > 0)
+    if ((d.knownDuration <= 0 || d.durationStale) && d.playbin && d.isPrerolled
+        && gst_element_query_duration(d.playbin, GST_FORMAT_TIME, &ns) && ns > 0) {
         d.knownDuration = seconds(ns);
+        d.durationStale = false;
+    }
     return d.knownDuration;
 }
 

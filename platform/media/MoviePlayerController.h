@@ -23,6 +23,8 @@ inline constexpr const char* MoviePlayerPlaybackDidFinishReasonUserInfoKey
     = "MoviePlayerPlaybackDidFinishReasonUserInfoKey";
 inline constexpr const char* MoviePlayerPlaybackErrorUserInfoKey = "error";
 
+class MoviePlayerControls;
+
 enum class MovieSourceType { unknown, file, streaming };
 enum class MovieControlStyle { none, embedded, fullscreen };
 enum class MoviePlaybackState { stopped, playing, paused, interrupted };
@@ -54,15 +56,17 @@ public:
     // There is no wireless output here: the value is kept and changes nothing.
     bool allowsAirPlay() const;
     void setAllowsAirPlay(bool allows);
-    // Where play() starts, in seconds; 0 is the movie's own start.
+    // Where play() starts, in seconds; 0 is the movie's own start, and so is a time within the
+    // movie's last second or past its end (a movie watched to the end starts again).
     double initialPlaybackTime() const;
     void setInitialPlaybackTime(double seconds);
     MovieControlStyle controlStyle() const;
     void setControlStyle(MovieControlStyle style);
 
-    // The picture and, in full-screen style, the bar with the Done button.
+    // The picture and, in full-screen style, the controls over it (null before the view).
     std::shared_ptr<ui::View> view();
     ui::Button* doneButton() const;
+    MoviePlayerControls* controls() const;
 
     void play();
     void pause();

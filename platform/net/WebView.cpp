@@ -690,6 +690,7 @@ struct WebView::Load : foundation::URLConnectionDelegate {
     std::string contentType;
     std::string charset;
     std::string body;
+    long redirects = 0;
 
     Load(WebView& v, URLRequest r, WebViewNavigationType t, long target, std::optional<std::string> text)
         : view(v)
@@ -704,11 +705,10 @@ struct WebView::Load : foundation::URLConnectionDelegate {
     void connectionDidReceiveResponse(foundation::URLConnection&, const foundation::HTTPURLResponse& response) override
     {
         finalURL = response.URL().empty() ? request.URL() : response.URL();
-        if (finalURL != request.URL() && view.delegate_
-            && !view.delegate_->webViewShouldStartLoadWithRequest(
-                view, URLRequest(finalURL), WebViewNavigationType::other)) {
-            view.failLoad(
-                makeError(WebKitErrorDomain, WebKitErrorFrameLoadInterruptedByPolicyChange, "Frame load interrupted"));
+        const int status = response.statusCode();
+        const std::string location = response.valueForHTTPHeaderField("Location");
+        if (status >= 300 && status < 400 && !location.empty()) {
+            followRedirect(resolveURL(location, finalURL));
             return;
         }
         std::string type = lowercase(response.valueForHTTPHeaderField("Content-Type"));
@@ -748,6 +748,33 @@ struct WebView::Load : foundation::URLConnectionDelegate {
     void connectionDidFailWithError(foundation::URLConnection&, const URLError& error) override
     {
         view.failLoad(error);
+    }
+
+    // Each redirect is the delegate's to allow, also one to a scheme the view does not load
+    // (a sign-in page sends the application its own URL that way).
+    void followRedirect(const std::string& next)
+    {
+        if (++redirects > foundation::URLConnection::kMaxRedirects) {
+            view.failLoad(makeError(
+                foundation::URLErrorDomain, foundation::URLErrorHTTPTooManyRedirects, "too many HTTP redirects"));
+            return;
+        }
+        if (next.empty()
+            || (view.delegate_
+                && !view.delegate_->webViewShouldStartLoadWithRequest(
+                    view, URLRequest(next), WebViewNavigationType::other))) {
+            view.failLoad(
+                makeError(WebKitErrorDomain, WebKitErrorFrameLoadInterruptedByPolicyChange, "Frame load interrupted"));
+            return;
+        }
+        const std::string scheme = schemeOf(next);
+        if (scheme != "http" && scheme != "https") {
+            view.failLoad(makeError(foundation::URLErrorDomain, foundation::URLErrorUnsupportedURL, "unsupported URL"));
+            return;
+        }
+        request.setURL(next);
+        finalURL = next;
+        connection = foundation::URLConnection::connectionWithRequest(request, this);
     }
 
     // Hands the document to the view, which may destroy this load: nothing may follow.
@@ -907,7 +934,9 @@ void WebView::startLoad(
             finishDocument(current, url, current.html.value_or(""));
         });
     } else if (scheme == "http" || scheme == "https") {
-        load->connection = foundation::URLConnection::connectionWithRequest(request, load);
+        // Redirects are followed one at a time, each asked of the delegate.
+        load->request.setFollowsRedirects(false);
+        load->connection = foundation::URLConnection::connectionWithRequest(load->request, load);
     } else if (scheme == "file" && !(fromNetworkPage && type == WebViewNavigationType::linkClicked)) {
         later([this, url = request.URL()] {
             std::string rest = url.substr(std::strlen("file:"));

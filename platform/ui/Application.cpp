@@ -297,16 +297,31 @@ void Application::setStatusBarHidden(bool hidden, bool)
 namespace {
 // The rotation callbacks take this long when animated, in seconds.
 constexpr double kRotationDuration = 0.3;
+
+// The screen the user sees: the one presented last, else the root.
+ViewController* topScreen(Window* window)
+{
+    if (ViewController* presented = ViewController::topmostPresentedViewController())
+        return presented;
+    return window ? window->rootViewController() : nullptr;
+}
+
 } // namespace
 
 void Application::setStatusBarOrientation(InterfaceOrientation orientation, bool animated)
 {
     if (orientation == orientation_)
         return;
+    ViewController* top = topScreen(Window::keyWindow());
+    if (top && !top->shouldAutorotateToInterfaceOrientation(orientation))
+        return;
+    rotate(orientation, animated);
+}
+
+void Application::rotate(InterfaceOrientation orientation, bool animated)
+{
     Window* window = Window::keyWindow();
     ViewController* root = window ? window->rootViewController() : nullptr;
-    if (root && !root->shouldAutorotateToInterfaceOrientation(orientation))
-        return;
     InterfaceOrientation from = orientation_;
     double duration = animated ? kRotationDuration : 0;
     if (root)
@@ -324,6 +339,21 @@ void Application::setStatusBarOrientation(InterfaceOrientation orientation, bool
     foundation::NotificationCenter::defaultCenter().postNotification(DeviceOrientationDidChangeNotification, this);
 }
 
+void Application::orientToTopScreen()
+{
+    ViewController* top = topScreen(Window::keyWindow());
+    if (!top)
+        return;
+    for (InterfaceOrientation want :
+        { deviceOrientation_, orientation_, InterfaceOrientation::landscapeLeft, InterfaceOrientation::portrait }) {
+        if (top->shouldAutorotateToInterfaceOrientation(want)) {
+            if (want != orientation_)
+                rotate(want, false);
+            return;
+        }
+    }
+}
+
 void Application::windowAspectChanged()
 {
     Window* window = Window::keyWindow();
@@ -335,6 +365,7 @@ void Application::windowAspectChanged()
         return;
     InterfaceOrientation from = orientation_;
     InterfaceOrientation to = landscape ? InterfaceOrientation::landscapeLeft : InterfaceOrientation::portrait;
+    deviceOrientation_ = to;
     ViewController* root = window->rootViewController();
     // The window has its new size already; the screens still hear the whole rotation.
     if (root)
@@ -349,8 +380,9 @@ void Application::windowAspectChanged()
 
 void Application::rotateInterface()
 {
-    setStatusBarOrientation(
-        isLandscape(orientation_) ? InterfaceOrientation::portrait : InterfaceOrientation::landscapeLeft, true);
+    deviceOrientation_
+        = isLandscape(deviceOrientation_) ? InterfaceOrientation::portrait : InterfaceOrientation::landscapeLeft;
+    setStatusBarOrientation(deviceOrientation_, true);
 }
 
 void Application::setIdleTimerDisabled(bool disabled)
@@ -410,7 +442,7 @@ Application& launchApplication(int argc, char** argv, const char* principalClass
         std::exit(EXIT_FAILURE);
     }
     instance = factory->second();
-    instance->orientation_ = instanceOrientation;
+    instance->orientation_ = instance->deviceOrientation_ = instanceOrientation;
     if (std::string(principalClassName) == delegateClassName)
         instance->delegate_ = dynamic_cast<ApplicationDelegate*>(instance.get());
     Application& app = *instance;

@@ -42,13 +42,19 @@ public:
     void setStatusBarHidden(bool hidden, bool animated = false);
     // The interface orientation, from the key window's aspect.
     InterfaceOrientation statusBarOrientation() const { return orientation_; }
-    // Turns the interface to `orientation` if the root screen allows it: the window takes the
+    // Turns the interface to `orientation` if the screen on top allows it: the window takes the
     // orientation's aspect and the screens hear the rotation callbacks.
     void setStatusBarOrientation(InterfaceOrientation orientation, bool animated = false);
     // The window was resized by the user: the orientation follows its aspect.
     void windowAspectChanged();
-    // The rotation key: a quarter turn (landscape <-> portrait).
+    // The rotation key: the device turns a quarter turn (landscape <-> portrait), and the
+    // interface with it where the screen on top allows.
     void rotateInterface();
+    // How the device is held: what the interface returns to once no screen refuses it.
+    InterfaceOrientation deviceOrientation() const { return deviceOrientation_; }
+    // After a screen came or went: the interface takes the device's orientation if the screen on
+    // top allows it, else one that screen takes (a landscape-only movie turns a phone held upright).
+    void orientToTopScreen();
     // The network activity indicator of the status bar.
     bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
     void setNetworkActivityIndicatorVisible(bool v) { networkActivity_ = v; }
@@ -73,7 +79,9 @@ private:
     int statusBarStyle_ = 0;
     bool statusBarHidden_ = false;
     bool networkActivity_ = false;
+    void rotate(InterfaceOrientation orientation, bool animated);
     InterfaceOrientation orientation_ = InterfaceOrientation::landscapeLeft;
+    InterfaceOrientation deviceOrientation_ = InterfaceOrientation::landscapeLeft;
     bool idleTimerDisabled_ = false;
     bool active_ = false;
     bool terminated_ = false;

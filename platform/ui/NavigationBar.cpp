@@ -44,6 +44,7 @@ void NavigationBar::showItem(NavigationItem* top, NavigationItem* back, std::fun
 void NavigationBar::setTintColor(Color c)
 {
     tint_ = c;
+    applyTitleColor();
     setNeedsDisplay();
     rebuild();
 }
@@ -51,7 +52,16 @@ void NavigationBar::setTintColor(Color c)
 void NavigationBar::setBarStyle(BarStyle s)
 {
     style_ = s;
+    applyTitleColor();
     setNeedsDisplay();
+}
+
+void NavigationBar::applyTitleColor()
+{
+    Color text = style_ == BarStyle::defaultStyle ? barTitleColor(tint_) : Color::white();
+    title_->setTextColor(text);
+    // The shadow sets the text off from the bar: dark under light text, light under dark.
+    title_->setShadowColor(text == Color::white() ? Color::gray(0, 0.5f) : Color::gray(1, 0.5f));
 }
 
 void NavigationBar::rebuild()

@@ -42,6 +42,7 @@ private:
     std::shared_ptr<View> titleView_;
     std::shared_ptr<View> left_, right_;
     std::shared_ptr<BarButtonItem> backItem_;
+    void applyTitleColor();
     Color tint_ = Color::rgb(0x6d84a2);
     BarStyle style_ = BarStyle::defaultStyle;
 };

@@ -31,7 +31,18 @@ public:
     // Typed text (UTF-8) and the editing keys, for the first responder.
     virtual void insertText(const std::string&) { }
     virtual void deleteBackward() { }
+    virtual void deleteForward() { }
     virtual void insertNewline() { }
+    // Tab and Shift+Tab: on to the next (or back to the previous) place that takes typing.
+    virtual void insertTab(bool /*backward*/) { }
+    // The arrow, Home and End keys; with Shift the selection follows the caret.
+    enum class CaretMotion { left, right, lineStart, lineEnd };
+    virtual void moveCaret(CaretMotion, bool /*extendSelection*/) { }
+    // The clipboard's editing commands.
+    virtual void selectAll() { }
+    virtual void copy() { }
+    virtual void cut() { }
+    virtual void paste() { }
 };
 
 } // namespace ui

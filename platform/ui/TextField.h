@@ -1,11 +1,15 @@
 #pragma once
-// One line of editable text: typed keys go to the field while it is the first responder;
-// a placeholder shows while it is empty; secure entry shows dots. The delegate may refuse
-// changes, and decides what return does.
+// One line of editable text: typed keys go to the field while it is the first responder, at
+// the caret, replacing the selection; the pointer places the caret and drags a selection, the
+// arrow keys move it (with Shift, selecting), and the clipboard's cut, copy and paste work on it.
+// Long text scrolls sideways to keep the caret in view. A placeholder shows while it is empty;
+// secure entry shows dots and never goes to the clipboard. The delegate may refuse changes, and
+// decides what return does; Tab moves to the next field of the screen.
 
 #include "platform/graphics/Font.h"
 #include "platform/ui/Control.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -79,19 +83,43 @@ public:
     std::string displayedText() const;
     // Where the clear button is (empty when it is not shown).
     Rect clearButtonRect() const;
+    // The selection as byte offsets into `text()`, [begin, end); the caret where they meet.
+    std::size_t selectionBegin() const { return std::min(anchor_, caret_); }
+    std::size_t selectionEnd() const { return std::max(anchor_, caret_); }
+    std::size_t caretPosition() const { return caret_; }
+    std::string selectedText() const;
+    void setSelection(std::size_t anchor, std::size_t caret);
+    // The caret position nearest to `x` (the field's points).
+    std::size_t positionAtX(float x) const;
+    // Where the caret stands for `position`, in the field's points.
+    float xForPosition(std::size_t position) const;
 
     bool canBecomeFirstResponder() const override;
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     void insertText(const std::string& text) override;
     void deleteBackward() override;
+    void deleteForward() override;
     void insertNewline() override;
+    void insertTab(bool backward) override;
+    void moveCaret(CaretMotion motion, bool extendSelection) override;
+    void selectAll() override;
+    void copy() override;
+    void cut() override;
+    void paste() override;
+    bool beginTrackingWithTouch(const Touch& touch, const Event* event) override;
+    bool continueTrackingWithTouch(const Touch& touch, const Event* event) override;
     void endTrackingWithTouch(const Touch* touch, const Event* event) override;
     void drawRect(gfx::Context& context, Rect rect) override;
 
 private:
     bool replace(std::size_t location, std::size_t length, const std::string& replacement);
+    bool replaceSelection(const std::string& replacement);
     bool clearButtonShown() const;
+    Rect textRect() const;
+    std::string displayedPrefix(std::size_t position) const;
+    float textOriginX() const;
+    void scrollToCaret();
 
     std::string text_;
     std::string placeholder_;
@@ -109,6 +137,12 @@ private:
     EdgeInsets insets_ { 0, 4, 0, 4 };
     TextFieldDelegate* delegate_ = nullptr;
     bool ending_ = false;
+    // The selection's fixed end and the caret, byte offsets into text_.
+    std::size_t anchor_ = 0;
+    std::size_t caret_ = 0;
+    // How far long text is scrolled left while editing, in points.
+    float scrollX_ = 0;
+    bool trackingClearButton_ = false;
 };
 
 } // namespace ui

@@ -12,6 +12,13 @@ constexpr float kMinimumItemWidth = 30;
 constexpr float kBarTitleFontSize = 12;
 } // namespace
 
+Color barTitleColor(Color tint)
+{
+    auto shown = [a = tint.alpha](float c) { return c * a + (1 - a); };
+    float luminance = 0.299f * shown(tint.red) + 0.587f * shown(tint.green) + 0.114f * shown(tint.blue);
+    return luminance > 0.6f ? Color::gray(0.1f) : Color::white();
+}
+
 std::shared_ptr<View> makeBarButton(const std::shared_ptr<BarButtonItem>& item, Color tint)
 {
     if (item->customView()) {
@@ -26,6 +33,8 @@ std::shared_ptr<View> makeBarButton(const std::shared_ptr<BarButtonItem>& item, 
         button->setImage(item->image());
     else
         button->setTitle(title);
+    if (item->style() != BarButtonItemStyle::done)
+        button->setTitleColor(barTitleColor(tint));
     button->titleLabel()->setFont(item->titleFont().value_or(gfx::Font::boldSystemFont(kBarTitleFontSize)));
     button->setShowsTouchWhenHighlighted(item->style() == BarButtonItemStyle::plain);
     if (item->style() != BarButtonItemStyle::plain) {

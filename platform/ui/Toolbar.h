@@ -13,6 +13,9 @@ namespace ui {
 enum class BarStyle { defaultStyle, black, blackTranslucent };
 
 // The button a bar shows for an item (or the item's custom view).
+// Text that reads on a bar (or a bar button) of `tint`: white on a dark tint, near-black on a
+// light one. A translucent tint counts as what shows through it, the light bar beneath.
+Color barTitleColor(Color tint);
 std::shared_ptr<View> makeBarButton(const std::shared_ptr<BarButtonItem>& item, Color tint);
 
 class Toolbar : public View {

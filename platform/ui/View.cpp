@@ -347,7 +347,12 @@ void View::layoutIfNeeded()
 {
     if (needsLayout_) {
         needsLayout_ = false;
+        // A screen's root view lets its controller place its views around the view's own layout.
+        if (controller_)
+            controller_->viewWillLayoutSubviews();
         layoutSubviews();
+        if (controller_)
+            controller_->viewDidLayoutSubviews();
     }
     // Copies: layout may add or remove views.
     auto children = subviews_;

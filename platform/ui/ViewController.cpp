@@ -11,6 +11,13 @@
 namespace ui {
 
 namespace {
+// The screens up, in the order they were presented.
+std::vector<std::weak_ptr<ViewController>>& presentedScreens()
+{
+    static std::vector<std::weak_ptr<ViewController>> screens;
+    return screens;
+}
+
 // How long a modal screen takes to come and go, in seconds.
 constexpr double kPresentationDuration = 0.3;
 // The size of a form sheet on the tablet.
@@ -21,6 +28,9 @@ ViewController::~ViewController()
 {
     if (view_ && view_->viewController() == this)
         view_->setViewController(nullptr);
+    // A screen outliving its presenter is up no more.
+    if (presented_ && presented_->presenting_ == this)
+        presented_->presenting_ = nullptr;
 }
 
 std::shared_ptr<View> ViewController::view()
@@ -166,6 +176,10 @@ void ViewController::presentViewController(
         return;
     presented_ = controller;
     controller->presenting_ = this;
+    presentedScreens().push_back(controller);
+    // A screen that does not take the interface's orientation turns it, as a device would.
+    if (Application* app = Application::sharedApplication())
+        app->orientToTopScreen();
     auto v = controller->view();
     Rect target = controller->presentedFrame(window->bounds());
     v->setFrame(target);
@@ -210,6 +224,17 @@ void ViewController::presentViewController(
     }
 }
 
+ViewController* ViewController::topmostPresentedViewController()
+{
+    auto& screens = presentedScreens();
+    while (!screens.empty()) {
+        if (auto c = screens.back().lock(); c && c->presenting_)
+            return c.get();
+        screens.pop_back();
+    }
+    return nullptr;
+}
+
 void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion)
 {
     if (!presented_) {
@@ -235,6 +260,13 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         controller->presenting_ = nullptr;
         if (self->presented_ == controller)
             self->presented_.reset();
+        std::erase_if(presentedScreens(), [&](const std::weak_ptr<ViewController>& w) {
+            auto c = w.lock();
+            return !c || c == controller;
+        });
+        // Back to how the device is held, where the screen now on top allows it.
+        if (Application* app = Application::sharedApplication())
+            app->orientToTopScreen();
         self->viewDidAppear(animated);
         if (completion)
             completion();

@@ -87,6 +87,9 @@ public:
     void dismissModalViewControllerAnimated(bool animated) { dismissViewControllerAnimated(animated); }
     ViewController* presentedViewController() const { return presented_.get(); }
     ViewController* presentingViewController() const;
+    // The screen presented last of those still up, whoever presented it (a pane, a child of a
+    // navigation controller); null when none is.
+    static ViewController* topmostPresentedViewController();
     // Where a presented screen sits in the window.
     Rect presentedFrame(const Rect& windowBounds) const;
 

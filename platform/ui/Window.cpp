@@ -34,6 +34,60 @@ Window* windowWithID(uint32_t id)
     return nullptr;
 }
 
+// The editing keys a desktop keyboard gives the first responder.
+void deliverKey(Responder& r, SDL_Keycode k, uint16_t mod)
+{
+    const bool shift = mod & KMOD_SHIFT;
+    if (mod & KMOD_CTRL) {
+        switch (k) {
+        case SDLK_a:
+            r.selectAll();
+            break;
+        case SDLK_c:
+            r.copy();
+            break;
+        case SDLK_x:
+            r.cut();
+            break;
+        case SDLK_v:
+            r.paste();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    switch (k) {
+    case SDLK_BACKSPACE:
+        r.deleteBackward();
+        break;
+    case SDLK_DELETE:
+        r.deleteForward();
+        break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        r.insertNewline();
+        break;
+    case SDLK_TAB:
+        r.insertTab(shift);
+        break;
+    case SDLK_LEFT:
+        r.moveCaret(Responder::CaretMotion::left, shift);
+        break;
+    case SDLK_RIGHT:
+        r.moveCaret(Responder::CaretMotion::right, shift);
+        break;
+    case SDLK_HOME:
+        r.moveCaret(Responder::CaretMotion::lineStart, shift);
+        break;
+    case SDLK_END:
+        r.moveCaret(Responder::CaretMotion::lineEnd, shift);
+        break;
+    default:
+        break;
+    }
+}
+
 // Mouse, keys and window sizes, for every window.
 void handleEvent(const SDL_Event& event)
 {
@@ -56,11 +110,15 @@ void handleEvent(const SDL_Event& event)
             w->mouseMoved({ float(event.motion.x), float(event.motion.y) });
         break;
     case SDL_MOUSEWHEEL:
+        // The wheel stands in for a drag: the innermost view under the pointer that can still
+        // scroll that way takes it. Touchpads send fractions of a notch.
         if (Window* w = windowWithID(event.wheel.windowID)) {
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
-            for (View* v = w->hitTest({ float(x), float(y) }, nullptr); v; v = v->superview())
-                if (v->scrollWheel(float(event.wheel.x), float(event.wheel.y)))
+            float dx = event.wheel.preciseX, dy = event.wheel.preciseY;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+                dx = -dx, dy = -dy;
+            Point at { float(event.wheel.mouseX), float(event.wheel.mouseY) };
+            for (View* v = w->hitTest(at, nullptr); v; v = v->superview())
+                if (v->scrollWheel(dx, dy))
                     break;
         }
         break;
@@ -78,12 +136,8 @@ void handleEvent(const SDL_Event& event)
             break;
         }
         Responder* r = Responder::currentFirstResponder();
-        if (!r)
-            break;
-        if (k == SDLK_BACKSPACE)
-            r->deleteBackward();
-        else if (k == SDLK_RETURN || k == SDLK_KP_ENTER)
-            r->insertNewline();
+        if (r)
+            deliverKey(*r, k, event.key.keysym.mod);
         break;
     }
     case SDL_WINDOWEVENT:
@@ -368,6 +422,15 @@ void Window::mouseDown(Point p, int clicks)
     View* hit = hitTest(p, nullptr);
     if (!hit)
         return;
+    // A press elsewhere takes the keyboard from the view that has it, which ends its editing.
+    if (auto* editing = dynamic_cast<View*>(Responder::currentFirstResponder());
+        editing && editing->window() == this && hit != editing && !hit->isDescendantOfView(editing)) {
+        editing->resignFirstResponder();
+        // Ending the editing may have changed what lies under the pointer.
+        hit = hitTest(p, nullptr);
+        if (!hit)
+            return;
+    }
     touch_ = std::make_unique<Touch>();
     touch_->window_ = this;
     touch_->view_ = hit;

@@ -88,6 +88,23 @@ int convert_frame(VideoState* is, AVFrame* frame)
     return samples * channels * 2;
 }
 
+// After an exact seek, the sound before the time asked for is not played: drops the head of the
+// converted frame starting at `start` (seconds) that lies before it; the bytes left.
+int skip_before_target(VideoState* is, double start, int bytes)
+{
+    if (is->audio_skip_until == NOPTS_DOUBLE)
+        return bytes;
+    const int frame_bytes = is->audio_tgt_ch_layout.nb_channels * 2;
+    if (frame_bytes <= 0)
+        return bytes;
+    const int samples = bytes / frame_bytes;
+    const int before = samples_before_target(start, samples, is->audio_tgt_freq, is->audio_skip_until);
+    if (before < samples)
+        is->audio_skip_until = NOPTS_DOUBLE;
+    is->audio_buf += before * frame_bytes;
+    return bytes - before * frame_bytes;
+}
+
 // Decodes until one frame is ready for the device; its byte count, or -1 (paused, aborted).
 int audio_decode_frame(VideoState* is)
 {
@@ -109,11 +126,13 @@ int audio_decode_frame(VideoState* is)
                 AVFrame* frame = is->frame;
                 int n = convert_frame(is, frame);
                 double duration = frame->sample_rate > 0 ? double(frame->nb_samples) / frame->sample_rate : 0;
-                if (frame->pts != AV_NOPTS_VALUE)
-                    is->audio_end_pts = frame->pts * av_q2d(is->audio_st->time_base) + duration;
-                else
-                    is->audio_end_pts += duration;
+                double start
+                    = frame->pts != AV_NOPTS_VALUE ? frame->pts * av_q2d(is->audio_st->time_base) : is->audio_end_pts;
+                is->audio_end_pts = start + duration;
                 if (n < 0)
+                    continue;
+                n = skip_before_target(is, start, n);
+                if (n == 0)
                     continue;
                 return n;
             }
@@ -125,11 +144,13 @@ int audio_decode_frame(VideoState* is)
             continue;
         if (is->paused || is->audioq.abort_request)
             return -1;
-        if (pktq_get(&is->audioq, is->audio_pkt) < 0)
+        SeekMark mark;
+        if (pktq_get(&is->audioq, is->audio_pkt, &mark) < 0)
             return -1;
         if (is_flush_packet(is->audio_pkt)) {
             avcodec_flush_buffers(dec);
             is->audio_decoder_drained = 0;
+            is->audio_skip_until = mark.target;
             av_packet_unref(is->audio_pkt);
             continue;
         }
@@ -142,11 +163,33 @@ int audio_decode_frame(VideoState* is)
     }
 }
 
+// A seek was served: what was decoded, or taken from the queue, before it is not played.
+void drop_sound_before_seek(VideoState* is)
+{
+    is->audio_buf_index = int(is->audio_buf_size);
+    if (is->audio_pkt_pending) {
+        av_packet_unref(is->audio_pkt);
+        is->audio_pkt_pending = 0;
+    }
+    avcodec_flush_buffers(is->audio_dec);
+    is->audio_decoder_drained = 0;
+}
+
 } // namespace
 
 void audio_output_callback(void* opaque, uint8_t* stream, int len)
 {
     auto* is = static_cast<VideoState*>(opaque);
+    const int serial = is->seek_serial;
+    if (serial != is->audio_serial) {
+        is->audio_serial = serial;
+        drop_sound_before_seek(is);
+    }
+    if (is->awaiting_picture) {
+        // The sound starts with the picture of the start or of a seek.
+        memset(stream, 0, size_t(len));
+        return;
+    }
     int frame_bytes = is->audio_tgt_ch_layout.nb_channels * 2;
     int64_t callback_time = now_micros();
     while (len > 0) {
@@ -171,10 +214,14 @@ void audio_output_callback(void* opaque, uint8_t* stream, int len)
     }
     double bytes_per_second = double(is->audio_tgt_freq) * frame_bytes;
     is->audio_write_buf_size = int(is->audio_buf_size) - is->audio_buf_index;
-    if (bytes_per_second > 0) {
+    // Paused, the clock stays where the pause (or a seek made during it) put it.
+    if (bytes_per_second > 0 && !is->paused) {
         double pts = is->audio_end_pts - (2.0 * is->audio_hw_buf_size + is->audio_write_buf_size) / bytes_per_second;
-        is->audio_current_pts = pts;
-        is->audio_current_pts_drift = pts - callback_time / 1000000.0;
+        std::lock_guard lock(is->audio_clock_mutex);
+        if (!is->awaiting_picture && is->seek_serial == serial) {
+            is->audio_current_pts = pts;
+            is->audio_current_pts_drift = pts - callback_time / 1000000.0;
+        }
     }
 }
 

@@ -5,7 +5,8 @@
 
 double audio_clock(VideoState* is)
 {
-    if (is->paused)
+    // Paused, or waiting for the picture of the start or of a seek, the sound stands still.
+    if (is->paused || is->awaiting_picture)
         return is->audio_current_pts;
     return is->audio_current_pts_drift + now_seconds();
 }
@@ -30,6 +31,8 @@ void pause_toggle(VideoState* is)
         if (is->read_pause_return != AVERROR(ENOSYS))
             is->video_current_pts = is->video_current_pts_drift + now_seconds();
         is->video_current_pts_drift = is->video_current_pts - now_seconds();
+        // The sound goes on from where it stood (a seek while paused may have moved it).
+        is->audio_current_pts_drift = is->audio_current_pts - now_seconds();
     }
     is->paused = !is->paused;
 }

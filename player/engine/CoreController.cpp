@@ -6,7 +6,6 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Timer.h"
 #include "shell/AppGlobals.h"
 #include "shell/Settings.h"
 
@@ -27,9 +26,15 @@ std::atomic<int> render_picture_index { 0 };
 
 namespace {
 
-// The resume seek waits this long after the first picture so the decoders have settled.
-constexpr double RESUME_SEEK_DELAY = 0.3;
-constexpr const char* RESUME_SEEK_KEY = "resumeSeek";
+// Whether the picture of the last draw request reaches the screen later, and how many pictures
+// have been seen there.
+std::atomic<bool> render_shows_later { false };
+std::atomic<unsigned> pictures_seen { 0 };
+
+} // namespace
+
+namespace {
+
 // How long a stop waits for the engine between stop requests.
 constexpr std::chrono::duration<double> STOP_POLL = std::chrono::milliseconds(50);
 
@@ -55,7 +60,6 @@ CoreController::~CoreController()
     // From here on the engine's bridge reaches no controller, so a late Stopped goes nowhere.
     CoreController* self = this;
     core_controller_instance.compare_exchange_strong(self, nullptr);
-    foundation::cancelPreviousPerformRequests(this);
     if (!thread_.joinable())
         return;
     // The owner ends its playback while its screens live (stop_playback_and_wait). One still
@@ -153,7 +157,6 @@ void CoreController::playbackStarted()
 
 void CoreController::playbackStopped()
 {
-    foundation::cancelPreviousPerformRequests(this, RESUME_SEEK_KEY);
     if (enableSubtitles_)
         sub_free();
     foundation::NotificationCenter::defaultCenter().postNotification(ZvPlaylayStoppedNotification, this);
@@ -165,15 +168,21 @@ void CoreController::render(int)
         return;
     if (!playFromBeginning_ && lastPlayPosition_ >= 1) {
         playFromBeginning_ = true;
-        if (lastPlayPosition_ <= 99) {
-            int percent = lastPlayPosition_;
-            foundation::performAfterDelay(
-                this, RESUME_SEEK_KEY, RESUME_SEEK_DELAY, [percent] { cmd_seek_percent(percent); });
-        }
+        // Queued while the engine waits for this draw, so the sound waits for the picture of
+        // the resume time instead of starting from the beginning.
+        if (lastPlayPosition_ <= 99)
+            cmd_seek_percent(lastPlayPosition_);
         return;
     }
-    if (CoreDisplayDelegate* d = dispDelegate())
+    if (CoreDisplayDelegate* d = dispDelegate()) {
         d->coreControllerDraw(this, unsigned(render_picture_index.load()));
+        render_shows_later = d->coreControllerShowsLater(this);
+    }
+}
+
+void CoreController::pictureOnScreen()
+{
+    pictures_seen += 1;
 }
 
 void CoreController::startrender()
@@ -199,6 +208,7 @@ int CoreController::startWithWidthWithHeightWithPixelFormatWithAspect(
     format.bytes = 0;
     format.pixelFormat = 0;
     format.aspect = aspect;
+    format.rotation = start_render_format.rotation;
     void* buffers[2] = { start_render_format.buffer, nullptr };
     return d->coreControllerStartWithFormatBufferTotal(this, format, buffers, 2);
 }
@@ -226,17 +236,24 @@ void notify_playback_stopped()
     });
 }
 
-void request_render(int index)
+bool request_render(int index)
 {
     render_picture_index = index;
+    render_shows_later = false;
     foundation::RunLoop::main().postSync([] {
         if (CoreController* controller = core_controller_instance)
             controller->render(0);
     });
+    return render_shows_later;
+}
+
+unsigned pictures_on_screen()
+{
+    return pictures_seen;
 }
 
 void request_start_render(
-    int display_width, int width, int height, const int strides[3], void* buffer, int second_buffer)
+    int display_width, int width, int height, const int strides[3], void* buffer, int second_buffer, int rotation)
 {
     start_render_format.displayWidth = display_width;
     start_render_format.width = width;
@@ -245,6 +262,7 @@ void request_start_render(
         start_render_format.stride[i] = strides[i];
     start_render_format.buffer = buffer;
     start_render_format.secondBuffer = second_buffer;
+    start_render_format.rotation = rotation;
     foundation::RunLoop::main().postSync([] {
         if (CoreController* controller = core_controller_instance)
             controller->startrender();

@@ -25,6 +25,8 @@ struct CoreDisplayFormat {
     uint32_t bytes = 0;
     uint32_t pixelFormat = 0;
     float aspect = 0;
+    // Degrees counterclockwise the picture is turned to be seen upright: 0, 90, 180 or 270.
+    int rotation = 0;
 };
 
 class CoreController;
@@ -38,6 +40,10 @@ public:
         = 0;
     virtual void coreControllerDraw(CoreController* controller, unsigned index) = 0;
     virtual void coreControllerStop(CoreController* controller) = 0;
+    // Whether the picture just drawn reaches the screen later, and the delegate then calls
+    // pictureOnScreen: the sound waits for the first picture, and for the first after a seek,
+    // until it is seen.
+    virtual bool coreControllerShowsLater(CoreController*) { return false; }
 };
 
 class CoreControllerDelegate {
@@ -66,6 +72,9 @@ public:
     void performStop();
     // Whether an engine thread is running.
     bool isPlaying() const;
+
+    // The display delegate's picture reached the screen.
+    void pictureOnScreen();
 
     // Performed on the main thread for the engine.
     void playbackStarted();
@@ -106,6 +115,7 @@ struct StartRenderFormat {
     int stride[3] = {};
     void* buffer = nullptr;
     int secondBuffer = 0;
+    int rotation = 0;
 };
 extern StartRenderFormat start_render_format;
 extern std::atomic<int> render_started;

@@ -146,10 +146,15 @@ int open_input(VideoState* is, const std::string& shown)
     int mode = 2;
     {
         std::lock_guard lock(player_lock());
+        // The sound starts with the first picture, not before it.
+        if (video >= 0)
+            await_picture(is, ic->streams[video]);
         if (audio >= 0)
             open_stream_component(is, audio);
         if (video >= 0 && open_stream_component(is, video) >= 0)
             mode = 0;
+        else
+            is->awaiting_picture = 0;
     }
     is->refresh_tid = std::thread(refresh_timer_thread, is);
     if (is->show_mode == -1)
@@ -181,25 +186,42 @@ bool queues_full(VideoState* is)
 void serve_seek(VideoState* is, AVFormatContext* ic)
 {
     int64_t target = is->seek_pos;
+    bool exact = is->seek_exact != 0;
     int64_t min = is->seek_rel > 0 ? target - is->seek_rel + 2 : INT64_MIN;
     int64_t max = is->seek_rel < 0 ? target - is->seek_rel - 2 : INT64_MAX;
-    if (avformat_seek_file(ic, -1, min, target, max, is->seek_flags) < 0) {
+    // An exact seek starts at the key frame at or before its time, and decodes up to it.
+    if (exact)
+        max = target;
+    int ret = avformat_seek_file(ic, -1, min, target, max, is->seek_flags);
+    if (ret < 0 && exact)
+        ret = avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, is->seek_flags);
+    if (ret < 0) {
         fprintf(stderr, "%s: error while seeking\n", redact_url(ic->url ? ic->url : "").c_str());
     } else {
         std::lock_guard lock(player_lock());
+        SeekMark mark;
+        mark.target = exact ? target / double(AV_TIME_BASE) : NOPTS_DOUBLE;
+        {
+            std::lock_guard clock(is->audio_clock_mutex);
+            mark.serial = ++is->seek_serial;
+            if (is->video_stream >= 0)
+                await_picture(is, is->video_st);
+            // Until the new picture shows, the position is the time asked for.
+            is->audio_current_pts = target / double(AV_TIME_BASE);
+        }
         if (is->audio_stream >= 0) {
             pktq_flush(&is->audioq);
-            pktq_put_flush(&is->audioq);
+            pktq_put_flush(&is->audioq, mark);
         }
         if (is->subtitle_stream >= 0) {
             pktq_flush(&is->subtitleq);
-            pktq_put_flush(&is->subtitleq);
+            pktq_put_flush(&is->subtitleq, mark);
             // Frees ring slots a decoder may be waiting for; it purges again at the flush packet.
             subpictures_purge(is);
         }
         if (is->video_stream >= 0) {
             pktq_flush(&is->videoq);
-            pktq_put_flush(&is->videoq);
+            pktq_put_flush(&is->videoq, mark);
         }
     }
     is->seek_req = 0;

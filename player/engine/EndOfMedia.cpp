@@ -5,7 +5,6 @@ namespace {
 
 // The test runs at most this often.
 constexpr int64_t END_CHECK_INTERVAL_US = 30000;
-int64_t last_end_check_time = 0;
 
 bool audio_done(VideoState* is)
 {
@@ -26,9 +25,9 @@ bool video_done(VideoState* is)
 void end_of_media_check(VideoState* is)
 {
     int64_t now = now_micros();
-    if (last_end_check_time != 0 && now - last_end_check_time < END_CHECK_INTERVAL_US)
+    if (is->last_end_check_us != 0 && now - is->last_end_check_us < END_CHECK_INTERVAL_US)
         return;
-    last_end_check_time = now;
+    is->last_end_check_us = now;
     if (!is->eof_seen && !is->input_failed)
         return;
     if (is->audio_stream < 0 && is->video_stream < 0)

@@ -5,8 +5,12 @@
 void notify_playback_started();
 // Engine thread, at the end of every playback: Stopped (does not wait).
 void notify_playback_stopped();
-// Engine thread: draw the picture of slot `index`; returns once the main thread has drawn it.
-void request_render(int index);
-// Engine thread: announce the picture geometry; returns once the display delegate has it.
+// Engine thread: draw the picture of slot `index`; returns once the main thread has drawn it,
+// true when the display will count it in pictures_on_screen once it is seen.
+bool request_render(int index);
+// Pictures the display has shown so far (any thread).
+unsigned pictures_on_screen();
+// Engine thread: announce the picture geometry (with the turn that shows it upright, degrees
+// counterclockwise); returns once the display delegate has it.
 void request_start_render(
-    int display_width, int width, int height, const int strides[3], void* buffer, int second_buffer);
+    int display_width, int width, int height, const int strides[3], void* buffer, int second_buffer, int rotation);

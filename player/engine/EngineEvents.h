@@ -18,6 +18,8 @@ enum EngineEventType : uint32_t {
     EV_SEEK_BACK_60 = 0x8006,
     EV_SEEK_FWD_60 = 0x8007,
     EV_SEEK_BY = 0x801E,
+    // The engine's own: an exact seek to `code` milliseconds (a track switch goes on from there).
+    EV_SEEK_TO = 0x8020,
 };
 
 struct EngineEvent {

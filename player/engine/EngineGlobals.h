@@ -14,7 +14,7 @@ extern std::atomic<VideoState*> current_video_state;
 std::recursive_mutex& player_lock();
 
 // The engine settings (fixed defaults; the skip settings follow speed priority per start; the
-// tests shorten the network open limit).
+// tests change the time limits).
 struct EngineSettings {
     int skip_frame = 0, skip_idct = 0, skip_loop = 0;
     int workaround_bugs = 1;
@@ -24,6 +24,8 @@ struct EngineSettings {
     int rdftspeed_ms = 20;
     // A network input that has not opened within this many microseconds ends the playback.
     int64_t network_open_limit_us = 15'000'000;
+    // The sound waits this long at most for the picture of the start or of a seek to be seen.
+    int64_t picture_wait_limit_us = 3'000'000;
 };
 extern EngineSettings engine_settings;
 

@@ -34,6 +34,22 @@ void picture_consumed(VideoState* is);
 void reset_embedded_subtitles();
 void end_of_media_check(VideoState* is);
 void handle_seek_event(VideoState* is, const EngineEvent& event);
+// Queues a seek event; the refresh knows a seek is coming until handle_seek_event has taken it.
+void push_seek_event(VideoState* is, uint32_t type, int code = 0);
+
+// The wait of the sound for the picture of the start or of a seek (PictureWait.cpp); under the
+// playback lock. From now on the next picture of `video` is awaited.
+void await_picture(VideoState* is, const AVStream* video);
+// The picture at `pts` (NOPTS: none is coming) was seen at `seen_at` (the engine's clock): sound
+// and pictures go on from there.
+void end_picture_wait(VideoState* is, int serial, double pts, int64_t pos, double seen_at);
+// Whether the refresh holds the picture shown while the display has not yet shown it.
+bool picture_wait_holds(VideoState* is, int serial);
+// The awaited picture was handed to the display at `drawn_at`: the wait ends then, or once the
+// display counts it among the pictures it showed (`shown_later`; `seen_before` is the count
+// before it).
+void awaited_picture_drawn(
+    VideoState* is, int serial, double pts, int64_t pos, double drawn_at, bool shown_later, unsigned seen_before);
 
 // Pushes an event into the playback's own queue.
 void push_event(VideoState* is, uint32_t type, int code = 0);

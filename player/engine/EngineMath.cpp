@@ -1,5 +1,6 @@
 #include "player/engine/EngineMath.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -17,12 +18,20 @@ int display_width(int width, int height, AVCodecID first_stream_codec, AVRationa
     return d > INT_MAX ? INT_MAX : int(d);
 }
 
+int display_rotation(double counterclockwise)
+{
+    if (!std::isfinite(counterclockwise))
+        return 0;
+    long quarters = std::lround(counterclockwise / 90.0) % 4;
+    return int((quarters + 4) % 4) * 90;
+}
+
 SeekRequest seek_by_increment(double clock, double increment)
 {
     return { int64_t((clock + increment) * 1000000), int64_t(increment * 1000000) };
 }
 
-bool percent_seek_increment(int percent, int64_t duration_us, int64_t start_us, double clock, double* increment)
+bool percent_seek(int percent, int64_t duration_us, int64_t start_us, double clock, SeekRequest* seek)
 {
     if (duration_us == AV_NOPTS_VALUE || duration_us <= 0)
         return false;
@@ -31,12 +40,28 @@ bool percent_seek_increment(int percent, int64_t duration_us, int64_t start_us, 
     if (start_us != AV_NOPTS_VALUE)
         target += start_us;
     double incr = target / 1000000.0 - clock;
-    if (incr < -SEEK_INCREMENT_LIMIT)
-        incr = -SEEK_INCREMENT_LIMIT;
-    if (incr > SEEK_INCREMENT_LIMIT)
-        incr = SEEK_INCREMENT_LIMIT;
-    *increment = incr;
+    if (incr < -SEEK_INCREMENT_LIMIT || incr > SEEK_INCREMENT_LIMIT) {
+        *seek = seek_by_increment(clock, std::clamp(incr, -SEEK_INCREMENT_LIMIT, SEEK_INCREMENT_LIMIT));
+        return true;
+    }
+    *seek = { target, int64_t(incr * 1000000) };
     return true;
+}
+
+// Timestamps closer than this are the same time (they went through doubles and time bases).
+constexpr double TIME_EPSILON = 1e-6;
+
+bool picture_before_target(double pts, double duration, double target)
+{
+    return pts + std::max(duration, 0.0) <= target + TIME_EPSILON;
+}
+
+int samples_before_target(double pts, int samples, int rate, double target)
+{
+    if (samples <= 0 || rate <= 0 || target <= pts + TIME_EPSILON)
+        return 0;
+    double before = std::round((target - pts) * rate);
+    return before >= samples ? samples : int(before);
 }
 
 double synchronised_delay(double delay, double diff)

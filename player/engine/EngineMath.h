@@ -19,14 +19,26 @@ constexpr double SEEK_INCREMENT_LIMIT = 600000.0;
 // stream is MPEG-1/2 video or a transport stream, and never narrower than the height.
 int display_width(int width, int height, AVCodecID first_stream_codec, AVRational sample_aspect);
 
+// The turn that shows a picture upright, from its display matrix's rotation (degrees
+// counterclockwise, NaN when the matrix is no rotation): the nearest of 0, 90, 180 and 270.
+int display_rotation(double counterclockwise);
+
 struct SeekRequest {
     int64_t pos;
     int64_t rel;
 };
 // The seek for a move of `increment` seconds from clock `clock`.
 SeekRequest seek_by_increment(double clock, double increment);
-// The move for a seek to `percent` of the duration; false (no seek) without a known duration.
-bool percent_seek_increment(int percent, int64_t duration_us, int64_t start_us, double clock, double* increment);
+// The seek to `percent` of the duration, its target exact to the microsecond (unless the move
+// from `clock` exceeds SEEK_INCREMENT_LIMIT); false (no seek) without a known duration.
+bool percent_seek(int percent, int64_t duration_us, int64_t start_us, double clock, SeekRequest* seek);
+
+// After an exact seek to `target`: whether a picture at `pts` lasting `duration` is over before
+// it, so that it is decoded but not shown.
+bool picture_before_target(double pts, double duration, double target);
+// How many of the `samples` samples (at `rate` a second) of a sound frame starting at `pts` lie
+// before `target`: those are not played.
+int samples_before_target(double pts, int samples, int rate, double target);
 
 // The delay before showing the next picture: late video shows at once, early video waits twice
 // as long; differences of AV_NOSYNC_THRESHOLD or more are left alone.

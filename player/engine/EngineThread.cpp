@@ -86,6 +86,7 @@ void event_loop(VideoState* is)
         case EV_SEEK_BACK_60:
         case EV_SEEK_FWD_60:
         case EV_SEEK_BY:
+        case EV_SEEK_TO:
             handle_seek_event(is, event);
             break;
         case EV_QUIT:

@@ -12,23 +12,26 @@ static void unlocked_flush(PacketQueue* q)
     for (AVPacket* p : q->packets)
         av_packet_free(&p);
     q->packets.clear();
+    q->marks.clear();
     q->nb_packets = 0;
     q->size = 0;
 }
 
-void pktq_init(PacketQueue* q)
+void pktq_init(PacketQueue* q, const SeekMark& mark)
 {
     {
         std::lock_guard lock(q->mutex);
         unlocked_flush(q);
         q->abort_request = 0;
     }
-    pktq_put_flush(q);
+    pktq_put_flush(q, mark);
 }
 
-static bool append(PacketQueue* q, AVPacket* owned, int payload)
+static bool append(PacketQueue* q, AVPacket* owned, int payload, const SeekMark* mark = nullptr)
 {
     std::lock_guard lock(q->mutex);
+    if (mark)
+        q->marks.push_back(*mark);
     q->packets.push_back(owned);
     q->nb_packets += 1;
     q->size += payload + PACKET_NODE_SIZE;
@@ -56,12 +59,12 @@ bool pktq_put(PacketQueue* q, AVPacket* packet)
     return append(q, owned, owned->size);
 }
 
-bool pktq_put_flush(PacketQueue* q)
+bool pktq_put_flush(PacketQueue* q, const SeekMark& mark)
 {
-    return append(q, nullptr, 0);
+    return append(q, nullptr, 0, &mark);
 }
 
-int pktq_get(PacketQueue* q, AVPacket* out)
+int pktq_get(PacketQueue* q, AVPacket* out, SeekMark* mark)
 {
     std::unique_lock lock(q->mutex);
     for (;;) {
@@ -79,6 +82,11 @@ int pktq_get(PacketQueue* q, AVPacket* out)
             } else {
                 out->data = const_cast<uint8_t*>(flush_packet_data);
                 out->size = 0;
+                if (!q->marks.empty()) {
+                    if (mark)
+                        *mark = q->marks.front();
+                    q->marks.pop_front();
+                }
             }
             return 1;
         }

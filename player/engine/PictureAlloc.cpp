@@ -7,8 +7,26 @@
 
 #include <cstdio>
 
+extern "C" {
+#include <libavutil/display.h>
+}
+
 // Largest picture buffer accepted (a corrupt stream can claim any size).
 constexpr int64_t MAX_PICTURE_BUFFER = int64_t(1) << 30;
+
+namespace {
+
+// A phone records its sensor's rows and says in the container how to turn them upright.
+int picture_rotation(const AVStream* st)
+{
+    size_t size = 0;
+    const uint8_t* matrix = st ? av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, &size) : nullptr;
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    return display_rotation(av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix)));
+}
+
+} // namespace
 
 void alloc_picture(VideoState* is)
 {
@@ -40,7 +58,7 @@ void alloc_picture(VideoState* is)
             d = display_width(w, h, ic->streams[0]->codecpar->codec_id, sar);
         }
         // The display takes the new buffer before the old one goes.
-        request_start_render(d, w, h, vp->stride, buffer, 0);
+        request_start_render(d, w, h, vp->stride, buffer, 0, picture_rotation(is->video_st));
     }
     av_free(old);
 

@@ -83,27 +83,27 @@ int player_command(int command, int argument)
         return duration_seconds(is ? is->ic.load()->duration : AV_NOPTS_VALUE);
     case PLAYER_CMD_SEEK_PERCENT:
         if (is)
-            push_event(is, EV_SEEK_PERCENT, argument);
+            push_seek_event(is, EV_SEEK_PERCENT, argument);
         return 0;
     case PLAYER_CMD_FORWARD_10:
         if (is)
-            push_event(is, EV_SEEK_FWD_10);
+            push_seek_event(is, EV_SEEK_FWD_10);
         return 0;
     case PLAYER_CMD_BACK_10:
         if (is)
-            push_event(is, EV_SEEK_BACK_10);
+            push_seek_event(is, EV_SEEK_BACK_10);
         return 0;
     case PLAYER_CMD_FORWARD_60:
         if (is)
-            push_event(is, EV_SEEK_FWD_60);
+            push_seek_event(is, EV_SEEK_FWD_60);
         return 0;
     case PLAYER_CMD_BACK_60:
         if (is)
-            push_event(is, EV_SEEK_BACK_60);
+            push_seek_event(is, EV_SEEK_BACK_60);
         return 0;
     case PLAYER_CMD_SEEK_BY:
         if (is)
-            push_event(is, EV_SEEK_BY, argument);
+            push_seek_event(is, EV_SEEK_BY, argument);
         return 0;
     case PLAYER_CMD_MEDIA_INFO:
         media_info(is);

@@ -9,13 +9,13 @@ namespace {
 // Flag bit of a seek by bytes; engine seeks are always by time.
 constexpr int SEEK_BY_BYTES_FLAG = 2;
 
-void request_seek(VideoState* is, double clock, double increment)
+void request_seek(VideoState* is, SeekRequest seek, bool exact)
 {
     if (is->seek_req)
         return;
-    SeekRequest seek = seek_by_increment(clock, increment);
     is->seek_pos = seek.pos;
     is->seek_rel = seek.rel;
+    is->seek_exact = exact ? 1 : 0;
     is->seek_flags &= ~SEEK_BY_BYTES_FLAG;
     is->seek_req = 1;
 }
@@ -27,8 +27,15 @@ void print_hms(const char* label, int seconds)
 
 } // namespace
 
+void push_seek_event(VideoState* is, uint32_t type, int code)
+{
+    is->seeks_queued += 1;
+    push_event(is, type, code);
+}
+
 void handle_seek_event(VideoState* is, const EngineEvent& event)
 {
+    is->seeks_queued -= 1;
     double clock = master_clock(is);
     double increment = 0;
     switch (event.type) {
@@ -38,14 +45,22 @@ void handle_seek_event(VideoState* is, const EngineEvent& event)
         if (!ic)
             return;
         // Without a known duration there is nothing to take a share of.
-        if (!percent_seek_increment(event.code, ic->duration, ic->start_time, clock, &increment))
+        SeekRequest seek;
+        if (!percent_seek(event.code, ic->duration, ic->start_time, clock, &seek))
             return;
         int total = int(ic->duration / 1000000);
         fprintf(stderr, "Seek to %2.0f%% ", double(event.code));
         print_hms("", int(total * (event.code / 100.0)));
         print_hms(" of total duration ", total);
         fprintf(stderr, "       \n");
-        break;
+        // The slider, a resume and a percentage ask for a time: the picture of that time shows.
+        request_seek(is, seek, true);
+        return;
+    }
+    case EV_SEEK_TO: {
+        double target = event.code / 1000.0;
+        request_seek(is, { int64_t(event.code) * 1000, int64_t((target - clock) * 1000000) }, true);
+        return;
     }
     case EV_SEEK_BACK_10:
         increment = -10;
@@ -65,5 +80,6 @@ void handle_seek_event(VideoState* is, const EngineEvent& event)
     default:
         return;
     }
-    request_seek(is, clock, increment);
+    // Steps by a number of seconds land on a key frame near the new time.
+    request_seek(is, seek_by_increment(clock, increment), false);
 }

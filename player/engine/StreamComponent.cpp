@@ -81,7 +81,7 @@ int open_stream_component(VideoState* is, int stream_index)
         is->audio_pkt_pending = 0;
         is->audio_decoder_drained = 0;
         is->audio_end_pts = 0;
-        pktq_init(&is->audioq);
+        pktq_init(&is->audioq, { is->seek_serial, NOPTS_DOUBLE });
         is->audio_stream = stream_index;
         if (!is->audio_pkt || !is->frame || audio_open_device(is, avctx) < 0) {
             close_stream_component(is, stream_index);
@@ -93,14 +93,14 @@ int open_stream_component(VideoState* is, int stream_index)
         is->video_st = st;
         is->video_dec = avctx;
         is->video_drained = 0;
-        pktq_init(&is->videoq);
+        pktq_init(&is->videoq, { is->seek_serial, NOPTS_DOUBLE });
         is->video_stream = stream_index;
         is->video_tid = std::thread(video_decode_thread, is);
         break;
     default:
         is->subtitle_st = st;
         is->subtitle_dec = avctx;
-        pktq_init(&is->subtitleq);
+        pktq_init(&is->subtitleq, { is->seek_serial, NOPTS_DOUBLE });
         is->subtitle_stream = stream_index;
         is->subtitle_tid = std::thread(subtitle_decode_thread, is);
         break;

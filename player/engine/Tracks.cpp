@@ -3,6 +3,9 @@
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/StreamText.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -49,6 +52,9 @@ void player_select_track(int kind, int index)
     int current = kind == PLAYER_TRACK_AUDIO ? is->audio_stream.load() : is->subtitle_stream.load();
     if (current == index)
         return;
+    // The picture on screen, before the switch moves the clocks (rounded up to the millisecond,
+    // so the seek lands in that picture and not in the one before).
+    double here = is->video_stream >= 0 ? video_clock(is) : master_clock(is);
     if (current >= 0)
         close_stream_component(is, current);
     if (open_stream_component(is, index) < 0) {
@@ -57,6 +63,7 @@ void player_select_track(int kind, int index)
             open_stream_component(is, current);
     }
     // The demuxer has read far ahead of what plays (seconds of sound); the new stream's packets
-    // start there. Reading again from the current position lets it play at once.
-    push_event(is, EV_SEEK_BY, 0);
+    // start there. Reading again from the current position lets it play at once, and the picture
+    // stays where it was.
+    push_seek_event(is, EV_SEEK_TO, int(std::ceil(std::clamp(here, 0.0, double(INT_MAX) / 1000) * 1000)));
 }

@@ -35,7 +35,7 @@ bool needs_allocation(const VideoPicture* vp, const AVFrame* frame, const int st
 }
 
 // Hands the picture to the one slot; -1 when the playback is being torn down.
-int queue_picture(VideoState* is, AVFrame* frame, double pts, double duration, int64_t pos)
+int queue_picture(VideoState* is, AVFrame* frame, double pts, double duration, int64_t pos, int serial)
 {
     std::unique_lock lock(is->pictq_mutex);
     is->pictq_cond.wait(lock, [is] { return is->pictq_size < 1 || is->videoq.abort_request; });
@@ -72,6 +72,7 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, double duration, i
     lock.lock();
     vp->pts = pts;
     vp->pos = pos;
+    vp->serial = serial;
     vp->skip = 0;
     is->pictq_size += 1;
     return 0;
@@ -96,14 +97,34 @@ bool drop_early(VideoState* is, double dpts)
     return false;
 }
 
-// Handles one decoded picture; -1 ends the thread.
-int handle_picture(VideoState* is, AVFrame* frame)
+// The seek the decoder's pictures come after. The pictures between the key frame an exact seek
+// starts from and the time it asked for are decoded, not shown; the last of them stands in when
+// the stream ends before that time.
+struct SeekSkip {
+    int serial = 0;
+    double until = NOPTS_DOUBLE;
+    AVFrame* last = nullptr;
+};
+
+double picture_duration(VideoState* is, const AVFrame* frame)
+{
+    AVRational rate = av_guess_frame_rate(is->ic, is->video_st, const_cast<AVFrame*>(frame));
+    double duration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : DEFAULT_FRAME_DURATION;
+    return duration + duration * 0.5 * frame->repeat_pict;
+}
+
+double picture_time(VideoState* is, const AVFrame* frame)
 {
     int64_t ts = frame->best_effort_timestamp;
     if (ts == AV_NOPTS_VALUE)
         ts = 0;
-    double time_base = av_q2d(is->video_st->time_base);
-    double dpts = double(ts) * time_base;
+    return double(ts) * av_q2d(is->video_st->time_base);
+}
+
+// Handles one decoded picture; -1 ends the thread.
+int handle_picture(VideoState* is, AVFrame* frame, int serial)
+{
+    double dpts = picture_time(is, frame);
     if (drop_early(is, dpts)) {
         is->frame_last_dropped_pos = frame->pkt_pos;
         return 0;
@@ -117,11 +138,38 @@ int handle_picture(VideoState* is, AVFrame* frame)
         pts = is->video_next_pts;
     else
         is->video_next_pts = pts;
-    AVRational rate = av_guess_frame_rate(is->ic, is->video_st, frame);
-    double duration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : DEFAULT_FRAME_DURATION;
-    duration += duration * 0.5 * frame->repeat_pict;
+    double duration = picture_duration(is, frame);
     is->video_next_pts = pts + duration;
-    return queue_picture(is, frame, pts, duration, frame->pkt_pos);
+    return queue_picture(is, frame, pts, duration, frame->pkt_pos, serial);
+}
+
+// Whether `frame` comes before the exact seek's time; it is then kept as the stand-in.
+bool skipped(VideoState* is, AVFrame* frame, SeekSkip* skip)
+{
+    if (skip->until == NOPTS_DOUBLE)
+        return false;
+    if (frame->best_effort_timestamp != AV_NOPTS_VALUE
+        && picture_before_target(picture_time(is, frame), picture_duration(is, frame), skip->until)) {
+        av_frame_unref(skip->last);
+        av_frame_move_ref(skip->last, frame);
+        return true;
+    }
+    skip->until = NOPTS_DOUBLE;
+    av_frame_unref(skip->last);
+    return false;
+}
+
+// The stream ended before the exact seek's time: its last picture is the one there.
+int show_stand_in(VideoState* is, SeekSkip* skip)
+{
+    if (skip->until == NOPTS_DOUBLE)
+        return 0;
+    skip->until = NOPTS_DOUBLE;
+    if (!skip->last->buf[0])
+        return 0;
+    int ret = handle_picture(is, skip->last, skip->serial);
+    av_frame_unref(skip->last);
+    return ret;
 }
 
 } // namespace
@@ -130,14 +178,21 @@ void video_decode_thread(VideoState* is)
 {
     AVFrame* frame = av_frame_alloc();
     AVPacket* packet = av_packet_alloc();
-    while (frame && packet) {
-        while (is->paused && !is->videoq.abort_request)
+    SeekSkip skip;
+    skip.last = av_frame_alloc();
+    while (frame && packet && skip.last) {
+        // Paused, the decoder rests, unless a seek or the start still waits for its picture.
+        while (is->paused && !is->awaiting_picture && !is->videoq.abort_request)
             std::this_thread::sleep_for(PAUSE_POLL);
-        if (pktq_get(&is->videoq, packet) < 0)
+        SeekMark mark;
+        if (pktq_get(&is->videoq, packet, &mark) < 0)
             break;
         if (is_flush_packet(packet)) {
             av_packet_unref(packet);
             flush_decoder(is);
+            skip.serial = mark.serial;
+            skip.until = mark.target;
+            av_frame_unref(skip.last);
             continue;
         }
         int ret = avcodec_send_packet(is->video_dec, packet->data ? packet : nullptr);
@@ -146,16 +201,21 @@ void video_decode_thread(VideoState* is)
             continue;
         bool aborted = false;
         while ((ret = avcodec_receive_frame(is->video_dec, frame)) >= 0) {
-            aborted = handle_picture(is, frame) < 0;
+            if (!skipped(is, frame, &skip))
+                aborted = handle_picture(is, frame, skip.serial) < 0;
             av_frame_unref(frame);
             if (aborted)
                 break;
         }
         if (aborted)
             break;
-        if (ret == AVERROR_EOF)
+        if (ret == AVERROR_EOF) {
+            if (show_stand_in(is, &skip) < 0)
+                break;
             is->video_drained = 1;
+        }
     }
+    av_frame_free(&skip.last);
     av_packet_free(&packet);
     av_frame_free(&frame);
 }

@@ -111,6 +111,11 @@ bool video_refresh(VideoState* is)
     if (is->video_stream < 0)
         return false;
     std::unique_lock lock(player_lock());
+    const int serial = is->seek_serial;
+    // The picture that starts the sound stays until it is seen, and no picture from before a
+    // seek asked for comes after it.
+    if (picture_wait_holds(is, serial) || is->seeks_queued > 0 || is->seek_req)
+        return true;
     VideoPicture* vp = nullptr;
     for (;;) {
         std::unique_lock pictq(is->pictq_mutex);
@@ -119,17 +124,25 @@ bool video_refresh(VideoState* is)
                 set_video_clock(is, is->frame_last_dropped_pts, is->frame_last_dropped_pos);
                 is->frame_last_dropped_pts = NOPTS_DOUBLE;
             }
+            // The stream ended with no picture to wait for.
+            if (is->video_drained)
+                end_picture_wait(is, serial, NOPTS_DOUBLE, 0, now_seconds());
             return false;
         }
         vp = &is->pictq[is->pictq_rindex];
-        if (!vp->skip)
+        // A picture decoded before the last seek is not shown.
+        if (!vp->skip && vp->serial == serial)
             break;
         pictq.unlock();
         picture_consumed(is);
     }
+    const bool awaited = is->awaiting_picture != 0;
+    // Paused, the picture shown stays; only the one a seek asked for comes.
+    if (is->paused && !awaited)
+        return true;
 
     // The first picture after the start or a seek is due now, and the pace counts from it.
-    if (is->frame_last_pts == NOPTS_DOUBLE)
+    if (is->frame_last_pts == NOPTS_DOUBLE || awaited)
         is->frame_timer = now_seconds();
     double last = vp->pts - is->frame_last_pts;
     double delay;
@@ -139,8 +152,10 @@ bool video_refresh(VideoState* is)
     } else {
         delay = is->frame_last_duration;
     }
-    if (is->audio_stream >= 0)
+    if (is->audio_stream >= 0 && !awaited)
         delay = synchronised_delay(delay, video_clock(is) - master_clock(is));
+    if (awaited)
+        delay = 0;
     double now = now_seconds();
     if (now < is->frame_timer + delay)
         return true;
@@ -156,11 +171,14 @@ bool video_refresh(VideoState* is)
         expire_subtitles(is);
     bool draw = !(is->audio_stream >= 0 && is->show_mode != 0) && vp->buffer;
     double shown_pts = vp->pts;
+    int64_t shown_pos = vp->pos;
     int index = is->pictq_rindex;
     lock.unlock();
 
+    bool shown_later = false;
+    const unsigned seen_before = pictures_on_screen();
     if (draw) {
-        request_render(index);
+        shown_later = request_render(index);
         EmbeddedLines lines;
         {
             std::lock_guard again(player_lock());
@@ -169,6 +187,10 @@ bool video_refresh(VideoState* is)
         }
         if (subtitles || !shown_embedded.empty())
             show_embedded(&lines);
+    }
+    if (awaited) {
+        std::lock_guard again(player_lock());
+        awaited_picture_drawn(is, serial, shown_pts, shown_pos, now, shown_later, seen_before);
     }
     // Subtitle files count from the start of the media, not from a transport stream's first timestamp.
     update_subtitle(master_clock(is) - is->start_time_seconds);

@@ -39,6 +39,7 @@ struct VideoPicture {
     int allocated = 0;
     int reallocate = 0;
     int pix_fmt = -1;
+    int serial = 0; // the seek_serial it was decoded after; an older one is not shown
 };
 
 struct SubPicture {
@@ -61,6 +62,24 @@ struct VideoState {
     std::atomic<int> seek_req { 0 };
     int seek_flags = 0;
     int64_t seek_pos = 0, seek_rel = 0;
+    // The pending seek goes to the picture at seek_pos itself, not to a key frame near it.
+    int seek_exact = 0;
+    // Seek events queued by the commands and not yet handled by the engine thread.
+    std::atomic<int> seeks_queued { 0 };
+    // Counts the seeks served, so a picture shown just before one does not end its wait.
+    std::atomic<int> seek_serial { 0 };
+    // From the start and from each seek until the next picture is shown (while a video stream
+    // plays): the sound waits in silence with its clock held, and a paused playback still decodes
+    // that picture. Since when, in now_micros() time.
+    std::atomic<int> awaiting_picture { 0 };
+    std::atomic<int64_t> awaiting_since_us { 0 };
+    // Under the playback lock: the awaited picture went to a display that tells when it is
+    // seen; the count of pictures seen before it, its time, position and seek.
+    int screen_wait = 0;
+    unsigned screen_seen_before = 0;
+    double screen_pts = 0;
+    int64_t screen_pos = 0;
+    int screen_serial = 0;
     std::atomic<int> read_pause_return { 0 };
     std::atomic<AVFormatContext*> ic { nullptr };
     AVIOContext* custom_io = nullptr; // the smb / mms input, when one is used
@@ -88,6 +107,8 @@ struct VideoState {
     AVPacket* audio_pkt = nullptr;
     int audio_pkt_pending = 0; // audio_pkt was just taken and not yet sent to the decoder
     int audio_decoder_drained = 0;
+    double audio_skip_until = NOPTS_DOUBLE; // audio callback only: the exact seek's time
+    int audio_serial = 0; // audio callback only: the seek_serial its sound belongs to
     std::atomic<int> audio_starved { 0 }; // the callback found nothing to play since the last packet
     AVSampleFormat audio_src_fmt = AV_SAMPLE_FMT_NONE, audio_tgt_fmt = AV_SAMPLE_FMT_S16;
     AVChannelLayout audio_src_ch_layout {}, audio_tgt_ch_layout {};
@@ -95,7 +116,11 @@ struct VideoState {
     SwrContext* swr_ctx = nullptr;
     AtomicDouble audio_current_pts { 0 };
     AtomicDouble audio_current_pts_drift { 0 };
+    // Orders the audio callback's clock writes with a seek's: a callback that began before a seek
+    // does not write the time from before it. Held only for the writes.
+    std::mutex audio_clock_mutex;
     std::atomic<int> frame_drops_early { 0 };
+    int64_t last_end_check_us = 0; // event loop only: when the end of the media was last checked
     AVFrame* frame = nullptr;
     std::atomic<int> show_mode { -1 };
 
@@ -140,6 +165,3 @@ struct VideoState {
     std::atomic<int> step { 0 };
     std::atomic<int> refresh { 0 };
 };
-
-// NOPTS as a double: the library's "no timestamp".
-constexpr double NOPTS_DOUBLE = static_cast<double>(AV_NOPTS_VALUE);

@@ -7,6 +7,7 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glx.h>
 
 #include <cstring>
 #include <vector>
@@ -20,6 +21,12 @@ struct OffscreenGLContext::Egl {
     EGLSurface savedDraw = EGL_NO_SURFACE;
     EGLSurface savedRead = EGL_NO_SURFACE;
     EGLContext savedContext = EGL_NO_CONTEXT;
+    // A thread has one current context whether it came through EGL or GLX: a window drawing
+    // through GLX has its context put aside while this one is current.
+    ::Display* savedGlxDisplay = nullptr;
+    GLXDrawable savedGlxDraw = 0;
+    GLXDrawable savedGlxRead = 0;
+    GLXContext savedGlxContext = nullptr;
     bool saved = false;
 };
 
@@ -104,10 +111,19 @@ bool OffscreenGLContext::makeCurrent()
     egl.savedDraw = eglGetCurrentSurface(EGL_DRAW);
     egl.savedRead = eglGetCurrentSurface(EGL_READ);
     egl.savedContext = eglGetCurrentContext();
+    egl.savedGlxContext = glXGetCurrentContext();
+    if (egl.savedGlxContext) {
+        egl.savedGlxDisplay = glXGetCurrentDisplay();
+        egl.savedGlxDraw = glXGetCurrentDrawable();
+        egl.savedGlxRead = glXGetCurrentReadDrawable();
+        glXMakeContextCurrent(egl.savedGlxDisplay, None, None, nullptr);
+    }
     egl.saved = true;
     eglBindAPI(EGL_OPENGL_API);
-    if (!eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl.context))
+    if (!eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl.context)) {
+        foundation::NSLog("visualiser: its OpenGL context cannot be made current (EGL error %x)", eglGetError());
         return false;
+    }
     if (framebuffer_)
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     return true;
@@ -126,6 +142,9 @@ void OffscreenGLContext::restore()
         eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     eglBindAPI(egl.savedApi);
+    if (egl.savedGlxContext)
+        glXMakeContextCurrent(egl.savedGlxDisplay, egl.savedGlxDraw, egl.savedGlxRead, egl.savedGlxContext);
+    egl.savedGlxContext = nullptr;
 }
 
 std::shared_ptr<gfx::Image> OffscreenGLContext::readImage() const

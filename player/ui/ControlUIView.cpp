@@ -342,7 +342,8 @@ void ControlUIView::seekEnd(const void*)
 
 void ControlUIView::positionUpdate()
 {
-    if (player_ui_state != kPlayerUIPlaying)
+    // Paused too: a seek while paused moves the time.
+    if (player_ui_state != kPlayerUIPlaying && player_ui_state != kPlayerUIPaused)
         return;
     // The position query is also where the engine ends a stream that ran past its duration.
     int position = player_command(PLAYER_CMD_POSITION, 0);

@@ -55,9 +55,13 @@ RootLayerView::RootLayerView(ui::Rect frame)
     , dispLayer_(DisplayLayer::create())
 {
     observePlayback();
-    dispLayer_->setFirstPictureHandler([] {
-        foundation::NSLog(
-            "video: first picture shown %.0f ms after the playback was asked for", seconds_since_play_request() * 1000);
+    dispLayer_->setPictureShownHandler([this](int shown) {
+        if (shown == 1)
+            foundation::NSLog("video: first picture shown %.0f ms after the playback was asked for",
+                seconds_since_play_request() * 1000);
+        if (CoreController* controller = core_controller_instance.load();
+            controller && controller->dispDelegate() == this)
+            controller->pictureOnScreen();
     });
     movie_view_instance = this;
     if (isPhone() && screen_width > 0 && screen_height > 0)
@@ -237,6 +241,12 @@ int RootLayerView::coreControllerStartWithFormatBufferTotal(
 void RootLayerView::coreControllerDraw(CoreController*, unsigned index)
 {
     dispLayer_->draw(index);
+}
+
+bool RootLayerView::coreControllerShowsLater(CoreController*)
+{
+    // Only a picture the window will draw is waited for.
+    return window() && !isHidden() && dispLayer_->drawsToWindow();
 }
 
 void RootLayerView::coreControllerStop(CoreController*)

@@ -89,6 +89,7 @@ public:
     int coreControllerStartWithFormatBufferTotal(
         CoreController* controller, CoreDisplayFormat format, void** buffers, unsigned total) override;
     void coreControllerDraw(CoreController* controller, unsigned index) override;
+    bool coreControllerShowsLater(CoreController* controller) override;
     void coreControllerStop(CoreController* controller) override;
 
     // SubtitleDisplay: subtitle_lines in subtitle_text_encoding.

@@ -12,9 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <new>
 
 namespace {
@@ -32,42 +30,38 @@ void main()
 }
 )";
 
-// The chroma planes travel interleaved in one two-channel texture (U in the first channel, V in
-// the alpha): on a software GL each texture read costs as much as the rest of the shader.
-// Opaque output: the compositor blends the layer, and a zero alpha would hide the video.
+// The picture arrives converted and scaled: the shader copies it. Opaque output: the compositor
+// blends the layer, and a zero alpha would hide the video.
 constexpr const char* fragmentShader = R"(
 precision mediump float;
 varying vec2 v_texCoord;
-uniform sampler2D Ytex;
-uniform sampler2D UVtex;
+uniform sampler2D picture;
 void main()
 {
-    float y = texture2D(Ytex, v_texCoord).r;
-    vec2 uv = texture2D(UVtex, v_texCoord).ra - 0.5;
-    float l = 1.164 * (y - 0.0625);
-    gl_FragColor = vec4(l + 1.596 * uv.y, l - 0.813 * uv.y - 0.391 * uv.x, l + 2.018 * uv.x, 1.0);
+    gl_FragColor = vec4(texture2D(picture, v_texCoord).rgb, 1.0);
 }
 )";
 
-enum Plane { LumaPlane, ChromaPlane, PlaneCount };
+// Largest side of the picture's texture.
+constexpr int kMaxTextureSide = 4096;
 
-// The program and its textures, built once per GL context and kept for the context's life.
-struct YuvProgram {
+// The program and its texture, built once per GL context and kept for the context's life.
+struct PictureProgram {
     void* context = nullptr;
     GLuint program = 0;
     GLint position = -1;
     GLint texCoord = -1;
-    GLint ytex = -1, uvtex = -1;
+    GLint picture = -1;
     GLint projMatrix = -1, modelMatrix = -1;
-    GLuint textures[PlaneCount] = { 0, 0 };
-    int textureWidth[PlaneCount] = { 0, 0 };
-    int textureHeight[PlaneCount] = { 0, 0 };
+    GLuint texture = 0;
+    int textureWidth = 0;
+    int textureHeight = 0;
     GLint filter = GL_LINEAR;
-    // The picture the textures hold: its layer and its number there.
+    // The picture the texture holds: its layer and its number there.
     const void* uploadedBy = nullptr;
     uint64_t uploadedPicture = 0;
 };
-YuvProgram yuv_program;
+PictureProgram picture_program;
 
 GLuint gl_compile_shader(GLenum type, const char* source)
 {
@@ -124,116 +118,55 @@ GLuint gl_new_texture()
 }
 
 // The program of the current context; false when it does not build.
-bool gl_init_yuv_program()
+bool gl_init_picture_program()
 {
     void* context = SDL_GL_GetCurrentContext();
-    if (yuv_program.context == context && context)
-        return yuv_program.program != 0;
-    yuv_program = {};
-    yuv_program.context = context;
+    if (picture_program.context == context && context)
+        return picture_program.program != 0;
+    picture_program = {};
+    picture_program.context = context;
     GLuint program = gl_link_program(vertexShader, fragmentShader);
-    yuv_program.program = program;
+    picture_program.program = program;
     if (program) {
-        yuv_program.position = glGetAttribLocation(program, "a_position");
-        yuv_program.texCoord = glGetAttribLocation(program, "a_texCoord");
-        yuv_program.ytex = glGetUniformLocation(program, "Ytex");
-        yuv_program.uvtex = glGetUniformLocation(program, "UVtex");
-        yuv_program.projMatrix = glGetUniformLocation(program, "u_proj_matrix");
-        yuv_program.modelMatrix = glGetUniformLocation(program, "u_model_matrix");
+        picture_program.position = glGetAttribLocation(program, "a_position");
+        picture_program.texCoord = glGetAttribLocation(program, "a_texCoord");
+        picture_program.picture = glGetUniformLocation(program, "picture");
+        picture_program.projMatrix = glGetUniformLocation(program, "u_proj_matrix");
+        picture_program.modelMatrix = glGetUniformLocation(program, "u_model_matrix");
     }
-    for (GLuint& texture : yuv_program.textures)
-        texture = gl_new_texture();
+    picture_program.texture = gl_new_texture();
     return program != 0;
 }
 
-// Replaces the plane's pixels in place; the texture is re-made only when the size changes.
-void uploadPlane(Plane plane, GLenum format, int width, int height, const uint8_t* pixels)
+// Replaces the texture's pixels in place; it is re-made only when the size changes.
+void uploadPicture(const PictureScaler& scaled)
 {
-    glActiveTexture(GLenum(GL_TEXTURE0 + plane));
-    glBindTexture(GL_TEXTURE_2D, yuv_program.textures[plane]);
-    if (yuv_program.textureWidth[plane] != width || yuv_program.textureHeight[plane] != height) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
-        yuv_program.textureWidth[plane] = width;
-        yuv_program.textureHeight[plane] = height;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, picture_program.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    const int width = scaled.rowPixels(), height = scaled.height();
+    if (picture_program.textureWidth != width || picture_program.textureHeight != height) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, scaled.pixels());
+        picture_program.textureWidth = width;
+        picture_program.textureHeight = height;
     } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, scaled.pixels());
     }
 }
 
-// Binds the plane's texture to its unit, for a draw that uploads nothing.
-void bindPlane(Plane plane)
-{
-    glActiveTexture(GLenum(GL_TEXTURE0 + plane));
-    glBindTexture(GL_TEXTURE_2D, yuv_program.textures[plane]);
-}
-
-// A picture shown larger than it is gets smoothed; one shown at its size or smaller is sampled
-// as it is, which looks the same there and costs a software GL a third less.
+// A picture scaled to the size it is shown at is copied pixel for pixel; one of another size
+// (the window changed since it was scaled) is smoothed until the next picture.
 void setFilter(GLint filter)
 {
-    if (yuv_program.filter == filter)
+    if (picture_program.filter == filter)
         return;
-    yuv_program.filter = filter;
-    for (GLuint texture : yuv_program.textures) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    }
+    picture_program.filter = filter;
+    glBindTexture(GL_TEXTURE_2D, picture_program.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 }
 
 } // namespace
-
-void YV12Picture::clear()
-{
-    width = height = 0;
-    std::vector<uint8_t>().swap(bytes);
-}
-
-bool YV12Picture::assign(const CoreDisplayFormat& format, const uint8_t* base)
-{
-    const int64_t w = format.width, h = format.height;
-    const int64_t s0 = format.stride[0], s1 = format.stride[1], s2 = format.stride[2];
-    const int64_t cw = (w + 1) / 2;
-    if (!base || w < 1 || h < 1 || s0 < w || s1 < cw || s2 < cw) {
-        clear();
-        return false;
-    }
-    const int64_t sourceBytes = h * s0 + h * s1 / 2 + h * s2 / 2;
-    const int64_t ch = (h + 1) / 2;
-    const int64_t bytesNeeded = w * h + 2 * cw * ch;
-    if (sourceBytes > DISPLAY_MAX_PICTURE_BYTES || bytesNeeded > DISPLAY_MAX_PICTURE_BYTES) {
-        clear();
-        return false;
-    }
-    try {
-        bytes.resize(size_t(bytesNeeded));
-    } catch (const std::bad_alloc&) {
-        clear();
-        return false;
-    }
-    width = int(w);
-    height = int(h);
-    uint8_t* out = bytes.data();
-    for (int64_t row = 0; row < h; row++)
-        std::memcpy(out + row * w, base + row * s0, size_t(w));
-    // The engine's chroma planes hold height / 2 rows; none is read past them.
-    const uint8_t* sourceV = base + h * s0;
-    const uint8_t* sourceU = sourceV + h * s1 / 2;
-    const int64_t sourceRows = h / 2;
-    uint8_t* outV = out + w * h;
-    uint8_t* outU = outV + cw * ch;
-    for (int64_t row = 0; row < ch; row++) {
-        if (sourceRows == 0) {
-            std::memset(outV + row * cw, 128, size_t(cw));
-            std::memset(outU + row * cw, 128, size_t(cw));
-            continue;
-        }
-        int64_t from = std::min(row, sourceRows - 1);
-        std::memcpy(outV + row * cw, sourceV + from * s1, size_t(cw));
-        std::memcpy(outU + row * cw, sourceU + from * s2, size_t(cw));
-    }
-    return true;
-}
 
 std::shared_ptr<DisplayLayer> DisplayLayer::create()
 {
@@ -260,10 +193,17 @@ DisplayLayer::~DisplayLayer()
     layer_->setGLDrawer(nullptr);
 }
 
+void DisplayLayer::forgetPicture()
+{
+    picture_.clear();
+    scaled_.clear();
+    pictureWidth_ = pictureHeight_ = 0;
+}
+
 int DisplayLayer::startWithFormatBufferTotal(const CoreDisplayFormat& format, void* const* buffers, unsigned total)
 {
     std::lock_guard lock(lock_);
-    picture_.clear();
+    forgetPicture();
     imageBase_[0] = imageBase_[1] = nullptr;
     const int64_t w = format.width, h = format.height;
     const int64_t cw = (w + 1) / 2;
@@ -273,6 +213,7 @@ int DisplayLayer::startWithFormatBufferTotal(const CoreDisplayFormat& format, vo
         fmt_ = {};
         fmt_.aspect = -1.0f;
         w_ = h_ = dw_ = 0;
+        rotation_ = 0;
         // No stale picture stays on screen.
         layer_->setOpaque(false);
         layer_->setNeedsDisplay();
@@ -281,6 +222,7 @@ int DisplayLayer::startWithFormatBufferTotal(const CoreDisplayFormat& format, vo
     fmt_ = format;
     w_ = int(w);
     h_ = int(h);
+    rotation_ = display_rotation_is_across(format.rotation) || format.rotation == 180 ? format.rotation : 0;
     dw_ = format.width2 > 0 && format.width2 <= uint32_t(INT32_MAX) ? int(format.width2) : w_;
     if (buffers) {
         if (total > 0)
@@ -302,15 +244,19 @@ void DisplayLayer::draw(unsigned index)
     if (!TVOutEnabled_ && app_in_background == 1)
         return;
     const uint8_t* base = index != 0 ? imageBase_[1] : imageBase_[0];
-    if (!picture_.assign(fmt_, base))
-        return;
-    ++pictureNumber_;
     if (TVOutEnabled_) {
+        if (!picture_.assign(fmt_, base))
+            return;
+        pictureWidth_ = picture_.width;
+        pictureHeight_ = picture_.height;
         const uint8_t* planes[3] = { picture_.luma(), picture_.v(), picture_.u() };
         const int strides[3] = { picture_.width, picture_.chromaWidth(), picture_.chromaWidth() };
         TVOutManager::sharedInstance().updateTVOut2StrideWidthHeight(planes, strides, picture_.width, picture_.height);
         return;
     }
+    if (!scalePicture(base))
+        return;
+    ++pictureNumber_;
     // Only the picture changes; the bars beside it stay as they are.
     gfx::Rect bounds = layer_->bounds();
     if (backingWidth_ > 0 && backingHeight_ > 0) {
@@ -323,11 +269,51 @@ void DisplayLayer::draw(unsigned index)
     }
 }
 
+bool DisplayLayer::scalePicture(const uint8_t* base)
+{
+    if (!base || w_ == 0)
+        return false;
+    const int64_t s0 = fmt_.stride[0], s1 = fmt_.stride[1], s2 = fmt_.stride[2];
+    // The engine's buffer: luma, then V, then U, each chroma plane height / 2 rows. An odd height
+    // lacks the last chroma row the scaler reads: that picture goes through a copy that has it.
+    const uint8_t* planes[3] = { base, base + h_ * s0 + h_ * s1 / 2, base + h_ * s0 };
+    int strides[3] = { int(s0), int(s2), int(s1) };
+    if (h_ % 2 != 0) {
+        if (!picture_.assign(fmt_, base))
+            return false;
+        planes[0] = picture_.luma();
+        planes[1] = picture_.u();
+        planes[2] = picture_.v();
+        strides[0] = picture_.width;
+        strides[1] = strides[2] = picture_.chromaWidth();
+    }
+    pictureWidth_ = w_;
+    pictureHeight_ = h_;
+    // Scaled to the size it is shown at (before the turn that sets it upright); before the first
+    // frame tells that size, to its own.
+    int outWidth = w_, outHeight = h_;
+    if (backingWidth_ > 0 && backingHeight_ > 0) {
+        PixelRect r = pictureRect();
+        outWidth = std::clamp(int(r.x1 - r.x0), 1, kMaxTextureSide);
+        outHeight = std::clamp(int(r.y1 - r.y0), 1, kMaxTextureSide);
+        if (display_rotation_is_across(rotation_))
+            std::swap(outWidth, outHeight);
+    }
+    if (scaled_.scale(planes, strides, w_, h_, outWidth, outHeight))
+        return true;
+    foundation::NSLog("video: cannot scale a %dx%d picture to %dx%d", w_, h_, outWidth, outHeight);
+    return false;
+}
+
+bool DisplayLayer::drawsToWindow() const
+{
+    return !TVOutEnabled_ && app_in_background != 1 && !scaled_.empty();
+}
+
 PixelRect DisplayLayer::pictureRect() const
 {
     // To whole pixels: the pixels whose centres the picture covers.
-    PixelRect r
-        = display_picture_rect(bounds_, display_quad(picture_.width, picture_.height), backingWidth_, backingHeight_);
+    PixelRect r = display_picture_rect(bounds_, display_turned_quad(w_, h_, rotation_), backingWidth_, backingHeight_);
     return { std::round(r.x0), std::round(r.y0), std::round(r.x1), std::round(r.y1) };
 }
 
@@ -340,7 +326,7 @@ void DisplayLayer::stop()
         fmt_.aspect = -1.0f;
         // The engine frees its buffer after this.
         imageBase_[0] = imageBase_[1] = nullptr;
-        picture_.clear();
+        forgetPicture();
     }
     if (shown_ > 0)
         foundation::NSLog("video: %d pictures shown", shown_);
@@ -368,13 +354,14 @@ void DisplayLayer::setRotation()
     if (isLandscape_ && !isLandscape_())
         return;
     ProjectionBounds b;
-    if (!display_projection_bounds(fillScreen_, w_, h_, dw_, backingWidth_, backingHeight_, &b))
+    if (!display_projection_bounds(fillScreen_, w_, h_, dw_, rotation_, backingWidth_, backingHeight_, &b))
         return;
     bounds_ = b;
-    float ortho[16], identity[16];
+    // The picture turns upright in the projection; the quad and its texture stay as stored.
+    float ortho[16], turn[16];
     mat4_ortho(ortho, b.left, b.right, b.bottom, b.top, -1, 1);
-    mat4_identity(identity);
-    mat4_multiply(projectionMatrix_, ortho, identity);
+    mat4_rotate_z(turn, rotation_);
+    mat4_multiply(projectionMatrix_, ortho, turn);
 }
 
 gfx::Size DisplayLayer::snapshotSize()
@@ -382,10 +369,14 @@ gfx::Size DisplayLayer::snapshotSize()
     return ui::currentIdiom() == ui::UserInterfaceIdiom::Pad ? gfx::Size { 150, 100 } : gfx::Size { 140, 90 };
 }
 
-std::shared_ptr<gfx::Image> DisplayLayer::snapshot()
+std::shared_ptr<gfx::Image> DisplayLayer::currentPicture() const
 {
-    if (w_ == 0 || picture_.empty())
+    if (!TVOutEnabled_ && !scaled_.empty())
+        return gfx::Image::fromPixels(
+            scaled_.pixels(), scaled_.width(), scaled_.height(), scaled_.rowPixels() * 4, gfx::PixelFormat::RGBX8);
+    if (picture_.empty())
         return nullptr;
+    // The picture handed to the external screen is converted here.
     const int width = picture_.width, height = picture_.height;
     int64_t stride = yuv420_rgb32_padded_stride(width);
     int64_t bytes = yuv420_rgb32_buffer_bytes(width, height);
@@ -397,15 +388,26 @@ std::shared_ptr<gfx::Image> DisplayLayer::snapshot()
     const uint8_t* planes[3] = { picture_.luma(), picture_.u(), picture_.v() };
     const int strides[3] = { width, picture_.chromaWidth(), picture_.chromaWidth() };
     yuv420_to_rgb32_neon(planes, strides, pixels.get(), int(stride), width, height);
-    auto image = gfx::Image::fromPixels(pixels.get(), width, height, int(stride * 4), gfx::PixelFormat::RGBX8);
+    return gfx::Image::fromPixels(pixels.get(), width, height, int(stride * 4), gfx::PixelFormat::RGBX8);
+}
+
+std::shared_ptr<gfx::Image> DisplayLayer::snapshot()
+{
+    if (w_ == 0 || pictureWidth_ == 0)
+        return nullptr;
+    auto image = currentPicture();
     if (!image)
         return nullptr;
     gfx::Size size = snapshotSize();
     auto context = gfx::BitmapContext::create(size);
     if (!context)
         return nullptr;
-    // Stretched over the whole thumbnail, whatever the picture's aspect ratio.
-    context->drawImage(*image, gfx::Rect(0, 0, size.width, size.height));
+    // Upright, and stretched over the whole thumbnail whatever the picture's aspect ratio. Rows
+    // run down here, so a counterclockwise turn is a negative angle.
+    gfx::Size drawn = display_rotation_is_across(rotation_) ? gfx::Size { size.height, size.width } : size;
+    context->translateCTM(size.width / 2, size.height / 2);
+    context->rotateCTM(-float(rotation_) * float(M_PI) / 180);
+    context->drawImage(*image, gfx::Rect(-drawn.width / 2, -drawn.height / 2, drawn.width, drawn.height));
     return context->image();
 }
 
@@ -422,7 +424,7 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
         glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
-    if (picture_.empty()) {
+    if (scaled_.empty()) {
         // An opaque layer covers what lies beneath even before its first picture.
         glClearColor(0, 0, 0, target.inPlace ? 1 : 0);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -439,63 +441,55 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
         return;
     if (clearScreen_ && --tt_ < 0)
         clearScreen_ = false;
-    if (!gl_init_yuv_program())
+    if (!gl_init_picture_program())
         return;
 
-    QuadExtent q = display_quad(picture_.width, picture_.height);
+    QuadExtent q = display_quad(w_, h_);
+    // The scaled picture fills the first `width` of each texture row.
+    const float s = float(scaled_.width()) / float(scaled_.rowPixels());
     const GLfloat vertices[] = {
         -q.x, q.y, 0, 0, 0, //
         -q.x, -q.y, 0, 0, 1, //
-        q.x, -q.y, 0, 1, 1, //
-        q.x, q.y, 0, 1, 0, //
+        q.x, -q.y, 0, s, 1, //
+        q.x, q.y, 0, s, 0, //
     };
     const GLushort indices[] = { 0, 1, 2, 0, 2, 3 };
     float identity[16];
     mat4_identity(identity);
 
-    glUseProgram(yuv_program.program);
-    glUniformMatrix4fv(yuv_program.projMatrix, 1, GL_FALSE, projectionMatrix_);
-    glUniformMatrix4fv(yuv_program.modelMatrix, 1, GL_FALSE, identity);
-    PixelRect shown = pictureRect();
-    bool magnified = shown.x1 - shown.x0 > float(picture_.width) || shown.y1 - shown.y0 > float(picture_.height);
-    setFilter(magnified ? GL_LINEAR : GL_NEAREST);
+    glUseProgram(picture_program.program);
+    glUniformMatrix4fv(picture_program.projMatrix, 1, GL_FALSE, projectionMatrix_);
+    glUniformMatrix4fv(picture_program.modelMatrix, 1, GL_FALSE, identity);
     // A picture is uploaded once, however often the window redraws over it.
-    if (yuv_program.uploadedBy != this || yuv_program.uploadedPicture != pictureNumber_) {
-        const int cw = picture_.chromaWidth(), ch = picture_.chromaHeight();
-        chroma_.resize(size_t(cw) * ch * 2);
-        const uint8_t* u = picture_.u();
-        const uint8_t* v = picture_.v();
-        for (size_t i = 0, n = size_t(cw) * ch; i < n; i++) {
-            chroma_[2 * i] = u[i];
-            chroma_[2 * i + 1] = v[i];
-        }
-        // Tightly packed rows of any width.
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        uploadPlane(LumaPlane, GL_LUMINANCE, picture_.width, picture_.height, picture_.luma());
-        uploadPlane(ChromaPlane, GL_LUMINANCE_ALPHA, cw, ch, chroma_.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        yuv_program.uploadedBy = this;
-        yuv_program.uploadedPicture = pictureNumber_;
-        if (shown_++ == 0 && firstPictureShown_)
-            firstPictureShown_();
+    if (picture_program.uploadedBy != this || picture_program.uploadedPicture != pictureNumber_) {
+        uploadPicture(scaled_);
+        picture_program.uploadedBy = this;
+        picture_program.uploadedPicture = pictureNumber_;
+        ++shown_;
+        if (pictureShown_)
+            pictureShown_(shown_);
     } else {
-        bindPlane(LumaPlane);
-        bindPlane(ChromaPlane);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, picture_program.texture);
     }
-    glUniform1i(yuv_program.ytex, LumaPlane);
-    glUniform1i(yuv_program.uvtex, ChromaPlane);
+    PixelRect shown = pictureRect();
+    const bool across = display_rotation_is_across(rotation_);
+    const int shownWidth = int(shown.x1 - shown.x0), shownHeight = int(shown.y1 - shown.y0);
+    bool asShown = (across ? shownHeight : shownWidth) == scaled_.width()
+        && (across ? shownWidth : shownHeight) == scaled_.height();
+    setFilter(asShown ? GL_NEAREST : GL_LINEAR);
+    glUniform1i(picture_program.picture, 0);
 
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     const GLsizei stride = 5 * sizeof(GLfloat);
-    glVertexAttribPointer(GLuint(yuv_program.position), 3, GL_FLOAT, GL_FALSE, stride, vertices);
-    glVertexAttribPointer(GLuint(yuv_program.texCoord), 2, GL_FLOAT, GL_FALSE, stride, vertices + 3);
-    glEnableVertexAttribArray(GLuint(yuv_program.position));
-    glEnableVertexAttribArray(GLuint(yuv_program.texCoord));
+    glVertexAttribPointer(GLuint(picture_program.position), 3, GL_FLOAT, GL_FALSE, stride, vertices);
+    glVertexAttribPointer(GLuint(picture_program.texCoord), 2, GL_FLOAT, GL_FALSE, stride, vertices + 3);
+    glEnableVertexAttribArray(GLuint(picture_program.position));
+    glEnableVertexAttribArray(GLuint(picture_program.texCoord));
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, indices);
-    glDisableVertexAttribArray(GLuint(yuv_program.position));
-    glDisableVertexAttribArray(GLuint(yuv_program.texCoord));
-    glActiveTexture(GL_TEXTURE0);
+    glDisableVertexAttribArray(GLuint(picture_program.position));
+    glDisableVertexAttribArray(GLuint(picture_program.texCoord));
 }
 
 bool DisplayLayer::scissorInsidePicture() const

@@ -1,18 +1,21 @@
 #pragma once
-// The movie picture: the engine's YV12 frames drawn with GL ES 2 into a GL layer (three luminance
-// textures turned into RGB by a shader), scaled by fit, fill or stretch; a small snapshot of the
-// current picture; and, while external-screen output is on, each picture handed to the
-// external-screen mirror instead.
+// The movie picture: the engine's YV12 frames shown by fit, fill or stretch in a GL layer; a
+// small snapshot of the current picture; and, while external-screen output is on, each picture
+// handed to the external-screen mirror instead.
 //
-// Main thread only. The picture is drawn when the window composes, after the engine's draw
-// request has returned and the engine may reuse or free its buffer, so each drawn frame's planes
-// are copied during the request; the layer keeps no pointer into the engine's buffer past `stop`
-// or the next format.
+// During the engine's draw request each picture is converted and scaled to the size it is shown
+// at (the engine may reuse its buffer once the request returns); the layer, an opaque GL layer
+// drawn in place, then copies it into the window, and only the picture's rectangle is redrawn.
+// It keeps no pointer into the engine's buffer past `stop` or the next format.
+//
+// Main thread only.
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Layer.h"
 #include "player/engine/CoreController.h"
 #include "player/video/DisplayProjection.h"
+#include "player/video/PictureScaler.h"
+#include "player/video/YV12Picture.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,27 +23,6 @@
 #include <mutex>
 #include <vector>
 
-// Planes of one picture, tightly packed: luma, then V, then U, chroma (width + 1) / 2 samples by
-// (height + 1) / 2 rows.
-struct YV12Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> bytes;
-    const uint8_t* luma() const { return bytes.data(); }
-    const uint8_t* v() const { return bytes.data() + int64_t(width) * height; }
-    const uint8_t* u() const { return v() + int64_t(chromaWidth()) * chromaHeight(); }
-    int chromaWidth() const { return (width + 1) / 2; }
-    int chromaHeight() const { return (height + 1) / 2; }
-    bool empty() const { return bytes.empty(); }
-    void clear();
-    // Copies the picture out of a buffer of the engine's layout (luma, V, U; chroma height / 2
-    // rows with the format's strides). An odd last row repeats the chroma row above it. False,
-    // and empty, when the format is unusable or memory is short.
-    bool assign(const CoreDisplayFormat& format, const uint8_t* base);
-};
-
-// Largest picture buffer accepted from a format (a corrupt stream can claim any size).
-constexpr int64_t DISPLAY_MAX_PICTURE_BYTES = int64_t(1) << 30;
 // Frames drawn on a cleared buffer after each projection change.
 constexpr int DISPLAY_CLEAR_FRAMES = 250;
 
@@ -75,8 +57,11 @@ public:
     // Recomputes the projection and redraws.
     void display();
 
-    // Called when the first picture of a playback is drawn.
-    void setFirstPictureHandler(std::function<void()> handler) { firstPictureShown_ = std::move(handler); }
+    // Called each time a new picture of the playback reaches the window, with the count so far.
+    void setPictureShownHandler(std::function<void(int shown)> handler) { pictureShown_ = std::move(handler); }
+    // Whether the picture last handed over will be drawn into the window (not while the
+    // application is in the background or the pictures go to the external screen).
+    bool drawsToWindow() const;
     // Pictures of this playback drawn so far (each once, however often the window redraws);
     // `stop` logs the count and starts again from 0.
     int picturesShown() const { return shown_; }
@@ -91,12 +76,21 @@ public:
     const ProjectionBounds& projection() const { return bounds_; }
     bool isClearing() const { return clearScreen_; }
     int clearCount() const { return tt_; }
-    // The copied picture (empty when there is none).
+    // The size of the picture last drawn or handed to the external screen since the format;
+    // 0 x 0 when there is none.
+    int pictureWidth() const { return pictureWidth_; }
+    int pictureHeight() const { return pictureHeight_; }
+    // The copy of an odd-height picture or of one handed to the external screen.
     const YV12Picture& picture() const { return picture_; }
 
 private:
     DisplayLayer();
     void setRotation();
+    void forgetPicture();
+    // Converts the picture at `base` to the size it is shown at; false when it cannot.
+    bool scalePicture(const uint8_t* base);
+    // The current picture in RGB, for the snapshot.
+    std::shared_ptr<gfx::Image> currentPicture() const;
     void drawGL(const gfx::GLTarget& target);
     // The picture's rectangle in the layer's whole pixels (y down).
     PixelRect pictureRect() const;
@@ -114,14 +108,16 @@ private:
     bool clearScreen_ = false;
     int tt_ = 0;
     int w_ = 0, h_ = 0, dw_ = 0;
+    // Degrees counterclockwise that turn the picture upright.
+    int rotation_ = 0;
     const uint8_t* imageBase_[2] = { nullptr, nullptr };
     YV12Picture picture_;
-    // The chroma planes interleaved for upload.
-    std::vector<uint8_t> chroma_;
-    // Counts the pictures copied in, so each is uploaded once.
+    PictureScaler scaled_;
+    int pictureWidth_ = 0, pictureHeight_ = 0;
+    // Counts the pictures scaled, so each is uploaded once.
     uint64_t pictureNumber_ = 0;
     int shown_ = 0;
-    std::function<void()> firstPictureShown_;
+    std::function<void(int)> pictureShown_;
     int backingWidth_ = 0, backingHeight_ = 0;
     ProjectionBounds bounds_;
     float projectionMatrix_[16];

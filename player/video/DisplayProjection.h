@@ -14,13 +14,18 @@ struct QuadExtent {
 };
 
 // Bounds for a picture of width x height storage pixels shown `displayWidth` wide (after the
-// sample aspect ratio) in a drawable of backingWidth x backingHeight. Any mode other than fill and
-// stretch fits. False, with the bounds untouched, when a size is not positive.
-bool display_projection_bounds(
-    int mode, int width, int height, int displayWidth, int backingWidth, int backingHeight, ProjectionBounds* bounds);
+// sample aspect ratio) and turned `rotation` degrees counterclockwise (0, 90, 180 or 270; the
+// container's display matrix), in a drawable of backingWidth x backingHeight. Any mode other than
+// fill and stretch fits. False, with the bounds untouched, when a size is not positive.
+bool display_projection_bounds(int mode, int width, int height, int displayWidth, int rotation, int backingWidth,
+    int backingHeight, ProjectionBounds* bounds);
 
 // The quad of a picture: the full width and the picture's height at its storage aspect ratio.
 QuadExtent display_quad(int width, int height);
+// The quad as it lies on screen once turned by `rotation` degrees.
+QuadExtent display_turned_quad(int width, int height, int rotation);
+// Whether `rotation` is a quarter or three quarters of a turn (the picture lies across).
+bool display_rotation_is_across(int rotation);
 
 // The picture's rectangle in drawable pixels (y down; may reach past the drawable when it is
 // cropped): the quad seen through the bounds.
@@ -32,5 +37,7 @@ PixelRect display_picture_rect(
 
 void mat4_identity(float m[16]);
 void mat4_ortho(float m[16], float left, float right, float bottom, float top, float nearZ, float farZ);
+// A turn by `degrees` (a multiple of 90) counterclockwise about the z axis.
+void mat4_rotate_z(float m[16], int degrees);
 // out = a x b; out may be a or b.
 void mat4_multiply(float out[16], const float a[16], const float b[16]);

@@ -277,9 +277,9 @@ void releaseLibraryCaches()
         if (void* f = dlsym(RTLD_DEFAULT, name))
             reinterpret_cast<void (*)(decltype(args)...)>(f)(args...);
     };
+    // Only pango's font map: cairo's and fontconfig's static data may still be in use by what a
+    // test keeps until exit, and resetting them then aborts.
     call("pango_cairo_font_map_set_default", static_cast<void*>(nullptr));
-    call("cairo_debug_reset_static_data");
-    call("FcFini");
 }
 
 } // namespace testsupport

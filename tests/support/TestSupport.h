@@ -86,8 +86,8 @@ private:
 std::string applicationPath();
 std::string applicationEnvironment(const std::string& dataHome);
 
-// Gives back what font and drawing libraries keep for the whole process, so the leak check at
-// exit has none of it to look through; for the end of a test run, once every window is gone.
+// Gives back the font map pango keeps for the whole process, so the leak check at exit has less
+// to look through; for the end of a test run.
 void releaseLibraryCaches();
 
 // Whether an executable is on PATH.

@@ -11,6 +11,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/Toolbar.h"
 #include "player/engine/CoreController.h"
 #include "player/ui/PlayerLayouts.h"
 #include "player/ui/RootLayerView.h"
@@ -26,10 +27,12 @@
 #include "tests/support/LibraryApp.h"
 #include "tests/support/UiHarness.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -296,7 +299,9 @@ namespace {
 
 // A pane over a folder of `names`, in grid mode.
 struct PaneWithFolder : App {
-    explicit PaneWithFolder(const std::vector<std::string>& names)
+    explicit PaneWithFolder(
+        const std::vector<std::string>& names, ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad)
+        : App(idiom)
     {
         folder = detail->upnpPath() + "/Pane";
         for (const auto& name : names)
@@ -411,6 +416,65 @@ TEST(DetailLayoutTest, ThePaneShowsEverythingBesideTheMasterAndReflowsWhenTheMas
     pane.harness.settle();
     ASSERT_FALSE(split->isMasterBeforeDetail());
     expectBeside(0, W - moved, "master after the pane");
+}
+
+TEST(DetailLayoutTest, BothIdiomsInBothOrientationsShowTheBarAndGridInsideTheWindowAndReadably)
+{
+    ToolbarLaunchers launchers;
+    for (auto idiom : { ui::UserInterfaceIdiom::Pad, ui::UserInterfaceIdiom::Phone }) {
+        const bool phone = idiom == ui::UserInterfaceIdiom::Phone;
+        SCOPED_TRACE(phone ? "phone" : "tablet");
+        PaneWithFolder pane({ "a.mp4", "b.mp4", "c.mp4", "d.mp4", "e.mp4" }, idiom);
+        auto* detail = pane.detail.get();
+        ui::Toolbar* bar = detail->toolbar();
+        std::map<std::string, std::size_t> itemsShown;
+        // The launch orientation, a quarter turn, and back; each with the master shown and hidden.
+        for (int turn = 0; turn < 3; ++turn) {
+            if (turn > 0) {
+                pane.harness.pressKey(SDLK_r, KMOD_CTRL);
+                pane.harness.settle();
+            }
+            const ui::Size window = pane.harness.window().bounds().size;
+            const bool landscape = window.width > window.height;
+            ASSERT_EQ(landscape, ui::isLandscape(pane.harness.application().statusBarOrientation()));
+            for (bool masterShown : { true, false }) {
+                // Each orientation keeps its own shown state.
+                if ((pane.split->masterCoverOfDetail() > 0) != masterShown) {
+                    pane.harness.tap(pane.centreOfItem(detail->toggleItem()));
+                    pane.harness.settle();
+                }
+                SCOPED_TRACE(std::string(landscape ? "landscape" : "portrait") + (masterShown ? ", master" : ""));
+                const float start = masterShown ? pane.split->splitPosition() + pane.split->splitWidth() : 0;
+                EXPECT_EQ(detail->view()->frameInWindow().size.height, window.height);
+                EXPECT_EQ(detail->thumbScrollView()->frameInWindow().width(), window.width - start);
+                bool toggleShown = false;
+                for (std::size_t i = 0; i < bar->items().size(); ++i) {
+                    ui::View* item = bar->viewForItem(i);
+                    if (!item)
+                        continue;
+                    EXPECT_GE(item->frameInWindow().minX(), start) << bar->items()[i]->title();
+                    EXPECT_LE(item->frameInWindow().maxX(), window.width) << bar->items()[i]->title();
+                    toggleShown |= bar->items()[i].get() == detail->toggleItem();
+                    // Titles read on the bar: dark on the phone's light bar, white on the tablet's.
+                    auto* button = dynamic_cast<ui::Button*>(item);
+                    if (button && !bar->items()[i]->customView() && !button->currentTitle().empty())
+                        EXPECT_EQ(button->titleColorForState(button->state()), ui::barTitleColor(bar->tintColor()))
+                            << button->currentTitle();
+                }
+                EXPECT_TRUE(toggleShown);
+                // The grid starts beside the master (an upright phone leaves it less than a cell).
+                for (const auto& cell : detail->assetCollectionView()->nodes())
+                    EXPECT_GE(cell->frameInWindow().minX(), start);
+                const std::string key = std::string(landscape ? "l" : "p") + (masterShown ? "m" : "");
+                itemsShown[key] = bar->items().size();
+            }
+        }
+        // With the room a turn or a hidden master gives, the bar offers more.
+        EXPECT_GT(itemsShown["l"], itemsShown["lm"]);
+        EXPECT_GT(itemsShown["l"], itemsShown["p"]);
+        if (phone)
+            EXPECT_LT(ui::barTitleColor(bar->tintColor()).red, 0.5f) << "the phone's bar is light";
+    }
 }
 
 TEST(DetailLayoutTest, ATickLastsThroughEveryRebuildOfTheGridAndTheNextTapUnticks)

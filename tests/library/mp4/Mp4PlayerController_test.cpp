@@ -9,6 +9,7 @@
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/media/MoviePlayerControls.h"
 #include "platform/ui/AlertView.h"
 #include "shell/PathTable.h"
 #include "shell/Settings.h"
@@ -245,6 +246,39 @@ TEST(Mp4PlayerControllerTest, EndOfTheMovieHandsOverTheLastPictureAndLaysOutAgai
     auto thumb = gfx::Image::fromFile(r->at("thumb").stringValue());
     ASSERT_TRUE(thumb);
     EXPECT_GT(thumb->pixelAt(thumb->pixelWidth() / 2, thumb->pixelHeight() / 2).blue, 0.8f);
+}
+
+TEST(Mp4PlayerControllerTest, AMovieWatchedToTheEndStartsAgainWithItsControls)
+{
+    std::string clip = movieclips::shortMov();
+    ASSERT_FALSE(clip.empty());
+    App app;
+    ASSERT_TRUE(app.detail);
+    foundation::UserDefaults::standardUserDefaults().setBool(kPlayFromBeginningEnabled, false);
+    std::string path = app.inMedia(clip, "again.mov");
+    // The record of a playback that ran to the end: its position is its duration.
+    auto first = app.play(path, 0, false);
+    ASSERT_TRUE(app.closed());
+    const Dictionary* r = app.record(path);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->at("pos").integerValue(), r->at("dur").integerValue());
+
+    // Played again from there, it starts from the beginning with its controls, and stays.
+    auto again = app.play(path, int(r->at("pos").integerValue()));
+    auto* player = again->movieControl();
+    ASSERT_TRUE(player);
+    EXPECT_LT(player->currentPlaybackTime(), 1);
+    EXPECT_TRUE(isRed(app.centre()));
+    ASSERT_TRUE(player->controls());
+    EXPECT_TRUE(player->controls()->isShown());
+    EXPECT_FALSE(player->doneButton()->isHidden());
+    app.tapDone(*again);
+    ASSERT_TRUE(app.closed());
+    EXPECT_EQ(app.detail->stops, 2);
+    r = app.record(path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->at("vcodec").stringValue(), "H.264 320x240");
+    EXPECT_LT(r->at("pos").integerValue(), 2);
 }
 
 TEST(Mp4PlayerControllerTest, UnplayableFileKeepsTheEarlierRecordAndTellsTheUser)

@@ -453,7 +453,10 @@ TEST_P(SlideshowCloseTest, CloseStopsTheShowDismissesItAndTellsTheDetailScreen)
     app.harness.settle();
     EXPECT_EQ(presenter->presentedViewController(), nullptr);
     EXPECT_EQ(app.detail->stops, 1);
-    EXPECT_EQ(app.detail->configures, configures + (phone ? 1 : 0));
+    // On the phone: once as the show closes, once as the interface turns back upright (the
+    // landscape-only show had turned it).
+    EXPECT_EQ(app.detail->configures, configures + (phone ? 2 : 0));
+    EXPECT_EQ(ui::isLandscape(app.harness.application().statusBarOrientation()), !phone);
     EXPECT_EQ(app.harness.application().statusBarStyle(), 0);
     EXPECT_FALSE(app.harness.application().isStatusBarHidden());
     // Nothing keeps the closed screen, and no timer fires into it.

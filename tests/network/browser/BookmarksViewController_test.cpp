@@ -58,22 +58,26 @@ TEST_F(BookmarkLauncherTest, ListsTheSavedBookmarksInRowsOfTitleAndURL)
 
 TEST_F(BookmarkLauncherTest, AChosenStreamPlaysOverTheListAndAnythingElseDoesNothing)
 {
+    enum Outcome { plays, nothing };
     const struct {
         int row;
-        bool plays;
-    } cases[] = { { 0, false }, { 1, true }, { 2, true }, { 3, false } };
+        Outcome outcome;
+    } cases[] = { { 0, nothing }, { 1, plays }, { 2, plays }, { 3, nothing } };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
         player_->plays.clear();
         chooseRow(c.row);
-        if (c.plays) {
-            ASSERT_EQ(player_->plays.size(), 1u) << c.row;
-            EXPECT_EQ(player_->plays[0].url, bookmarks_[c.row].second) << "as stored, case and all";
+        const std::string url = list_->array()[c.row];
+        if (c.outcome == plays) {
+            ASSERT_EQ(player_->plays.size(), 1u);
+            EXPECT_EQ(player_->plays[0].url, url) << "as stored, case and all";
             EXPECT_EQ(player_->plays[0].on, list_.get());
             EXPECT_EQ(player_->plays[0].from, 0);
             EXPECT_EQ(player_->plays[0].from2, 0);
         } else {
-            EXPECT_TRUE(player_->plays.empty()) << c.row;
+            EXPECT_TRUE(player_->plays.empty());
         }
+        EXPECT_EQ(list_->presentedViewController(), nullptr);
         EXPECT_NE(home_->presentedViewController(), nullptr) << "the launcher stays open";
     }
     EXPECT_TRUE(logMentions("Refused to play file:///tmp/movie.mkv"));
@@ -172,7 +176,9 @@ TEST_P(BrowserLayoutTest, LaysTheScreenOutForTheOrientationsItAccepts)
     EXPECT_EQ(NewPlaylistItem::create()->bmURL()->frame().width(), c.formFieldWidth);
 }
 
-TEST(BrowserRotationTest, FollowsTheDeviceWhereItMayAndIgnoresATurnUpsideDown)
+// Asked about a turn upside down, the phone's browser lays itself out for it (its taller address
+// field); the device's notification of that turn changes nothing more.
+TEST(BrowserRotationTest, FollowsTheTurnsItIsAskedAboutAndTheTabletKeepsLandscape)
 {
     const struct {
         ui::UserInterfaceIdiom idiom;
@@ -183,7 +189,7 @@ TEST(BrowserRotationTest, FollowsTheDeviceWhereItMayAndIgnoresATurnUpsideDown)
         { ui::UserInterfaceIdiom::Phone, ui::InterfaceOrientation::landscapeRight,
             ui::InterfaceOrientation::landscapeRight, 480 },
         { ui::UserInterfaceIdiom::Phone, ui::InterfaceOrientation::portraitUpsideDown,
-            ui::InterfaceOrientation::portrait, 320 },
+            ui::InterfaceOrientation::portraitUpsideDown, 320 },
         { ui::UserInterfaceIdiom::Pad, ui::InterfaceOrientation::portrait, ui::InterfaceOrientation::landscapeLeft,
             1024 },
     };
@@ -200,6 +206,30 @@ TEST(BrowserRotationTest, FollowsTheDeviceWhereItMayAndIgnoresATurnUpsideDown)
         EXPECT_EQ(browser->browserWebView()->frame().width(), c.webViewWidth) << static_cast<int>(c.turnedTo);
         browser->closeBrowser();
         harness.settle();
+    }
+}
+
+TEST(BookmarkFormLayoutTest, TheFieldsStayInsideTheFormHeldEitherWay)
+{
+    testsupport::UiHarness harness(browsertest::harnessOptions(ui::UserInterfaceIdiom::Pad));
+    load_ui_strings(0);
+    auto home = std::make_shared<ui::ViewController>();
+    harness.setRootViewController(home);
+    auto form = NewPlaylistItem::create();
+    home->presentViewController(std::make_shared<ui::NavigationController>(form), false);
+    const struct {
+        ui::InterfaceOrientation orientation;
+        float fieldWidth;
+    } cases[] = { { ui::InterfaceOrientation::landscapeLeft, NewPlaylistItem::kTabletFieldWidth },
+        { ui::InterfaceOrientation::portrait, 768 - 2 * NewPlaylistItem::kFieldLeft },
+        { ui::InterfaceOrientation::landscapeLeft, NewPlaylistItem::kTabletFieldWidth } };
+    for (const auto& c : cases) {
+        harness.application().setStatusBarOrientation(c.orientation);
+        harness.settle();
+        for (ui::TextField* field : { form->bmName(), form->bmURL() }) {
+            EXPECT_EQ(field->frame().width(), c.fieldWidth) << static_cast<int>(c.orientation);
+            EXPECT_EQ(field->frame().x(), NewPlaylistItem::kFieldLeft);
+        }
     }
 }
 

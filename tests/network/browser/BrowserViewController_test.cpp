@@ -4,6 +4,7 @@
 #include "network/browser/NewPlaylistItem.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
 #include "tests/network/browser/BrowserTestSupport.h"
 
 #include <SDL2/SDL.h>
@@ -58,6 +59,15 @@ protected:
         bool done = harness_.runUntil([&] { return !web().isLoading(); }, 10);
         harness_.settle();
         return done;
+    }
+
+    // The new-entry form the add button opens, or null.
+    NewPlaylistItem* openBookmarkForm()
+    {
+        browser_->addButton()->performAction();
+        harness_.settle();
+        auto* navigation = dynamic_cast<ui::NavigationController*>(browser_->presentedViewController());
+        return navigation ? dynamic_cast<NewPlaylistItem*>(navigation->topViewController()) : nullptr;
     }
 
     // Taps the link whose text is `text` where the window shows it.
@@ -261,11 +271,7 @@ TEST_F(BrowserTest, TheAddButtonSavesThePageOnceAndTheListOpensBookmarksHere)
 {
     ASSERT_TRUE(open(server_.url("/page.html")));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        browser_->addButton()->performAction();
-        harness_.settle();
-        auto* navigation = dynamic_cast<ui::NavigationController*>(browser_->presentedViewController());
-        ASSERT_NE(navigation, nullptr);
-        auto* form = dynamic_cast<NewPlaylistItem*>(navigation->topViewController());
+        auto* form = openBookmarkForm();
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->bookMark(), NewPlaylistItem::kModeModal);
         EXPECT_EQ(form->bmName()->text(), uiStrings[36]);
@@ -292,6 +298,39 @@ TEST_F(BrowserTest, TheAddButtonSavesThePageOnceAndTheListOpensBookmarksHere)
     EXPECT_EQ(browser_->presentedViewController(), nullptr);
     EXPECT_EQ(web().request().URL(), server_.url("/other.html"));
     EXPECT_TRUE(player_->plays.empty());
+}
+
+TEST_F(BrowserTest, TheFormShowsTheProposedAddressAndWhatIsPastedOverItIsSavedAlone)
+{
+    ASSERT_TRUE(open(server_.url("/page.html")));
+    auto* form = openBookmarkForm();
+    ASSERT_NE(form, nullptr);
+
+    // Both fields show their text: dark on the fields' white face, on the form's light grey.
+    int w = 0, h = 0;
+    auto pixels = harness_.window().readPixels(&w, &h);
+    for (ui::TextField* field : { form->bmName(), form->bmURL() }) {
+        const ui::Rect inside = field->frameInWindow().insetBy(6, 6);
+        int dark = 0;
+        for (int y = int(inside.minY()); y < int(inside.maxY()); ++y)
+            for (int x = int(inside.minX()); x < int(inside.maxX()); ++x)
+                dark += pixels[(std::size_t(y) * w + x) * 4] < 100;
+        EXPECT_GT(dark, 30) << field->text();
+    }
+
+    // The proposed address is replaced, not added to.
+    const std::string other = server_.url("/page2.html");
+    ui::Pasteboard::generalPasteboard().setString(other + "\n");
+    tapCenter(*form->bmURL());
+    harness_.pressKey(SDLK_a, KMOD_CTRL);
+    harness_.pressKey(SDLK_v, KMOD_CTRL);
+    EXPECT_EQ(form->bmURL()->text(), other);
+    form->navigationItem().rightBarButtonItem()->performAction();
+    harness_.settle();
+    ASSERT_EQ(bookmark_count(), 1);
+    char title[SAVED_TITLE_SIZE], url[SAVED_PATH_SIZE];
+    ASSERT_EQ(bookmark_at(0, title, url), 0);
+    EXPECT_EQ(std::string(url), other);
 }
 
 TEST_F(BrowserTest, CloseStopsLoadingAndDismissesTheBrowser)

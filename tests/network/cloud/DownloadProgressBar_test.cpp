@@ -455,7 +455,8 @@ TEST_F(Download, TheAlertShowsTheBarAndTheMegabytes)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->frame(), ui::Rect(90, 90, 225, 40));
         EXPECT_EQ(label->font().pointSize(), 12);
-        EXPECT_EQ(label->text(), c.label);
+        // Redrawn with the latest count shortly after the bytes came (not for every piece).
+        EXPECT_TRUE(ui.runUntil([&] { return label->text() == c.label; }, 5)) << label->text();
         EXPECT_NEAR(download->progressView()->progress(), c.bar, 1e-6);
         EXPECT_EQ(download->totalFileSize(), c.total);
 
@@ -487,7 +488,10 @@ TEST_F(Download, ChallengesOverHttpsGetTheStoredPasswordOnceAndOnlyForTheConfigu
     std::string certificate, key;
     if (!HttpTestServer::makeCertificate(certificates.path(), &certificate, &key))
         GTEST_SKIP() << "the openssl tool could not make a certificate";
-    HttpTestServer secure({ certificate, key });
+    HttpTestServer::Options options;
+    options.certificate = certificate;
+    options.key = key;
+    HttpTestServer secure(options);
     if (!secure.started())
         GTEST_SKIP() << secure.error();
     foundation::URLConnection::setCertificateAuthorityFile(certificate);

@@ -340,7 +340,7 @@ TEST_F(ShareBrowserTest, APasswordFromAnOlderFileStillOpensTheShare)
 // Servers that never answer need no smbd.
 class UnreachableServerTest : public ShareBrowserTest {
 protected:
-    static void SetUpTestSuite() { SmbPeer::isolateClient(clientHome_.path()); }
+    static void SetUpTestSuite() { smbpeer::SmbDaemon::isolateClient(clientHome_.path()); }
     static void TearDownTestSuite() { }
     static inline testsupport::TempDir clientHome_;
 };

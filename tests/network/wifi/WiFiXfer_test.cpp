@@ -154,6 +154,33 @@ TEST_F(WiFiXferTest, FtpLoginEnteredOnTheScreenLetsCurlIn)
     EXPECT_NE(ftpList(port, "bob", "pa55 word"), 0);
 }
 
+TEST_F(WiFiXferTest, ALoginTypedWhileFtpRunsCountsOnceTheFieldsAreLeftByTabOrAPressElsewhere)
+{
+    useLoopback();
+    ASSERT_TRUE(FtpLoginSettings::setLogin("alice", "secret"));
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    tap(screen->ftpSwitch());
+    ASSERT_TRUE(wifi_ftp_server);
+    const uint16_t port = wifi_server_options().ftpPort;
+
+    // No return key anywhere: Tab from the user name to the password, then a press on the
+    // screen beside the fields.
+    tap(screen->ftpUserField());
+    ASSERT_TRUE(screen->ftpUserField()->isFirstResponder());
+    harness_.pressKey(SDLK_a, KMOD_CTRL);
+    harness_.typeText("bob");
+    harness_.pressKey(SDLK_TAB);
+    ASSERT_TRUE(screen->ftpPasswordField()->isFirstResponder());
+    EXPECT_EQ(FtpLoginSettings::userName(), "bob") << "the user name was taken as the field was left";
+    harness_.typeText("n3w pass");
+    tap(screen->ftpAddr());
+    EXPECT_FALSE(screen->ftpPasswordField()->isFirstResponder());
+    EXPECT_EQ(FtpLoginSettings::password(), "n3w pass");
+    EXPECT_EQ(ftpList(port, "bob", "n3w pass"), 0);
+    EXPECT_NE(ftpList(port, "alice", "secret"), 0);
+}
+
 TEST_F(WiFiXferTest, FtpWithoutALoginAsksForItInsteadOfShowingAnAddressNoOneCanUse)
 {
     useLoopback();

@@ -58,10 +58,6 @@ public:
     int port() const { return port_; }
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
 
-private:
-    static constexpr int kCannotRunHere = 2;
-    static std::string script(const char* name) { return testsupport::sourceDir() + "/tests/peers/smb/" + name; }
-
     // The client reads its configuration from $HOME: keep it, and all the client writes, in `home`.
     static void isolateClient(const std::string& home)
     {
@@ -72,6 +68,10 @@ private:
         testsupport::writeFile(home + "/.smb/smb.conf", conf);
         setenv("HOME", home.c_str(), 1);
     }
+
+private:
+    static constexpr int kCannotRunHere = 2;
+    static std::string script(const char* name) { return testsupport::sourceDir() + "/tests/peers/smb/" + name; }
 
     std::unique_ptr<testsupport::TempDir> dir_;
     int port_ = -1;

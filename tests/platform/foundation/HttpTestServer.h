@@ -23,6 +23,10 @@ public:
         // PEM files of a certificate and its key: the server speaks https.
         std::string certificate;
         std::string key;
+        // Another server script of the same protocol (port on its first line, --log, --cert,
+        // --key, ends when its standard input closes), with more arguments of its own.
+        std::string script;
+        std::vector<std::string> arguments;
     };
 
     HttpTestServer()
@@ -37,8 +41,11 @@ public:
             error_ = "python3 is not installed";
             return;
         }
-        std::string script = testsupport::sourceDir() + "/tests/platform/foundation/http_test_server.py";
+        std::string script = options.script.empty()
+            ? testsupport::sourceDir() + "/tests/platform/foundation/http_test_server.py"
+            : options.script;
         std::vector<std::string> args = { "python3", script, "--log", logPath() };
+        args.insert(args.end(), options.arguments.begin(), options.arguments.end());
         if (tls_) {
             args.insert(args.end(), { "--cert", options.certificate, "--key", options.key });
         }

@@ -184,6 +184,27 @@ TEST(URLConnection, FollowsRedirectsOnlyToHttpAndHttps)
     }
 }
 
+TEST(URLConnection, ARequestThatFollowsNoRedirectGetsTheRedirectAsItsReply)
+{
+    HttpTestServer server;
+    START_SERVER(server);
+    URLRequest request(server.url("/redirect?code=307&to=" + server.url("/echo")));
+    request.setHTTPMethod("POST");
+    request.setHTTPBody(foundation::Data { 's', 'e', 'c', 'r', 'e', 't' });
+    request.setFollowsRedirects(false);
+    Recorder r;
+    auto connection = URLConnection::connectionWithRequest(request, &r);
+    ASSERT_TRUE(waitFor(r));
+    EXPECT_EQ(r.events.back(), "finish");
+    ASSERT_TRUE(r.response);
+    EXPECT_EQ(r.response->statusCode(), 307);
+    EXPECT_EQ(r.response->valueForHTTPHeaderField("Location"), server.url("/echo"));
+    // The body went to the server that asked for it, and nowhere else.
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("POST /redirect", 0), 0u);
+}
+
 TEST(URLConnection, FailuresCarryDomainCodeAndDescription)
 {
     HttpTestServer server;
@@ -317,7 +338,10 @@ TEST(URLConnection, HttpsNeedsACertificateFromATrustedAuthority)
     std::string certificate, key;
     if (!HttpTestServer::makeCertificate(folder.path(), &certificate, &key))
         GTEST_SKIP() << "the openssl tool could not make a certificate";
-    HttpTestServer server({ certificate, key });
+    HttpTestServer::Options options;
+    options.certificate = certificate;
+    options.key = key;
+    HttpTestServer server(options);
     START_SERVER(server);
     for (bool trusted : { false, true }) {
         SCOPED_TRACE(trusted ? "trusted" : "unknown authority");

@@ -187,8 +187,14 @@ def main():
     parser.add_argument("--key")
     args = parser.parse_args()
     Handler.log_path = args.log
+    serve(Handler, args)
+
+
+def serve(handler, args):
+    """Serves `handler` on a free loopback port (https with --cert and --key), prints the port
+    and ends when standard input closes. Other test servers of the same protocol use it too."""
     open(args.log, "w").close()
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     server.daemon_threads = True
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -202,7 +208,6 @@ def main():
 
     threading.Thread(target=watch_parent, daemon=True).start()
     server.serve_forever()
-
 
 if __name__ == "__main__":
     main()

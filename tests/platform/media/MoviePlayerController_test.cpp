@@ -4,11 +4,13 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MoviePlayerController.h"
+#include "platform/media/MoviePlayerControls.h"
 #include "tests/platform/media/MovieClips.h"
 #include "tests/support/UiHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -49,6 +51,20 @@ protected:
     {
         player.play();
         return harness.runUntil([&] { return player.displayedFrameCount() > 0; }, kStartTimeout);
+    }
+    // The player's view over the window, with its full-screen controls.
+    std::shared_ptr<ui::View> showFullScreen(MoviePlayerController& player)
+    {
+        player.setControlStyle(media::MovieControlStyle::fullscreen);
+        auto view = player.view();
+        view->setFrame(harness.rootView().bounds());
+        harness.rootView().addSubview(view);
+        return view;
+    }
+    void tapCentreOf(const ui::View& v)
+    {
+        ui::Rect r = v.frameInWindow();
+        harness.tap({ r.x() + r.width() / 2, r.y() + r.height() / 2 });
     }
     UiHarness harness;
 };
@@ -129,10 +145,7 @@ TEST_F(MoviePlayerTest, EveryFinishIsToldOnceWithItsReason)
         std::string path = c.clip();
         ASSERT_FALSE(path.empty());
         MoviePlayerController player(MoviePlayerController::fileURLWithPath(path));
-        player.setControlStyle(media::MovieControlStyle::fullscreen);
-        auto view = player.view();
-        view->setFrame(harness.rootView().bounds());
-        harness.rootView().addSubview(view);
+        auto view = showFullScreen(player);
         FinishWatch watch(player);
         player.play();
         if (c.tapDone) {
@@ -143,8 +156,7 @@ TEST_F(MoviePlayerTest, EveryFinishIsToldOnceWithItsReason)
             ASSERT_TRUE(harness.runUntil(
                 [&] { return player.playbackState() == media::MoviePlaybackState::paused; }, kStartTimeout));
             harness.settle();
-            ui::Rect done = player.doneButton()->frameInWindow();
-            harness.tap({ done.origin.x + done.size.width / 2, done.origin.y + done.size.height / 2 });
+            tapCentreOf(*player.doneButton());
         }
         ASSERT_TRUE(harness.runUntil([&] { return !watch.reasons.empty(); }, kStartTimeout));
         harness.runFor(0.2);
@@ -187,6 +199,70 @@ TEST(MovieOpenLimit, AMovieThatNeverOpensEndsWithOneError)
         EXPECT_FALSE(watch.error.empty());
         EXPECT_NE(player.playbackState(), media::MoviePlaybackState::playing);
     }
+}
+
+TEST_F(MoviePlayerTest, FullScreenControlsPauseSeekShowTheTimeAndHideOnATap)
+{
+    std::string path = movieclips::redBlueMp4();
+    ASSERT_FALSE(path.empty());
+    MoviePlayerController player(MoviePlayerController::fileURLWithPath(path));
+    auto view = showFullScreen(player);
+    ASSERT_TRUE(playUntilPictures(player));
+    media::MoviePlayerControls& controls = *player.controls();
+    auto brightness = [](const gfx::Color& c) { return (c.red + c.green + c.blue) / 3; };
+
+    // Done reads light on a dark bar, whatever the picture under it.
+    harness.settle();
+    auto done = harness.window().pictureOfRect(player.doneButton()->frameInWindow());
+    ASSERT_TRUE(done);
+    float lightest = 0, darkest = 1;
+    for (int y = 0; y < done->pixelHeight(); ++y)
+        for (int x = 0; x < done->pixelWidth(); ++x) {
+            lightest = std::max(lightest, brightness(done->pixelAt(x, y)));
+            darkest = std::min(darkest, brightness(done->pixelAt(x, y)));
+        }
+    EXPECT_GT(lightest, 0.9f);
+    EXPECT_LT(darkest, 0.35f);
+
+    // Pause and play again.
+    tapCentreOf(*controls.playPauseButton());
+    ASSERT_TRUE(
+        harness.runUntil([&] { return player.playbackState() == media::MoviePlaybackState::paused; }, kStartTimeout));
+    EXPECT_EQ(controls.playPauseButton()->titleForState(ui::ControlStateNormal), "Play");
+
+    // A tap three quarters along the slider: about 45 s of 60, where the pictures are blue.
+    ui::Slider& slider = *controls.positionSlider();
+    ASSERT_TRUE(harness.runUntil([&] { return slider.isEnabled() && slider.maximumValue() > 60; }, kStartTimeout));
+    ui::Rect track = slider.frameInWindow();
+    float thumb = slider.thumbRect().width();
+    harness.tap({ track.x() + thumb / 2 + 0.75f * (track.width() - thumb), track.y() + track.height() / 2 });
+    ASSERT_TRUE(harness.runUntil([&] { return std::abs(player.currentPlaybackTime() - 45.15) < 1; }, kStartTimeout))
+        << player.currentPlaybackTime();
+    // Paused there, the labels show the time played and the time left.
+    EXPECT_TRUE(harness.runUntil([&] { return controls.timePlayed()->text() == "0:45"; }, 2))
+        << controls.timePlayed()->text();
+    EXPECT_EQ(controls.timeLeft()->text(), "-0:15");
+    tapCentreOf(*controls.playPauseButton());
+    ASSERT_TRUE(
+        harness.runUntil([&] { return player.playbackState() == media::MoviePlaybackState::playing; }, kStartTimeout));
+    ASSERT_TRUE(harness.runUntil(
+        [&] {
+            ui::Rect b = harness.window().bounds();
+            auto p = harness.window().pictureOfRect({ b.width() / 2, b.height() / 2, 1, 1 });
+            return p && p->pixelAt(0, 0).blue > 0.8f;
+        },
+        kStartTimeout))
+        << "the picture of the new time";
+
+    // A tap on the picture hides the controls, another shows them.
+    ui::Rect b = harness.window().bounds();
+    const ui::Point picture { b.width() / 2, b.height() / 2 };
+    harness.tap(picture);
+    EXPECT_TRUE(harness.runUntil([&] { return !controls.isShown(); }, 2));
+    EXPECT_TRUE(player.doneButton()->superview()->isHidden());
+    harness.tap(picture);
+    EXPECT_TRUE(harness.runUntil([&] { return controls.isShown(); }, 2));
+    view->removeFromSuperview();
 }
 
 TEST_F(MoviePlayerTest, SoundReachesTheAudioSink)

@@ -342,6 +342,16 @@ TEST_F(WebViewTest, ARedirectIsPutToTheDelegateAgain)
     ASSERT_TRUE(load(server_.url("/moved")));
     EXPECT_EQ(delegate_.events.back(), "finish");
     EXPECT_EQ(web_->request().URL(), server_.url("/third.html"));
+
+    // Each step is asked before it is fetched: the refused movie never was, and a redirect to
+    // an application's own scheme reaches the delegate too.
+    auto asked = server_.requests();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/clip.mkv"), 0);
+    server_.serve("/signin", LoopbackWebServer::Resource { "", "text/html", 302, "db-key://2/token?code=c&state=s" });
+    delegate_.allow = [](const std::string& url) { return url.rfind("db-", 0) != 0; };
+    ASSERT_TRUE(load(server_.url("/signin")));
+    EXPECT_EQ(delegate_.asked.back().url, "db-key://2/token?code=c&state=s");
+    EXPECT_EQ(delegate_.events.back(), "fail WebKitErrorDomain 102");
 }
 
 TEST_F(WebViewTest, APageGivenAsAStringResolvesAgainstItsBaseAndComesBackFromHistory)

@@ -176,8 +176,9 @@ TEST(Navigation, RotationKeyTurnsTheWindowAndTellsTheScreensUnlessTheyRefuse)
         (std::vector<std::string> {
             "root willRotate 1", "modal willRotate 1", "root didRotate 4", "modal didRotate 4" }));
 
+    // The screen on top decides.
     events.clear();
-    root->landscapeOnly = true;
+    modal->landscapeOnly = true;
     ui.pressKey(SDLK_r, KMOD_LCTRL);
     EXPECT_EQ(ui.application().statusBarOrientation(), InterfaceOrientation::landscapeLeft);
     events.clear();

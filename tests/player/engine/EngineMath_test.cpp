@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +34,21 @@ TEST(EngineMath, DisplayWidthFollowsSampleAspectOnlyForMpeg)
             << c.w << "x" << c.h << " " << c.sar.num << ":" << c.sar.den;
 }
 
+TEST(EngineMath, DisplayRotationIsAQuarterTurnCounterclockwise)
+{
+    struct Case {
+        double counterclockwise;
+        int rotation;
+    };
+    const Case cases[] = {
+        { 0, 0 }, { 90, 90 }, { -90, 270 }, { 180, 180 }, { -180, 180 }, { 270, 270 }, { 360, 0 },
+        { 89.6, 90 }, // a matrix rounded on its way through the container
+        { std::nan(""), 0 }, // a matrix that is no rotation
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(display_rotation(c.counterclockwise), c.rotation) << c.counterclockwise;
+}
+
 TEST(EngineMath, RelativeSeeks)
 {
     struct Case {
@@ -59,22 +75,61 @@ TEST(EngineMath, PercentSeeks)
         int64_t duration, start;
         double clock;
         bool seeks;
-        double increment;
+        int64_t pos, rel;
     };
     const Case cases[] = {
-        { 50, 100000000, AV_NOPTS_VALUE, 10.0, true, 40.0 },
-        { 50, 100000000, 1400000, 10.0, true, 41.4 }, // target counts from the start time
-        { 0, 100000000, 0, 30.0, true, -30.0 },
-        { 50, AV_NOPTS_VALUE, 0, 10.0, false, 0 }, // live: no duration, no seek
-        { 50, 0, 0, 10.0, false, 0 },
+        { 50, 100000000, AV_NOPTS_VALUE, 10.0, true, 50000000, 40000000 },
+        { 50, 100000000, 1400000, 10.0, true, 51400000, 41400000 }, // target counts from the start time
+        { 0, 100000000, 0, 30.0, true, 0, -30000000 },
+        // The target itself, not the clock plus a move that went through a double.
+        { 40, 25000000, AV_NOPTS_VALUE, 0.1, true, 10000000, 9900000 },
+        { 50, AV_NOPTS_VALUE, 0, 10.0, false, 0, 0 }, // live: no duration, no seek
+        { 50, 0, 0, 10.0, false, 0, 0 },
     };
     for (const auto& c : cases) {
-        double increment = -1;
-        EXPECT_EQ(percent_seek_increment(c.percent, c.duration, c.start, c.clock, &increment), c.seeks);
+        SeekRequest seek { -1, -1 };
+        EXPECT_EQ(percent_seek(c.percent, c.duration, c.start, c.clock, &seek), c.seeks);
         if (c.seeks) {
-            EXPECT_NEAR(increment, c.increment, 1e-6) << c.percent << "% of " << c.duration;
+            EXPECT_EQ(seek.pos, c.pos) << c.percent << "% of " << c.duration;
+            EXPECT_NEAR(double(seek.rel), double(c.rel), 1) << c.percent << "% of " << c.duration;
         }
     }
+}
+
+TEST(EngineMath, AnExactSeekSkipsWhatEndsBeforeItsTime)
+{
+    struct Case {
+        const char* what;
+        double pts, duration, target;
+        bool before;
+    };
+    // 32 pictures a second: 10 s falls on the start of picture 320.
+    const Case pictures[] = {
+        { "the picture ending at the target", 9.96875, 0.03125, 10.0, true },
+        { "the picture starting at the target", 10.0, 0.03125, 10.0, false },
+        { "the picture the target falls in", 9.98, 0.04, 10.0, false },
+        { "a picture a little later", 10.5, 0.04, 10.0, false },
+        { "the target off by a rounding", 9.96875, 0.03125, 10.0 - 1e-9, true },
+    };
+    for (const auto& c : pictures)
+        EXPECT_EQ(picture_before_target(c.pts, c.duration, c.target), c.before) << c.what;
+
+    struct SoundCase {
+        const char* what;
+        double pts;
+        int samples, rate;
+        double target;
+        int before;
+    };
+    const SoundCase sounds[] = {
+        { "a frame wholly before", 9.0, 1024, 48000, 10.0, 1024 },
+        { "a frame starting at the target", 10.0, 1024, 48000, 10.0, 0 },
+        { "a frame after", 10.5, 1024, 48000, 10.0, 0 },
+        { "the target 10 ms into the frame", 9.99, 1024, 48000, 10.0, 480 },
+        { "no samples", 9.0, 0, 48000, 10.0, 0 },
+    };
+    for (const auto& c : sounds)
+        EXPECT_EQ(samples_before_target(c.pts, c.samples, c.rate, c.target), c.before) << c.what;
 }
 
 TEST(EngineMath, SynchronisedDelay)

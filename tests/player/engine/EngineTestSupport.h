@@ -28,7 +28,10 @@ public:
         CoreController*, CoreDisplayFormat format, void** buffers, unsigned total) override;
     void coreControllerDraw(CoreController*, unsigned index) override;
     void coreControllerStop(CoreController*) override { }
+    bool coreControllerShowsLater(CoreController*) override { return showsLater; }
 
+    // Set: the pictures reach the screen later, when the test calls pictureOnScreen.
+    bool showsLater = false;
     std::vector<CoreDisplayFormat> formats;
     std::vector<Draw> draws;
     double startTime = 0;

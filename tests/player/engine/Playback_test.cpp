@@ -1,6 +1,7 @@
 #include "tests/player/engine/EngineTestSupport.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "player/engine/EngineGlobals.h"
 #include "player/engine/PlayerCommands.h"
 #include "player/engine/PlayerEngine.h"
 #include "shell/Settings.h"
@@ -142,6 +143,8 @@ TEST_F(Playback, CommandsWithoutAPlayback)
     EXPECT_FLOAT_EQ(player_volume.load(), 1.0f);
     cmd_set_volume(-20);
     EXPECT_FLOAT_EQ(player_volume.load(), 0.0f);
+    // The volume outlives a playback: the suite's next tests must hear their sound.
+    cmd_set_volume(50);
     int ids[PLAYER_MAX_TRACKS];
     char names[PLAYER_MAX_TRACKS][PLAYER_TRACK_NAME_SIZE];
     EXPECT_EQ(player_list_tracks(PLAYER_TRACK_AUDIO, ids, names), 0);
@@ -244,6 +247,38 @@ TEST_F(Playback, SeeksLandWhereAsked)
             << c.what << ": pictures from before the seek came after it";
         controller->performStop();
     }
+}
+
+TEST_F(Playback, TheSoundStartsWithTheFirstPictureSeen)
+{
+    std::string clip = counterClip(4);
+    ASSERT_FALSE(clip.empty());
+    // A display that shows its pictures later and tells when; it has not told yet.
+    display.showsLater = true;
+    struct LongWait {
+        int64_t saved = engine_settings.picture_wait_limit_us;
+        LongWait() { engine_settings.picture_wait_limit_us = 600'000'000; }
+        ~LongWait() { engine_settings.picture_wait_limit_us = saved; }
+    } longWait;
+    start(clip);
+    ASSERT_TRUE(waitFor([this] { return display.draws.size() >= 1; }));
+    auto written = [this] { return testsupport::readFile(audioFile); };
+    // Half a second of output (44.1 kHz, two channels of 16 bits) while the picture is not seen.
+    const size_t atFirst = written().size();
+    ASSERT_TRUE(waitFor([&] { return written().size() >= atFirst + 88200; }));
+    EXPECT_EQ(written().find_first_not_of('\0'), std::string::npos) << "sound before the first picture was seen";
+    EXPECT_EQ(display.draws.size(), 1u) << "pictures went on before the first was seen";
+    EXPECT_EQ(display.draws[0].frame, 0);
+    EXPECT_EQ(cmd_position(), 0);
+
+    const size_t atSeen = written().size();
+    controller->pictureOnScreen();
+    ASSERT_TRUE(waitFor([this] { return display.draws.size() >= 2; }));
+    EXPECT_EQ(display.draws[1].frame, 1) << "the pictures go on from the first";
+    EXPECT_TRUE(waitFor([&] { return written().find_first_not_of('\0', atSeen) != std::string::npos; }))
+        << "the sound starts with it";
+    EXPECT_EQ(cmd_stop(), 0);
+    ASSERT_TRUE(waitStopped());
 }
 
 TEST_F(Playback, TransportStreamPositionCountsFromItsStart)

@@ -5,6 +5,7 @@
 #include "platform/foundation/SystemLog.h"
 #include "platform/media/AudioSession.h"
 #include "platform/ui/Application.h"
+#include "player/music/EAGLView3.h"
 #include "player/music/MusicScreen.h"
 #include "player/music/MusicViewController.h"
 #include "shell/AppGlobals.h"
@@ -14,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +114,40 @@ TEST_F(MusicScreenTest, OpensAndPlaysTheFirstSong)
         EXPECT_TRUE(vis->isAnimating());
         EXPECT_EQ(vis->animationInterval(), 0.1);
     }
+}
+
+TEST_F(MusicScreenTest, TheVisualiserMovesInTheWindowWhileTheMusicPlays)
+{
+    open();
+    ASSERT_TRUE(timeRuns());
+    EAGLView3* vis = screen->glViewVis();
+    if (!vis)
+        GTEST_SKIP() << "no OpenGL 3.3 context can be made here";
+    // The window's own picture of the visualiser (reading it does not draw the window), on a grid.
+    auto picture = [&] {
+        std::vector<float> grid;
+        auto image = harness.window().pictureOfRect(vis->frameInWindow());
+        if (!image)
+            return grid;
+        for (int y = 8; y < image->pixelHeight(); y += 16)
+            for (int x = 8; x < image->pixelWidth(); x += 16) {
+                gfx::Color c = image->pixelAt(x, y);
+                grid.push_back(c.red + c.green + c.blue);
+            }
+        return grid;
+    };
+    auto lit = [](const std::vector<float>& grid) {
+        return std::count_if(grid.begin(), grid.end(), [](float v) { return v > 0.3f; });
+    };
+    std::vector<float> first;
+    ASSERT_TRUE(harness.runUntil(
+        [&] {
+            first = picture();
+            return lit(first) > long(first.size() / 10);
+        },
+        5))
+        << "the window shows no visualiser";
+    EXPECT_TRUE(harness.runUntil([&] { return picture() != first; }, 5)) << "the visualiser stands still";
 }
 
 TEST_F(MusicScreenTest, ThePlayButtonPausesAndResumes)

@@ -136,7 +136,7 @@ protected:
         const int started = bar.started;
         controller->playMediaFrom(media, 0);
         ASSERT_TRUE(
-            ui->runUntil([&] { return bar.started > started && (!picture || !view->dispLayer()->picture().empty()); },
+            ui->runUntil([&] { return bar.started > started && (!picture || view->dispLayer()->pictureWidth() > 0); },
                 kPlaybackLimit))
             << "no playback of " << media;
     }
@@ -276,7 +276,7 @@ TEST_F(MoviePlayback, ANewFormatAndTheStopLeaveNoPointerIntoTheEnginesBuffers)
     bar.over = true;
     play(joined);
     EXPECT_EQ(view->dispLayer()->fmt().width, 160u);
-    ASSERT_TRUE(ui->runUntil([&] { return view->dispLayer()->picture().width == 352; }, kPlaybackLimit))
+    ASSERT_TRUE(ui->runUntil([&] { return view->dispLayer()->pictureWidth() == 352; }, kPlaybackLimit))
         << "no picture of the second size";
     ASSERT_TRUE(ui->runUntil([&] { return bar.stopped == 1; }, kPlaybackLimit)) << "the clip did not end";
     EXPECT_EQ(screen.dismissedBy.size(), 1u);
@@ -285,7 +285,7 @@ TEST_F(MoviePlayback, ANewFormatAndTheStopLeaveNoPointerIntoTheEnginesBuffers)
     EXPECT_EQ(view->dispLayer()->fmt().width, 0u);
     view->coreControllerDraw(controller.get(), 0);
     view->coreControllerDraw(controller.get(), 1);
-    EXPECT_TRUE(view->dispLayer()->picture().empty());
+    EXPECT_EQ(view->dispLayer()->pictureWidth(), 0);
     EXPECT_EQ(view->snapshot(), nullptr);
 }
 

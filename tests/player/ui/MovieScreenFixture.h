@@ -146,7 +146,7 @@ protected:
         ASSERT_FALSE(media.empty());
         present(media);
         ASSERT_TRUE(ui->runUntil(
-            [&] { return player_ui_state == kPlayerUIPlaying && !screen->rootView()->dispLayer()->picture().empty(); },
+            [&] { return player_ui_state == kPlayerUIPlaying && screen->rootView()->dispLayer()->pictureWidth() > 0; },
             15))
             << "no playback of " << media;
         ui->settle();

@@ -87,6 +87,7 @@ TEST(DisplayProjection, PlacesThePictureForFitFillAndStretch)
         const char* name;
         int mode, width, height, displayWidth, backingWidth, backingHeight;
         PixelRect want;
+        int rotation = 0; // degrees counterclockwise, from the container
     };
     const Case cases[] = {
         { "16:9 on 3:2, fit: full width, bars above and below", 0, 1280, 720, 1280, 480, 320, { 0, 25, 480, 295 } },
@@ -106,21 +107,30 @@ TEST(DisplayProjection, PlacesThePictureForFitFillAndStretch)
         { "tall 9:16 on 3:2, fill", 1, 360, 640, 360, 480, 320, { 0, 160 - 426.667f, 480, 160 + 426.667f } },
         { "tall 9:16 on 3:2, stretch", 2, 360, 640, 360, 480, 320, { 0, 0, 480, 320 } },
         { "an unknown mode fits", 7, 1280, 720, 1280, 480, 320, { 0, 25, 480, 295 } },
+        // A phone's upright recording: stored 16:9, seen 9:16.
+        { "16:9 turned a quarter, fit: full height", 0, 1280, 720, 1280, 480, 320, { 150, 0, 330, 320 }, 90 },
+        { "16:9 turned three quarters, fill: full width", 1, 1280, 720, 1280, 480, 320,
+            { 0, 160 - 426.667f, 480, 160 + 426.667f }, 270 },
+        { "16:9 turned a quarter, stretch", 2, 1280, 720, 1280, 480, 320, { 0, 0, 480, 320 }, 90 },
+        { "16:9 upside down, fit: as upright", 0, 1280, 720, 1280, 480, 320, { 0, 25, 480, 295 }, 180 },
+        { "anamorphic 720x576 shown 16:9, turned a quarter, fit", 0, 720, 576, 1024, 1024, 768,
+            { 512 - 216, 0, 512 + 216, 768 }, 90 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProjectionBounds b;
-        ASSERT_TRUE(
-            display_projection_bounds(c.mode, c.width, c.height, c.displayWidth, c.backingWidth, c.backingHeight, &b));
-        PixelRect r = display_picture_rect(b, display_quad(c.width, c.height), c.backingWidth, c.backingHeight);
+        ASSERT_TRUE(display_projection_bounds(
+            c.mode, c.width, c.height, c.displayWidth, c.rotation, c.backingWidth, c.backingHeight, &b));
+        PixelRect r = display_picture_rect(
+            b, display_turned_quad(c.width, c.height, c.rotation), c.backingWidth, c.backingHeight);
         EXPECT_NEAR(r.x0, c.want.x0, 0.01);
         EXPECT_NEAR(r.y0, c.want.y0, 0.01);
         EXPECT_NEAR(r.x1, c.want.x1, 0.01);
         EXPECT_NEAR(r.y1, c.want.y1, 0.01);
     }
     ProjectionBounds untouched { 1, 2, 3, 4 };
-    EXPECT_FALSE(display_projection_bounds(0, 0, 720, 1280, 480, 320, &untouched));
-    EXPECT_FALSE(display_projection_bounds(0, 1280, 720, 1280, 480, 0, &untouched));
+    EXPECT_FALSE(display_projection_bounds(0, 0, 720, 1280, 0, 480, 320, &untouched));
+    EXPECT_FALSE(display_projection_bounds(0, 1280, 720, 1280, 90, 480, 0, &untouched));
     EXPECT_EQ(untouched.left, 1);
 }
 
@@ -375,7 +385,7 @@ TEST_F(DisplayLayerGL, SnapshotIsUprightAtTheIdiomSizeAndOnlyOfAPictureDrawn)
         };
         EXPECT_TRUE(near(at(c.width / 4, c.height / 4), { 255, 255, 255 }, 2)) << at(c.width / 4, c.height / 4);
         EXPECT_TRUE(near(at(3 * c.width / 4, c.height / 4), { 255, 1, 2 }, 2)) << at(3 * c.width / 4, c.height / 4);
-        EXPECT_TRUE(near(at(c.width / 2, 3 * c.height / 4), { 4, 2, 4 }, 2)) << at(c.width / 2, 3 * c.height / 4);
+        EXPECT_TRUE(near(at(c.width / 2, 3 * c.height / 4), { 0, 0, 0 }, 4)) << at(c.width / 2, 3 * c.height / 4);
 
         EngineFrame next(32, 18);
         ASSERT_EQ(display->startWithFormatBufferTotal(next.format, next.list(), 2), 1);
@@ -384,6 +394,76 @@ TEST_F(DisplayLayerGL, SnapshotIsUprightAtTheIdiomSizeAndOnlyOfAPictureDrawn)
         EXPECT_NE(display->snapshot(), nullptr);
         display->stop();
         EXPECT_EQ(display->snapshot(), nullptr) << "after stop";
+    }
+}
+
+TEST_F(DisplayLayerGL, TurnsThePictureUprightAndRedrawsAllOfItOnly)
+{
+    const RGB white { 255, 255, 255 }, red { 255, 0, 0 }, green { 0, 255, 0 }, blue { 4, 1, 255 };
+    struct Case {
+        int rotation; // degrees counterclockwise, from the container
+        RGB topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        { 0, white, red, green, blue },
+        { 90, red, blue, white, green },
+        { 180, blue, green, red, white },
+        { 270, green, white, blue, red },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        // 3:2 like the drawable: upright it covers it, turned it stands 43 wide in the middle.
+        EngineFrame frame(48, 32);
+        frame.paint(0, 0, 24, 16, 235, 128, 128);
+        frame.paint(24, 0, 48, 16, 81, 90, 240);
+        frame.paint(0, 16, 24, 32, 145, 54, 34);
+        frame.paint(24, 16, 48, 32, 41, 240, 110);
+        frame.format.rotation = c.rotation;
+        show(frame);
+        const bool across = c.rotation == 90 || c.rotation == 270;
+        const int dx = across ? 10 : 24, dy = 16;
+        struct Probe {
+            int x, y;
+            RGB want;
+        };
+        std::vector<Probe> probes = {
+            { W / 2 - dx, H / 2 - dy, c.topLeft },
+            { W / 2 + dx, H / 2 - dy, c.topRight },
+            { W / 2 - dx, H / 2 + dy, c.bottomLeft },
+            { W / 2 + dx, H / 2 + dy, c.bottomRight },
+        };
+        if (across) {
+            probes.push_back({ 3, H / 2, { 0, 0, 0 } });
+            probes.push_back({ W - 4, H / 2, { 0, 0, 0 } });
+        }
+        for (const Probe& p : probes)
+            EXPECT_TRUE(near(pixel(p.x, p.y), p.want, 4)) << p.x << "," << p.y << " " << pixel(p.x, p.y);
+
+        // The next picture is drawn over all of the turned picture and nothing beside it.
+        frame.paint(81, 90, 240);
+        display->draw(0);
+        render();
+        for (int y : { 1, H / 2, H - 2 })
+            EXPECT_TRUE(near(pixel(W / 2, y), { 255, 0, 0 }, 4)) << "row " << y << " " << pixel(W / 2, y);
+        const int64_t damaged = compositor->lastFrameStats().damagedPixels;
+        EXPECT_LE(damaged, across ? int64_t(45) * H : int64_t(W) * H);
+        EXPECT_GE(damaged, across ? int64_t(42) * H : int64_t(W) * H);
+
+        // The thumbnail is upright too.
+        frame.paint(0, 0, 24, 16, 235, 128, 128);
+        frame.paint(24, 0, 48, 16, 81, 90, 240);
+        frame.paint(0, 16, 24, 32, 145, 54, 34);
+        frame.paint(24, 16, 48, 32, 41, 240, 110);
+        display->draw(0);
+        auto snap = display->snapshot();
+        ASSERT_NE(snap, nullptr);
+        const int sw = snap->pixelWidth(), sh = snap->pixelHeight();
+        auto at = [&](int x, int y) {
+            gfx::Color p = snap->pixelAt(x, y);
+            return RGB { int(p.red * 255 + 0.5f), int(p.green * 255 + 0.5f), int(p.blue * 255 + 0.5f) };
+        };
+        EXPECT_TRUE(near(at(sw / 4, sh / 4), c.topLeft, 8)) << at(sw / 4, sh / 4);
+        EXPECT_TRUE(near(at(3 * sw / 4, 3 * sh / 4), c.bottomRight, 8)) << at(3 * sw / 4, 3 * sh / 4);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "shell/Settings.h"
-#include "shell/SettingsShortcut.h"
 #include "shell/SettingsViewController.h"
 
 #include <SDL2/SDL.h>
@@ -313,44 +312,6 @@ TEST_F(SettingsScreenTest, OpensInAPopoverOnTheTabletAndTheBackButtonClosesIt)
     EXPECT_FALSE(popover->isPopoverVisible());
     popover.reset();
     EXPECT_TRUE(opened.expired());
-}
-
-TEST_F(SettingsScreenTest, KeysOpenTheScreenExceptWhileTyping)
-{
-    install_settings_shortcut();
-    struct Case {
-        const char* name;
-        int key;
-        bool typing;
-        bool opens;
-    };
-    const Case cases[] = {
-        { "F2", SDLK_F2, false, true },
-        { "comma", SDLK_COMMA, false, true },
-        { "comma in a text field", SDLK_COMMA, true, false },
-        { "F2 in a text field", SDLK_F2, true, true },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto root = std::make_shared<ui::ViewController>();
-        harness_.setRootViewController(root);
-        auto field = std::make_shared<ui::TextField>(ui::Rect { 10, 100, 200, 30 });
-        root->view()->addSubview(field);
-        if (c.typing) {
-            ASSERT_TRUE(field->becomeFirstResponder());
-        }
-        harness_.pressKey(c.key);
-        harness_.settle();
-        bool open = false;
-        for (auto& v : harness_.window().subviews())
-            if (v.get() != root->view().get())
-                open = true;
-        EXPECT_EQ(open, c.opens);
-        field->resignFirstResponder();
-        // Close whatever opened by tapping outside the popover.
-        harness_.tap({ 5, 760 });
-        harness_.settle();
-    }
 }
 
 class PhoneSettingsScreenTest : public SettingsScreenTest {

@@ -1,0 +1,28 @@
+#pragma once
+// The Dropbox authorization page, presented modally while the user signs in. Its redirect
+// goes to the application's URL entry, as a redirect from outside would; Cancel closes it.
+
+#include "network/cloud/OAuthWebPage.h"
+#include "platform/ui/ViewController.h"
+
+#include <memory>
+#include <string>
+
+class DropboxLinkViewController : public ui::ViewController {
+public:
+    DropboxLinkViewController(std::string authorizationURL, std::string redirectScheme);
+    ~DropboxLinkViewController() override;
+
+    net::WebView* webView() const { return webView_.get(); }
+    void cancel();
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+
+private:
+    std::string authorizationURL_;
+    std::string redirectScheme_;
+    std::shared_ptr<net::WebView> webView_;
+    std::unique_ptr<OAuthWebPage> page_;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// Turns a YUV 4:2:0 picture into RGBA at the size it is shown at, smoothing as it scales: the
+// GL then copies pixels, where converting and filtering each of them on a software GL costs
+// several times as much.
+
+#include <cstdint>
+#include <vector>
+
+struct SwsContext;
+
+class PictureScaler {
+public:
+    PictureScaler() = default;
+    ~PictureScaler();
+    PictureScaler(const PictureScaler&) = delete;
+    PictureScaler& operator=(const PictureScaler&) = delete;
+
+    // Scales a `width` x `height` picture (planes Y, U, V with their strides) to `outWidth` x
+    // `outHeight`. False, and empty, when the scaler refuses the sizes or memory is short.
+    [[nodiscard]] bool scale(
+        const uint8_t* const planes[3], const int strides[3], int width, int height, int outWidth, int outHeight);
+    void clear();
+
+    bool empty() const { return pixels_.empty(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Pixels per row in `pixels`: the width rounded up to 4, so rows stay aligned.
+    int rowPixels() const { return rowPixels_; }
+    const uint8_t* pixels() const { return pixels_.data(); }
+
+private:
+    SwsContext* context_ = nullptr;
+    std::vector<uint8_t> pixels_;
+    int width_ = 0;
+    int height_ = 0;
+    int rowPixels_ = 0;
+};

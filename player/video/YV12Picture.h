@@ -1,0 +1,29 @@
+#pragma once
+// One picture copied out of the engine's buffer, its planes tightly packed.
+
+#include "player/engine/CoreController.h"
+
+#include <cstdint>
+#include <vector>
+
+// Largest picture buffer accepted from a format (a corrupt stream can claim any size).
+constexpr int64_t DISPLAY_MAX_PICTURE_BYTES = int64_t(1) << 30;
+
+// Planes of one picture, tightly packed: luma, then V, then U, chroma (width + 1) / 2 samples by
+// (height + 1) / 2 rows.
+struct YV12Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bytes;
+    const uint8_t* luma() const { return bytes.data(); }
+    const uint8_t* v() const { return bytes.data() + int64_t(width) * height; }
+    const uint8_t* u() const { return v() + int64_t(chromaWidth()) * chromaHeight(); }
+    int chromaWidth() const { return (width + 1) / 2; }
+    int chromaHeight() const { return (height + 1) / 2; }
+    bool empty() const { return bytes.empty(); }
+    void clear();
+    // Copies the picture out of a buffer of the engine's layout (luma, V, U; chroma height / 2
+    // rows with the format's strides). An odd last row repeats the chroma row above it. False,
+    // and empty, when the format is unusable or memory is short.
+    bool assign(const CoreDisplayFormat& format, const uint8_t* base);
+};
