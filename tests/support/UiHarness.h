@@ -27,6 +27,9 @@ class UiHarness {
 public:
     // What `settle` moves a stopped clock by at each step: a frame of the animations.
     static constexpr double kFrameSeconds = 1.0 / 60;
+    // The longest a wait on another thread or process may take on a loaded machine; a wait ends
+    // as soon as what it waits for has happened.
+    static constexpr double kLoadedMachineSeconds = 60;
 
     struct Options {
         ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad;
@@ -64,8 +67,10 @@ public:
     void advance(double seconds);
     // Until no animation runs and the window has drawn what changed.
     bool settle(double timeoutSeconds = 3);
-    // Serves the main loop until `done` holds or `timeoutSeconds` pass, moving a stopped clock
-    // on a frame at a time while animations run (as settle does); returns done().
+    // Serves the main loop until `done` holds, moving a stopped clock on a frame at a time while
+    // animations run (as settle does), for at most `timeoutSeconds` of the toolkit's time; what
+    // other threads do is waited for in real time, as long as a loaded machine may take.
+    // Returns done().
     bool settleUntil(const std::function<bool()>& done, double timeoutSeconds);
 
     // Window points. Events go through SDL's queue and the window's event handling; they take
@@ -225,20 +230,40 @@ inline void UiHarness::advance(double seconds)
 
 inline bool UiHarness::settleUntil(const std::function<bool()>& done, double timeoutSeconds)
 {
-    return runUntil(
+    if (!foundation::isClockManual())
+        return runUntil(done, timeoutSeconds);
+    const double end = foundation::clockNow() + timeoutSeconds;
+    runUntil(
         [&] {
-            if (ui::Animator::shared().hasAnimations() && foundation::isClockManual())
+            if (done())
+                return true;
+            if (ui::Animator::shared().hasAnimations() && foundation::clockNow() < end)
                 foundation::advanceClock(kFrameSeconds);
-            return done();
+            return false;
         },
-        timeoutSeconds);
+        std::max(timeoutSeconds, kLoadedMachineSeconds));
+    return done();
 }
 
 inline bool UiHarness::settle(double timeoutSeconds)
 {
-    bool ok = settleUntil([] { return !ui::Animator::shared().hasAnimations(); }, timeoutSeconds);
-    // What the last frame posted; a stopped clock keeps its time.
-    foundation::RunLoop::main().runUntil([] { return false; }, 0.02);
+    bool ok;
+    if (foundation::isClockManual()) {
+        // Animations end within their time on a stopped clock, however slow the machine.
+        const double end = foundation::clockNow() + timeoutSeconds;
+        while (ui::Animator::shared().hasAnimations() && foundation::clockNow() < end) {
+            foundation::advanceClock(kFrameSeconds);
+            foundation::RunLoop::main().runOnce(0);
+        }
+        ok = !ui::Animator::shared().hasAnimations();
+        // What the last frame posted.
+        foundation::RunLoop::main().runOnce(0);
+        foundation::RunLoop::main().runOnce(0);
+    } else {
+        ok = runUntil([] { return !ui::Animator::shared().hasAnimations(); }, timeoutSeconds);
+        foundation::RunLoop::main().runOnce(0);
+        foundation::RunLoop::main().runUntil([] { return false; }, 0.02);
+    }
     ui::Window::displayAll();
     return ok;
 }
