@@ -85,7 +85,7 @@ protected:
                 n = shownNumber();
                 return n >= 0 && n != before;
             },
-            10);
+            kWait);
         return n >= 0 && n != before ? n : -1;
     }
     // Waits until the window shows a readable number; -1 when none comes.
@@ -97,21 +97,40 @@ protected:
                 n = shownNumber();
                 return n >= 0;
             },
-            10);
+            kWait);
         return n;
     }
     DisplayLayer& display() { return *screen->rootView()->dispLayer(); }
     // Waits for the window to draw a picture after the `before`th.
     bool anotherPictureShown(int before)
     {
-        return ui->runUntil([&] { return display().picturesShown() > before; }, 10);
+        return ui->runUntil([&] { return display().picturesShown() > before; }, kWait);
     }
     // Runs the control bar's position poll once; true once `polled` holds.
     bool pollPosition(const std::function<bool()>& polled)
     {
         foundation::advanceClock(0.5);
-        return ui->runUntil(polled, 5);
+        return ui->runUntil(polled, kWait);
     }
+    // Pauses a clip that plays with sound and shows the picture at `percent`, `picture`. A picture
+    // handed over just before the pause may still be drawn after it; the seek's comes after that,
+    // and then nothing moves.
+    void pauseAt(int percent, int picture)
+    {
+        tapOn(*bar().playPauseButton());
+        ASSERT_EQ(player_ui_state, kPlayerUIPaused);
+        cmd_seek_percent(percent);
+        int n = -1;
+        ASSERT_TRUE(ui->runUntil(
+            [&] {
+                n = shownNumber();
+                return n == picture;
+            },
+            kWait))
+            << "the picture at " << percent << " % is not shown: " << n;
+    }
+    // Waits end as soon as what they wait for has happened; this long only on a loaded machine.
+    static constexpr double kWait = testsupport::UiHarness::kLoadedMachineSeconds;
 
     std::unique_ptr<testsupport::EngineClock> engineClock;
 };
@@ -124,7 +143,7 @@ TEST_F(MoviePictures, EveryPictureIsShownInOrderAtItsTimeAndOnce)
     auto& display = *screen->rootView()->dispLayer();
     std::vector<int> shown;
     std::vector<int> counted;
-    ASSERT_TRUE(ui->runUntil([&] { return shownNumber() >= 0; }, 10)) << "the first picture never showed";
+    ASSERT_TRUE(ui->runUntil([&] { return shownNumber() >= 0; }, kWait)) << "the first picture never showed";
     shown.push_back(shownNumber());
     counted.push_back(display.picturesShown());
     for (int i = 1; i < kChecked; ++i) {
@@ -135,7 +154,7 @@ TEST_F(MoviePictures, EveryPictureIsShownInOrderAtItsTimeAndOnce)
                     int n = shownNumber();
                     return n >= 0 && n != before;
                 },
-                10))
+                kWait))
             break;
         shown.push_back(shownNumber());
         counted.push_back(display.picturesShown());
@@ -195,15 +214,12 @@ TEST_F(MoviePictures, ASeekWhilePausedShowsThePictureAndTheTime)
     ASSERT_FALSE(clip.empty());
     open(clip);
     ASSERT_TRUE(pollPosition([&] { return bar().timeSlider()->maximumValue() == 8; }));
-    tapOn(*bar().playPauseButton());
-    ASSERT_EQ(player_ui_state, kPlayerUIPaused);
-    int before = readableNumber();
-    ASSERT_GE(before, 0);
-    ASSERT_LT(before, 100);
+    pauseAt(25, 64);
+    ASSERT_FALSE(HasFatalFailure());
 
     // A tap at the middle of the slider: 50 %, 4 s.
     tapOn(*bar().timeSlider());
-    EXPECT_EQ(nextNumber(before), 128) << "the picture of the new time shows while paused";
+    EXPECT_EQ(nextNumber(64), 128) << "the picture of the new time shows while paused";
     EXPECT_TRUE(pollPosition([&] { return bar().timeText()->text() == "0:04"; }))
         << "and the time: " << bar().timeText()->text();
     EXPECT_EQ(cmd_position(), 4);
@@ -222,10 +238,8 @@ TEST_F(MoviePictures, ATrackSwitchKeepsThePictureShown)
     open(clip);
     ui::SegmentedControl& audio = *screen->rootView()->SegmentedControl1();
     ASSERT_EQ(audio.numberOfSegments(), 2);
-    tapOn(*bar().playPauseButton());
-    ASSERT_EQ(player_ui_state, kPlayerUIPaused);
-    int before = readableNumber();
-    ASSERT_GE(before, 0);
+    pauseAt(25, 64);
+    ASSERT_FALSE(HasFatalFailure());
     const int drawn = display().picturesShown();
 
     ui::Rect second = audio.rectForSegment(1);
@@ -234,7 +248,7 @@ TEST_F(MoviePictures, ATrackSwitchKeepsThePictureShown)
     ASSERT_EQ(audio.selectedSegmentIndex(), 1);
     // The switch reads on from where the picture is: the same picture is drawn again.
     ASSERT_TRUE(anotherPictureShown(drawn)) << "no picture after the switch";
-    EXPECT_EQ(readableNumber(), before);
+    EXPECT_EQ(readableNumber(), 64);
 }
 
 // A phone records its sensor's rows and says in the container how to turn them to be upright.
@@ -283,7 +297,7 @@ TEST_F(MoviePictures, ARotatedRecordingShowsUpright)
                 << "at " << p.x << "," << p.y << ": " << got.r << "," << got.g << "," << got.b;
         }
         cmd_stop();
-        ASSERT_TRUE(ui->runUntil([&] { return !controller->isPlaying(); }, 10));
+        ASSERT_TRUE(ui->runUntil([&] { return !controller->isPlaying(); }, kWait));
         ui->settle();
         ASSERT_TRUE(dismissed());
     }
