@@ -67,6 +67,10 @@ public:
     // Serves the main loop until `done` holds or `timeoutSeconds` pass, moving a stopped clock
     // on a frame at a time while animations run (as settle does); returns done().
     bool settleUntil(const std::function<bool()>& done, double timeoutSeconds);
+    // Serves the main loop until `done` holds or `timeoutSeconds` of the system's time pass,
+    // moving a stopped clock on a frame at a time meanwhile: for what needs both the toolkit's
+    // timers and another thread's work (a player's position shown by a timer).
+    bool advanceUntil(const std::function<bool()>& done, double timeoutSeconds);
 
     // Window points. Events go through SDL's queue and the window's event handling; they take
     // no time of a stopped clock (a double tap is two taps with an advance between them).
@@ -87,11 +91,21 @@ public:
 
 private:
     void pump();
+    // runUntil, moving a stopped clock on a frame at a time whenever `moveClock` holds.
+    bool runMovingClock(
+        const std::function<bool()>& done, const std::function<bool()>& moveClock, double timeoutSeconds);
     Options options_;
     TempDir home_;
     std::vector<std::string> args_;
     std::vector<char*> argv_;
 };
+
+// `options` with the toolkit's clock stopped, for fixtures that build their options elsewhere.
+inline UiHarness::Options onStoppedClock(UiHarness::Options options)
+{
+    options.manualClock = true;
+    return options;
+}
 
 // A window event as the desktop sends it, through the window system's queue; returns once the
 // main loop has served it.
@@ -223,15 +237,28 @@ inline void UiHarness::advance(double seconds)
     ui::Window::displayAll();
 }
 
-inline bool UiHarness::settleUntil(const std::function<bool()>& done, double timeoutSeconds)
+inline bool UiHarness::runMovingClock(
+    const std::function<bool()>& done, const std::function<bool()>& moveClock, double timeoutSeconds)
 {
     return runUntil(
         [&] {
-            if (ui::Animator::shared().hasAnimations() && foundation::isClockManual())
+            if (foundation::isClockManual() && moveClock())
                 foundation::advanceClock(kFrameSeconds);
             return done();
         },
         timeoutSeconds);
+}
+
+inline bool UiHarness::settleUntil(const std::function<bool()>& done, double timeoutSeconds)
+{
+    return runMovingClock(
+        done, [] { return ui::Animator::shared().hasAnimations(); }, timeoutSeconds);
+}
+
+inline bool UiHarness::advanceUntil(const std::function<bool()>& done, double timeoutSeconds)
+{
+    return runMovingClock(
+        done, [] { return true; }, timeoutSeconds);
 }
 
 inline bool UiHarness::settle(double timeoutSeconds)

@@ -14,7 +14,7 @@ using testsupport::UiHarness;
 
 TEST(Animation, ModelChangesAtOnceWhileTheLayerMovesAndCompletionRunsAtTheEnd)
 {
-    UiHarness ui;
+    UiHarness ui(UiHarness::Options { .manualClock = true });
     auto v = std::make_shared<View>(Rect(0, 0, 100, 100));
     v->setBackgroundColor(Color::white());
     ui.rootView().addSubview(v);
@@ -28,16 +28,15 @@ TEST(Animation, ModelChangesAtOnceWhileTheLayerMovesAndCompletionRunsAtTheEnd)
         [&](bool finished) { completions.push_back(finished); });
     EXPECT_EQ(v->alpha(), 0);
     EXPECT_EQ(v->frame().x(), 200);
-    // Somewhere on the way, both move together.
-    ASSERT_TRUE(ui.runUntil([&] {
-        float o = v->layer().opacity();
-        return o > 0.1f && o < 0.9f;
-    }));
-    float x = v->layer().position().x;
-    EXPECT_GT(x, 60);
-    EXPECT_LT(x, 240);
+    // Half way, both move together.
+    ui.advance(0.5);
+    EXPECT_NEAR(v->layer().opacity(), 0.5f, 0.05f);
+    EXPECT_NEAR(v->layer().position().x, 150, 5);
     EXPECT_TRUE(completions.empty());
-    ASSERT_TRUE(ui.runUntil([&] { return !completions.empty(); }, 2));
+    ui.advance(0.5 - UiHarness::kFrameSeconds);
+    EXPECT_TRUE(completions.empty()) << "a frame before the end";
+    ui.advance(2 * UiHarness::kFrameSeconds);
+    ASSERT_TRUE(ui.runUntil([&] { return !completions.empty(); }));
     EXPECT_EQ(completions, std::vector<bool> { true });
     EXPECT_EQ(v->layer().opacity(), 0);
     EXPECT_EQ(v->layer().position().x, 250);
@@ -45,7 +44,7 @@ TEST(Animation, ModelChangesAtOnceWhileTheLayerMovesAndCompletionRunsAtTheEnd)
 
 TEST(Animation, APlainChangeEndsTheRunningAnimationUnfinished)
 {
-    UiHarness ui;
+    UiHarness ui(UiHarness::Options { .manualClock = true });
     auto v = std::make_shared<View>(Rect(0, 0, 100, 100));
     ui.rootView().addSubview(v);
     std::vector<std::string> stops;
@@ -56,10 +55,12 @@ TEST(Animation, APlainChangeEndsTheRunningAnimationUnfinished)
         [&](const std::string& name, bool finished) { stops.push_back(name + (finished ? " finished" : " cut")); });
     v->setCenter({ 400, 50 });
     View::commitAnimations();
-    ui.runFor(0.05);
+    ui.advance(0.05);
+    EXPECT_TRUE(stops.empty());
     v->setCenter({ 10, 10 });
     EXPECT_EQ(v->layer().position(), (Point { 10, 10 }));
-    ASSERT_TRUE(ui.runUntil([&] { return !stops.empty(); }, 2));
+    // Told on the next frame.
+    ui.advance(UiHarness::kFrameSeconds);
     EXPECT_EQ(stops, std::vector<std::string> { "slide cut" });
 
     // Without animations enabled, the completion still comes, finished.
@@ -69,7 +70,8 @@ TEST(Animation, APlainChangeEndsTheRunningAnimationUnfinished)
             1.0, [&] { v->setAlpha(0.5f); }, [&](bool f) { done = f; });
     });
     EXPECT_EQ(v->layer().opacity(), 0.5f);
-    EXPECT_TRUE(ui.runUntil([&] { return done; }, 0.5));
+    ui.advance(UiHarness::kFrameSeconds);
+    EXPECT_TRUE(done);
 }
 
 TEST(Animation, TransformsTurnThroughTheAnglesBetween)
@@ -93,7 +95,7 @@ TEST(Animation, TransformsTurnThroughTheAnglesBetween)
 
 TEST(Animation, TransitionsShowTheOldPictureGivingWayToTheNew)
 {
-    UiHarness ui;
+    UiHarness ui(UiHarness::Options { .manualClock = true });
     ui.rootView().setBackgroundColor(Color::black());
     auto v = std::make_shared<View>(Rect(0, 0, 200, 200));
     v->setBackgroundColor(Color(1, 0, 0));
@@ -124,8 +126,7 @@ TEST(Animation, TransitionsShowTheOldPictureGivingWayToTheNew)
         t.curve = AnimationCurve::linear;
         t.didStop = [&](bool) { stopped = true; };
         addTransition(*v, t);
-        ui.runFor(0.5);
-        ui::Window::displayAll();
+        ui.advance(0.5);
         int w, h;
         auto pixels = ui.window().readPixels(&w, &h);
         auto at = [&](int x) { return &pixels[(100 * w + x) * 4]; };
@@ -134,7 +135,10 @@ TEST(Animation, TransitionsShowTheOldPictureGivingWayToTheNew)
         EXPECT_NEAR(at(c.newX)[0], nr, 3) << int(c.type);
         EXPECT_NEAR(at(c.newX)[2], nb, 3) << int(c.type);
         EXPECT_NEAR(at(c.oldX)[0], 255 - nr, 3) << int(c.type);
-        ASSERT_TRUE(ui.runUntil([&] { return stopped; }, 4));
+        ui.advance(1.5 - UiHarness::kFrameSeconds);
+        EXPECT_FALSE(stopped) << int(c.type);
+        ui.advance(2 * UiHarness::kFrameSeconds);
+        ASSERT_TRUE(ui.runUntil([&] { return stopped; })) << int(c.type);
         ui.settle();
         EXPECT_TRUE(near(ui.pixel(100, 100), nr, 0, nb)) << int(c.type);
         // The old picture is gone from the layer tree.
