@@ -1,6 +1,7 @@
 #include "player/music/EAGLView3.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/Transition.h"
 #include "player/music/MusicViewController.h"
@@ -11,7 +12,6 @@
 #include <libprojectM/projectM.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,11 +114,11 @@ void EAGLView3::startAnimation()
     animationTimer_ = foundation::Timer::scheduledTimer(animationInterval_, true, [this](foundation::Timer&) {
         // Where a frame takes longer than the interval (GL in software), a tick right after it
         // is skipped, so that the loop gets to the window's input between frames.
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastFrameEnd_ < std::chrono::duration<double>(animationInterval_ / 2))
+        // The toolkit's time, as the timer's: a frame drawn while that time stood still skips none.
+        if (foundation::clockNow() - lastFrameEnd_ < animationInterval_ / 2)
             return;
         drawView();
-        lastFrameEnd_ = std::chrono::steady_clock::now();
+        lastFrameEnd_ = foundation::clockNow();
     });
 }
 

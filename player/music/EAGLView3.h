@@ -9,8 +9,8 @@
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/View.h"
 
-#include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 class projectM;
@@ -70,7 +70,8 @@ private:
     int backingWidth_ = 0;
     int backingHeight_ = 0;
     std::shared_ptr<foundation::Timer> animationTimer_;
-    std::chrono::steady_clock::time_point lastFrameEnd_;
+    // On the toolkit's clock; none drawn yet.
+    double lastFrameEnd_ = -std::numeric_limits<double>::infinity();
     double animationInterval_ = kDefaultAnimationInterval;
     std::uintptr_t player_ = 0;
     int chPreset_ = 0;

@@ -5,6 +5,7 @@
 // the library use it.
 
 #include "library/LibraryLayouts.h"
+#include "library/SlideCarrierView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "player/ui/PlayerLayouts.h"
 #include "shell/PathTable.h"
@@ -16,6 +17,9 @@
 #include <functional>
 
 namespace testsupport {
+
+// Just past a slide's single-tap delay, on a stopped clock: the tap's tick has happened.
+inline constexpr double kAfterSingleTap = SlideCarrierView::kSingleTapDelay + 2 * UiHarness::kFrameSeconds;
 
 // `prepare` runs once the container's folders exist, before the launch.
 inline UiHarness::Options libraryAppOptions(

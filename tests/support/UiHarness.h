@@ -72,6 +72,10 @@ public:
     // other threads do is waited for in real time, as long as a loaded machine may take.
     // Returns done().
     bool settleUntil(const std::function<bool()>& done, double timeoutSeconds);
+    // Serves the main loop until `done` holds, moving a stopped clock on a frame at a time
+    // meanwhile: for what needs both the toolkit's timers and another thread's work (a player's
+    // position shown by a timer). Waits as long as a loaded machine may take.
+    bool advanceUntil(const std::function<bool()>& done, double timeoutSeconds);
 
     // Window points. Events go through SDL's queue and the window's event handling; they take
     // no time of a stopped clock (a double tap is two taps with an advance between them).
@@ -92,11 +96,21 @@ public:
 
 private:
     void pump();
+    // runUntil, moving a stopped clock on a frame at a time whenever `moveClock` holds.
+    bool runMovingClock(
+        const std::function<bool()>& done, const std::function<bool()>& moveClock, double timeoutSeconds);
     Options options_;
     TempDir home_;
     std::vector<std::string> args_;
     std::vector<char*> argv_;
 };
+
+// `options` with the toolkit's clock stopped, for fixtures that build their options elsewhere.
+inline UiHarness::Options onStoppedClock(UiHarness::Options options)
+{
+    options.manualClock = true;
+    return options;
+}
 
 // A window event as the desktop sends it, through the window system's queue; returns once the
 // main loop has served it.
@@ -228,21 +242,34 @@ inline void UiHarness::advance(double seconds)
     ui::Window::displayAll();
 }
 
-inline bool UiHarness::settleUntil(const std::function<bool()>& done, double timeoutSeconds)
+inline bool UiHarness::runMovingClock(
+    const std::function<bool()>& done, const std::function<bool()>& moveClock, double timeoutSeconds)
 {
     if (!foundation::isClockManual())
         return runUntil(done, timeoutSeconds);
-    const double end = foundation::clockNow() + timeoutSeconds;
     runUntil(
         [&] {
             if (done())
                 return true;
-            if (ui::Animator::shared().hasAnimations() && foundation::clockNow() < end)
+            if (moveClock())
                 foundation::advanceClock(kFrameSeconds);
             return false;
         },
         std::max(timeoutSeconds, kLoadedMachineSeconds));
     return done();
+}
+
+inline bool UiHarness::settleUntil(const std::function<bool()>& done, double timeoutSeconds)
+{
+    const double end = foundation::clockNow() + timeoutSeconds;
+    return runMovingClock(
+        done, [end] { return ui::Animator::shared().hasAnimations() && foundation::clockNow() < end; }, timeoutSeconds);
+}
+
+inline bool UiHarness::advanceUntil(const std::function<bool()>& done, double timeoutSeconds)
+{
+    return runMovingClock(
+        done, [] { return true; }, timeoutSeconds);
 }
 
 inline bool UiHarness::settle(double timeoutSeconds)

@@ -36,11 +36,12 @@
 
 namespace {
 
+using testsupport::kAfterSingleTap;
 using testsupport::UiHarness;
 
 struct App {
     explicit App(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad, std::function<void()> prepare = {})
-        : harness(testsupport::libraryAppOptions(idiom, std::move(prepare)))
+        : harness(testsupport::onStoppedClock(testsupport::libraryAppOptions(idiom, std::move(prepare))))
     {
         split = app_delegate->splitViewController();
         detail = std::dynamic_pointer_cast<DetailViewController>(app_delegate->detailViewController());
@@ -213,14 +214,17 @@ TEST(DetailStyleMenuTest, TabletMenuMovesTheCheckAtOnceAndReportsTheChoiceAfterI
 
     // The current row does nothing.
     app.harness.tap(app.centreOf(table->cellForRowAtIndexPath({ 0, 0 })));
-    app.harness.runFor(0.6);
+    app.harness.advance(StyleMenuController::kReportDelay + 2 * UiHarness::kFrameSeconds);
     EXPECT_TRUE(popover->isPopoverVisible());
 
     app.harness.tap(app.centreOf(table->cellForRowAtIndexPath({ 0, 2 })));
     EXPECT_EQ(accessory(2), ui::TableViewCellAccessoryType::checkmark);
     EXPECT_EQ(accessory(0), ui::TableViewCellAccessoryType::none);
     EXPECT_EQ(button->currentTitle(), grid_style_title(0));
-    ASSERT_TRUE(app.harness.runUntil([&] { return app.detail->subviewsLayoutType() == 2; }, 2));
+    app.harness.advance(StyleMenuController::kReportDelay - UiHarness::kFrameSeconds);
+    EXPECT_NE(app.detail->subviewsLayoutType(), 2) << "reported before its delay";
+    app.harness.advance(2 * UiHarness::kFrameSeconds);
+    ASSERT_EQ(app.detail->subviewsLayoutType(), 2);
     app.harness.settle();
     EXPECT_EQ(button->currentTitle(), grid_style_title(2));
     EXPECT_FALSE(popover->isPopoverVisible());
@@ -391,7 +395,7 @@ TEST(DetailLayoutTest, ThePaneShowsEverythingBesideTheMasterAndReflowsWhenTheMas
     auto* first = detail->assetCollectionView()->nodes().front().get();
     ui::Rect r = first->frameInWindow();
     pane.harness.tap({ r.minX() + 30, r.maxY() - 30 });
-    pane.harness.runFor(0.5);
+    pane.harness.advance(kAfterSingleTap);
     EXPECT_TRUE(first->asset()->includedInSlideshow());
 
     pane.harness.tap(pane.centreOfItem(detail->toggleItem()));
@@ -493,7 +497,7 @@ TEST(DetailLayoutTest, ATickLastsThroughEveryRebuildOfTheGridAndTheNextTapUntick
     auto tap = [&](const std::string& name) {
         ui::View* slide = cellOf(name)->rootView();
         pane.harness.tap(slide->convertPointToView({ 80, 130 }, nullptr));
-        pane.harness.runFor(0.5);
+        pane.harness.advance(kAfterSingleTap);
     };
     auto shownTicked = [&](const std::string& name) {
         AssetCollectionViewNode* cell = cellOf(name);

@@ -5,6 +5,7 @@
 #include "library/AssetCollectionView.h"
 #include "library/DetailViewController.h"
 #include "library/LibraryLayouts.h"
+#include "library/SlideCarrierView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "shell/AppGlobals.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+using testsupport::kAfterSingleTap;
 using testsupport::UiHarness;
 using testsupport::writeFile;
 namespace fs = std::filesystem;
@@ -30,7 +32,7 @@ namespace fs = std::filesystem;
 // lies in the screen's scroller as the screen places it.
 struct Library {
     explicit Library(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad)
-        : harness(testsupport::libraryAppOptions(idiom))
+        : harness(testsupport::onStoppedClock(testsupport::libraryAppOptions(idiom)))
     {
     }
 
@@ -477,9 +479,6 @@ void tapTimes(Library& lib, ui::Point p, int taps)
     lib.harness.runUntil([] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0; });
 }
 
-// Longer than the single-tap delay.
-constexpr double kAfterSingleTap = 0.5;
-
 TEST(GridTapTest, OneTwoAndThreeTapsTickOrOpenByTypeThroughTheWindow)
 {
     Library lib;
@@ -528,7 +527,7 @@ TEST(GridTapTest, OneTwoAndThreeTapsTickOrOpenByTypeThroughTheWindow)
         ASSERT_TRUE(cell);
         recorder.calls.clear();
         tapTimes(lib, tapPoint(lib, cell->rootView(), kSlideLowerPart), c.taps);
-        lib.harness.runFor(kAfterSingleTap);
+        lib.harness.advance(kAfterSingleTap);
         EXPECT_EQ(recorder.calls, c.calls);
         EXPECT_EQ(cell->playBox()->isHidden(), !c.ticked);
         EXPECT_EQ(cell->titleCheckBox()->currentImage(),
@@ -560,7 +559,9 @@ TEST(GridTapTest, ASecondSingleTapUnticksAndThePlayButtonOpens)
     tapTimes(lib, tapPoint(lib, cell->rootView(), kSlideLowerPart), 1);
     // Nothing happens before the delay has passed.
     EXPECT_TRUE(recorder.calls.empty());
-    lib.harness.runFor(kAfterSingleTap);
+    lib.harness.advance(SlideCarrierView::kSingleTapDelay - UiHarness::kFrameSeconds);
+    EXPECT_TRUE(recorder.calls.empty());
+    lib.harness.advance(2 * UiHarness::kFrameSeconds);
     EXPECT_EQ(recorder.calls, (std::vector<std::string> { "title clip.mp4", "add " + path }));
     ASSERT_FALSE(cell->playBox()->isHidden());
     lib.harness.settle();
@@ -572,7 +573,7 @@ TEST(GridTapTest, ASecondSingleTapUnticksAndThePlayButtonOpens)
 
     recorder.calls.clear();
     lib.harness.tap(tapPoint(lib, cell->rootView(), kSlideLowerPart));
-    lib.harness.runFor(kAfterSingleTap);
+    lib.harness.advance(kAfterSingleTap);
     EXPECT_EQ(recorder.calls, (std::vector<std::string> { "remove " + path }));
     EXPECT_TRUE(cell->playBox()->isHidden());
     EXPECT_FALSE(cell->asset()->includedInSlideshow());
@@ -609,12 +610,12 @@ TEST(GridTapTest, ServerItemsTickWithoutTheEditListAndPlayTheirAddress)
     EXPECT_TRUE(song->titleCheckBox()->isHidden());
     ui::Point p = tapPoint(lib, song->rootView(), kSlideLowerPart);
     lib.harness.tap(p);
-    lib.harness.runFor(kAfterSingleTap);
+    lib.harness.advance(kAfterSingleTap);
     EXPECT_EQ(recorder.calls, (std::vector<std::string> { "title Song Title" }));
     EXPECT_TRUE(song->asset()->includedInSlideshow());
     EXPECT_FALSE(song->playBox()->isHidden());
     lib.harness.tap(p);
-    lib.harness.runFor(kAfterSingleTap);
+    lib.harness.advance(kAfterSingleTap);
     EXPECT_EQ(recorder.calls, (std::vector<std::string> { "title Song Title" }));
     EXPECT_FALSE(song->asset()->includedInSlideshow());
     EXPECT_TRUE(song->playBox()->isHidden());
@@ -634,7 +635,7 @@ TEST(GridTapTest, ServerItemsTickWithoutTheEditListAndPlayTheirAddress)
         ASSERT_TRUE(cell);
         recorder.calls.clear();
         tapTimes(lib, tapPoint(lib, cell->rootView(), kSlideLowerPart), 2);
-        lib.harness.runFor(kAfterSingleTap);
+        lib.harness.advance(kAfterSingleTap);
         EXPECT_EQ(recorder.calls, (std::vector<std::string> { c.call }));
     }
 }
@@ -771,7 +772,7 @@ TEST(GridScanTest, ACellRemovedWithATapPendingDropsTheTap)
     fs::remove(dir + "/gone.png");
     collection->startRefresh();
     EXPECT_TRUE(grid->nodes().empty());
-    lib.harness.runFor(kAfterSingleTap);
+    lib.harness.advance(kAfterSingleTap);
     EXPECT_TRUE(recorder.calls.empty());
     EXPECT_FALSE(asset->includedInSlideshow());
 }

@@ -36,7 +36,7 @@ struct PlayRecorder : AssetTableViewDelegate {
 // content area below the toolbar.
 struct ListScreen {
     ListScreen()
-        : harness(testsupport::libraryAppOptions())
+        : harness(testsupport::onStoppedClock(testsupport::libraryAppOptions()))
     {
         ui::View* pane = detail_screen->view().get();
         float top = detail_screen->toolbar()->frame().height();
@@ -82,15 +82,12 @@ struct ListScreen {
     }
     static constexpr float kRightMargin = 40;
 
-    // One tap; the play requests it made, waiting for one when one is expected.
-    std::vector<std::pair<std::string, int>> tapAt(ui::Point p, bool expectPlay)
+    // One tap; the play requests it made by the time a selection has long been acted on.
+    std::vector<std::pair<std::string, int>> tapAt(ui::Point p)
     {
         player.calls.clear();
         harness.tap(p);
-        if (expectPlay)
-            harness.runUntil([&] { return !player.calls.empty(); }, 2);
-        else
-            harness.runFor(0.4);
+        harness.advance(0.4);
         return player.calls;
     }
 
@@ -239,7 +236,7 @@ TEST(AssetTableViewTest, OneTapOnAPlayableRowAsksTheScreenToPlayItAndAnythingEls
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        auto calls = screen.tapAt(screen.rowPoint(c.row), c.plays != nullptr);
+        auto calls = screen.tapAt(screen.rowPoint(c.row));
         if (c.plays)
             EXPECT_EQ(calls, (std::vector<std::pair<std::string, int>> { { dir + "/" + c.plays, c.row } }));
         else
@@ -251,7 +248,7 @@ TEST(AssetTableViewTest, OneTapOnAPlayableRowAsksTheScreenToPlayItAndAnythingEls
     // Below the last row.
     ui::Rect last = screen.table().rectForRowAtIndexPath({ 0, 4 });
     ASSERT_LT(last.maxY() + 60, screen.table().bounds().height());
-    EXPECT_TRUE(screen.tapAt(screen.onTable({ screen.tapX(), last.maxY() + 40 }), false).empty());
+    EXPECT_TRUE(screen.tapAt(screen.onTable({ screen.tapX(), last.maxY() + 40 })).empty());
 
     // Rows that do not exist, asked directly.
     for (int row : { -1, 5, 1000 })
@@ -279,13 +276,13 @@ TEST(AssetTableViewTest, ServerItemsPlayTheirAddressWhenTheirTypeIsPlayableAsInT
         screen.shownNames(), (std::vector<std::string> { "Track 2.mp3", "holiday.jpg", "clip.mkv", "radio.mp3" }));
     EXPECT_EQ(screen.shownTexts()["Track 2.mp3"], "  ");
 
-    EXPECT_EQ(screen.tapAt(screen.rowPoint(0), true), (std::vector<std::pair<std::string, int>> { { track, 0 } }));
+    EXPECT_EQ(screen.tapAt(screen.rowPoint(0)), (std::vector<std::pair<std::string, int>> { { track, 0 } }));
     // Pictures do not open from the list.
-    EXPECT_TRUE(screen.tapAt(screen.rowPoint(1), false).empty());
-    EXPECT_EQ(screen.tapAt(screen.rowPoint(2), true),
+    EXPECT_TRUE(screen.tapAt(screen.rowPoint(1)).empty());
+    EXPECT_EQ(screen.tapAt(screen.rowPoint(2)),
         (std::vector<std::pair<std::string, int>> { { "http://127.0.0.1:9/item/5", 2 } }));
-    EXPECT_EQ(screen.tapAt(screen.rowPoint(3), true),
-        (std::vector<std::pair<std::string, int>> { { "http://stream.mp3", 3 } }));
+    EXPECT_EQ(
+        screen.tapAt(screen.rowPoint(3)), (std::vector<std::pair<std::string, int>> { { "http://stream.mp3", 3 } }));
 }
 
 TEST(AssetTableViewTest, RowsFollowTheCollectionItWasLastGiven)
@@ -304,13 +301,12 @@ TEST(AssetTableViewTest, RowsFollowTheCollectionItWasLastGiven)
     writeFile(dir + "/c.mkv", "x");
     collection->startRefresh();
     EXPECT_EQ(screen.shownNames(), (std::vector<std::string> { "b.mp4", "c.mkv" }));
-    EXPECT_EQ(
-        screen.tapAt(screen.rowPoint(0), true), (std::vector<std::pair<std::string, int>> { { dir + "/b.mp4", 0 } }));
+    EXPECT_EQ(screen.tapAt(screen.rowPoint(0)), (std::vector<std::pair<std::string, int>> { { dir + "/b.mp4", 0 } }));
     fs::remove(dir + "/b.mp4");
     fs::remove(dir + "/c.mkv");
     collection->startRefresh();
     EXPECT_EQ(screen.rows(), 0);
-    EXPECT_TRUE(screen.tapAt(screen.onTable({ screen.tapX(), 20 }), false).empty());
+    EXPECT_TRUE(screen.tapAt(screen.onTable({ screen.tapX(), 20 })).empty());
 
     // Another collection replaces it; the old one's changes no longer touch the rows.
     std::string other = std::string(media_dir) + "/other";
@@ -362,12 +358,10 @@ TEST(AssetTableViewTest, SortDescriptorsGoToTheCollectionAndTheRowsShowTheArrang
     // The screen filters the collection, then reloads the list. Until that reload a tap plays
     // the row as shown, never another item that moved under the finger.
     collection->setFilterPredicate([](const Asset& a) { return a.name().find('a') != std::string::npos; });
-    EXPECT_EQ(
-        screen.tapAt(screen.rowPoint(0), true), (std::vector<std::pair<std::string, int>> { { dir + "/c.mp4", 0 } }));
+    EXPECT_EQ(screen.tapAt(screen.rowPoint(0)), (std::vector<std::pair<std::string, int>> { { dir + "/c.mp4", 0 } }));
     screen.list->reloadData();
     EXPECT_EQ(screen.shownNames(), (std::vector<std::string> { "a2.mp4" }));
-    EXPECT_EQ(
-        screen.tapAt(screen.rowPoint(0), true), (std::vector<std::pair<std::string, int>> { { dir + "/a2.mp4", 0 } }));
+    EXPECT_EQ(screen.tapAt(screen.rowPoint(0)), (std::vector<std::pair<std::string, int>> { { dir + "/a2.mp4", 0 } }));
     collection->setFilterPredicate({});
     screen.list->setSortDescriptors(kByName);
     EXPECT_EQ(screen.shownNames(), (std::vector<std::string> { "A.mp4", "a2.mp4", "b.mp4", "c.mp4" }));
@@ -397,8 +391,8 @@ TEST(AssetTableViewTest, ResizeFrameMovesTheListAndItsTableFillsIt)
         EXPECT_EQ(screen.list->frame(), rect);
         EXPECT_EQ(screen.table().frame(), (ui::Rect { 0, 0, rect.width(), rect.height() }));
         // The rows stay under the finger where the list now is.
-        EXPECT_EQ(screen.tapAt(screen.rowPoint(1), true),
-            (std::vector<std::pair<std::string, int>> { { dir + "/b.mp4", 1 } }));
+        EXPECT_EQ(
+            screen.tapAt(screen.rowPoint(1)), (std::vector<std::pair<std::string, int>> { { dir + "/b.mp4", 1 } }));
     }
 }
 

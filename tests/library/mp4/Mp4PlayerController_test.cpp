@@ -203,6 +203,8 @@ TEST(Mp4PlayerControllerTest, DoneHandsOverTheRecordInWholeSecondsAndClosesWitho
     player->setCurrentPlaybackTime(12.7);
     ASSERT_TRUE(
         app.harness.runUntil([&] { return std::abs(player->currentPlaybackTime() - 12.7) < 0.05; }, kStartTimeout));
+    // What the seek still posts comes from the pipeline's thread, on real time: the shortest wait
+    // that lets it land before the layouts are counted.
     app.harness.runFor(0.3);
     int configures = app.detail->configures;
     app.tapDone(*screen);

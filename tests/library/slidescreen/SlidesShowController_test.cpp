@@ -87,6 +87,8 @@ struct App {
             UiHarness::Options options;
             options.idiom = idiom;
             options.applicationClass = "app";
+            // The show's timer, its transitions and the taps' timing run on the test's time.
+            options.manualClock = true;
             options.beforeLaunch = [] {
                 ASSERT_TRUE(fill_path_table());
                 create_layout_folders();
@@ -196,15 +198,14 @@ TEST(SlideshowTimerTest, PlaysAScannedFolderOfPicturesInTurnOnTheTimerAndWraps)
 
     // A quicker interval; the timer alone moves the show on, past the movie and round again.
     App::slide(*screen, 0.4f);
-    std::vector<int> shown;
-    ASSERT_TRUE(app.harness.runUntil(
-        [&] {
-            int i = shownIndex(*screen, assets);
-            if (shown.empty() || shown.back() != i)
-                shown.push_back(i);
-            return shown.size() >= 5;
-        },
-        6));
+    // Every frame is looked at, so no picture can be missed.
+    std::vector<int> shown { shownIndex(*screen, assets) };
+    for (double t = 0; t < 6 && shown.size() < 5; t += UiHarness::kFrameSeconds) {
+        app.harness.advance(UiHarness::kFrameSeconds);
+        int i = shownIndex(*screen, assets);
+        if (shown.back() != i)
+            shown.push_back(i);
+    }
     EXPECT_EQ(shown, (std::vector<int> { 0, 2, 3, 0, 2 }));
 
     // Held on 0, the window settles on the picture shown.
@@ -214,7 +215,7 @@ TEST(SlideshowTimerTest, PlaysAScannedFolderOfPicturesInTurnOnTheTimerAndWraps)
     int last = shownIndex(*screen, assets);
     ASSERT_EQ(last, 2);
     EXPECT_TRUE(near(app.pictureCentre(*screen), 0, 255, 0));
-    app.harness.runFor(0.6);
+    app.harness.advance(SlidesShowController::kInitialInterval + 0.6);
     EXPECT_EQ(shownIndex(*screen, assets), last);
 }
 
@@ -339,7 +340,7 @@ TEST(SlideshowHudTest, TapsAboveOrLeftOfTheHudSwitchTheFullScreenViewAndTapsOnIt
     for (const Tap& t : taps) {
         app.harness.tap(t.at);
         // A single tap is known once no second one can follow.
-        app.harness.runFor(ui::TapGestureRecognizer::kMaximumTapInterval + 0.1);
+        app.harness.advance(ui::TapGestureRecognizer::kMaximumTapInterval + 2 * UiHarness::kFrameSeconds);
         shown = t.toggles ? !shown : shown;
         expectHud(shown, t.where);
     }
@@ -370,7 +371,8 @@ TEST(SlideshowTransitionTest, TabletMenuChangesTheStyleAndTheNextPictureUsesIt)
 
     // The third row: the push transition.
     app.harness.tap(App::centreOf(table->cellForRowAtIndexPath({ 0, 2 })));
-    ASSERT_TRUE(app.harness.runUntil([&] { return screen->slideshowView()->transitionStyle() == 2; }, 2));
+    app.harness.advance(TransitionSelector::kReportDelay + 2 * UiHarness::kFrameSeconds);
+    ASSERT_EQ(screen->slideshowView()->transitionStyle(), 2);
     app.harness.settle();
     EXPECT_EQ(button->currentTitle(), uiStrings[82] + "3");
     EXPECT_FALSE(popover->isPopoverVisible());
@@ -461,7 +463,7 @@ TEST_P(SlideshowCloseTest, CloseStopsTheShowDismissesItAndTellsTheDetailScreen)
     EXPECT_FALSE(app.harness.application().isStatusBarHidden());
     // Nothing keeps the closed screen, and no timer fires into it.
     EXPECT_TRUE(weak.expired());
-    app.harness.runFor(0.2);
+    app.harness.advance(SlidesShowController::kInitialInterval + 0.2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, SlideshowCloseTest,

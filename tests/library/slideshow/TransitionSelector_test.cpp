@@ -21,7 +21,7 @@ struct Chooser : TransitionSelectorDelegate {
 
 TEST(TransitionSelectorTest, ChecksTheCurrentTransitionAndReportsAnotherAfterItsDelay)
 {
-    UiHarness harness;
+    UiHarness harness(UiHarness::Options { .manualClock = true });
     uiStrings[82] = "Effect ";
     auto menu = std::make_shared<TransitionSelector>(1);
     Chooser chooser;
@@ -37,20 +37,22 @@ TEST(TransitionSelectorTest, ChecksTheCurrentTransitionAndReportsAnotherAfterIts
     };
     for (int row = 0; row < 4; ++row) {
         EXPECT_EQ(cell(row)->textLabel()->text(), slideshow_transition_label(row));
-        EXPECT_EQ(cell(row)->accessoryType(), row == 1 ? ui::TableViewCellAccessoryType::checkmark
-                                                       : ui::TableViewCellAccessoryType::none);
+        EXPECT_EQ(cell(row)->accessoryType(),
+            row == 1 ? ui::TableViewCellAccessoryType::checkmark : ui::TableViewCellAccessoryType::none);
     }
     EXPECT_EQ(cell(2)->textLabel()->text(), "Effect 3");
 
     harness.tap(centre(1));
-    harness.runFor(0.6);
+    harness.advance(TransitionSelector::kReportDelay + 2 * UiHarness::kFrameSeconds);
     EXPECT_TRUE(chooser.chosen.empty());
 
     harness.tap(centre(3));
     EXPECT_EQ(menu->imageTransitionType(), 3);
     EXPECT_EQ(cell(3)->accessoryType(), ui::TableViewCellAccessoryType::checkmark);
     EXPECT_TRUE(chooser.chosen.empty());
-    ASSERT_TRUE(harness.runUntil([&] { return !chooser.chosen.empty(); }, 2));
+    harness.advance(TransitionSelector::kReportDelay - UiHarness::kFrameSeconds);
+    EXPECT_TRUE(chooser.chosen.empty()) << "a frame before the delay ends";
+    harness.advance(2 * UiHarness::kFrameSeconds);
     EXPECT_EQ(chooser.chosen, std::vector<int> { 3 });
     menu->view()->removeFromSuperview();
 }

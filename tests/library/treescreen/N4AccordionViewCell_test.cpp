@@ -52,7 +52,8 @@ TEST(TreeCellTest, PartsMoveRightByDepthAndTheTriangleAlsoWhileEditing)
 
 TEST(TreeCellTest, TheTriangleTurnsAQuarterAndStaysTurned)
 {
-    testsupport::UiHarness harness;
+    using testsupport::UiHarness;
+    UiHarness harness(UiHarness::Options { .manualClock = true });
     auto cell = std::make_shared<N4AccordionViewCell>("MyCellIdentifier");
     cell->setFrame({ 0, 0, 320, 44 });
     harness.rootView().addSubview(cell);
@@ -61,7 +62,10 @@ TEST(TreeCellTest, TheTriangleTurnsAQuarterAndStaysTurned)
 
     cell->setExpanded(true);
     EXPECT_TRUE(ui::hasAnimation(layer, "expandingTransform"));
-    harness.runFor(N4AccordionViewCell::kTurnDuration + 0.2);
+    harness.advance(N4AccordionViewCell::kTurnDuration - UiHarness::kFrameSeconds);
+    EXPECT_TRUE(ui::hasAnimation(layer, "expandingTransform")) << "a frame before the end";
+    EXPECT_NE(turned(layer), down);
+    harness.advance(2 * UiHarness::kFrameSeconds);
     EXPECT_FALSE(ui::hasAnimation(layer, "expandingTransform"));
     EXPECT_EQ(turned(layer), down);
 
@@ -72,7 +76,8 @@ TEST(TreeCellTest, TheTriangleTurnsAQuarterAndStaysTurned)
 
     cell->setExpanded(false);
     EXPECT_TRUE(ui::hasAnimation(layer, "collapsingTransform"));
-    harness.runFor(N4AccordionViewCell::kTurnDuration + 0.2);
+    harness.advance(N4AccordionViewCell::kTurnDuration + 2 * UiHarness::kFrameSeconds);
+    EXPECT_FALSE(ui::hasAnimation(layer, "collapsingTransform"));
     EXPECT_EQ(turned(layer), right);
 
     // A cell reused for an open folder's row shows it at once, without a turn.

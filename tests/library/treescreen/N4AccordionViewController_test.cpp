@@ -46,6 +46,7 @@
 
 namespace {
 
+using testsupport::kAfterSingleTap;
 using namespace treescreen;
 
 // ---- The tree and the detail pane ----
@@ -204,7 +205,7 @@ TEST(TreeScreenTest, LockingClosesEveryViewOfThePrivateFolderAtOnce)
     AssetCollectionViewNode* ticked = cellOf(app, "clip.mkv");
     ASSERT_TRUE(ticked);
     app.harness.tap(ticked->rootView()->convertPointToView({ 80, 130 }, nullptr));
-    app.harness.runFor(0.5);
+    app.harness.advance(kAfterSingleTap);
     ASSERT_EQ(app.pane->editList(), Names({ pg + "/clip.mkv" }));
     cellOf(app, "photo.png")->rootView()->doubleTap();
     app.harness.settle();
@@ -305,7 +306,7 @@ TEST(TreeEditListTest, TicksInTheGridReachTheEditListBesideTheTappedFolder)
                 ui::View* slide = node->rootView();
                 // Below the play button, which covers the middle of a ticked slide.
                 app.harness.tap(slide->convertPointToView({ 80, 130 }, nullptr));
-                app.harness.runFor(0.5);
+                app.harness.advance(kAfterSingleTap);
                 return;
             }
         ADD_FAILURE() << name << " has no cell";
@@ -406,8 +407,11 @@ TEST(TreeSourceMenuTest, TheTabletMenuSwitchesSourcesOpensScreensAndCoversThePan
         app.tapMenuRow(menu->tableView(), s.row);
         // The choice acts 0.4 s after the tap.
         EXPECT_EQ(app.pane->cloudPopover(), popover);
-        ASSERT_TRUE(
-            app.harness.runUntil([&] { return app.pane->getCurrentMode() == s.row && !app.pane->cloudPopover(); }));
+        app.harness.advance(CloudSorterViewController::kReportDelay - UiHarness::kFrameSeconds);
+        EXPECT_EQ(app.pane->cloudPopover(), popover) << "acted before its delay";
+        app.harness.advance(2 * UiHarness::kFrameSeconds);
+        ASSERT_TRUE(app.harness.settleUntil(
+            [&] { return app.pane->getCurrentMode() == s.row && !app.pane->cloudPopover(); }, 10));
         app.harness.settle();
         EXPECT_EQ(app.pane->masterMode(), s.mode);
         EXPECT_EQ(app.pane->titleItem().title(), s.title);
@@ -552,7 +556,10 @@ TEST(TreeSortMenuTest, ReorderingAndReversingDescriptorsResortsTheTree)
     // A tap reverses it 0.4 s later.
     app.tapMenuRow(table, 0);
     EXPECT_FALSE(app.pane->sortDescriptors()->front().ascending);
-    ASSERT_TRUE(app.harness.runUntil([&] { return app.pane->sortDescriptors()->front().ascending; }));
+    app.harness.advance(N4FileSorterViewController::kReportDelay - UiHarness::kFrameSeconds);
+    EXPECT_FALSE(app.pane->sortDescriptors()->front().ascending) << "reversed before its delay";
+    app.harness.advance(2 * UiHarness::kFrameSeconds);
+    ASSERT_TRUE(app.pane->sortDescriptors()->front().ascending);
     app.harness.settle();
     EXPECT_EQ(menu->cellForRowAtIndexPath(*table, ui::IndexPath::forRow(0, 0))->imageView()->image(),
         ui::Image::imageNamed("ascending.png"));
@@ -566,7 +573,8 @@ TEST(TreeSortMenuTest, ReorderingAndReversingDescriptorsResortsTheTree)
     app.pane->doOp(N4AccordionViewController::upnp);
     ASSERT_EQ(app.pane->masterMode(), 1);
     app.tapMenuRow(table, 0);
-    ASSERT_TRUE(app.harness.runUntil([&] { return !app.pane->sortDescriptors()->front().ascending; }));
+    app.harness.advance(N4FileSorterViewController::kReportDelay + 2 * UiHarness::kFrameSeconds);
+    ASSERT_FALSE(app.pane->sortDescriptors()->front().ascending);
     app.pane->doOp(N4AccordionViewController::local);
     app.harness.settle();
     EXPECT_EQ(children(), Names({ "c", "b", "a" }));

@@ -32,11 +32,11 @@ using Names = std::vector<std::string>;
 
 struct App {
     explicit App(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad, std::function<void()> prepare = {})
-        : harness(testsupport::libraryAppOptions(idiom, [prepare] {
+        : harness(testsupport::onStoppedClock(testsupport::libraryAppOptions(idiom, [prepare] {
             if (prepare)
                 prepare();
             register_recording_launchers();
-        }))
+        })))
     {
         pane = std::dynamic_pointer_cast<N4AccordionViewController>(app_delegate->rootViewController());
         detail = std::dynamic_pointer_cast<DetailViewController>(app_delegate->detailViewController());

@@ -274,6 +274,8 @@ TEST_F(CloudRequestTest, AWorkerWaitsForItsReplyAndADroppedRequestSaysNothing)
         [&](CloudReply) { called = true; });
     ui.runUntil([&] { return server.requests().size() >= 2; }, 10);
     call.reset();
+    // A reply after the release would come from the connection's thread, on real time: the
+    // shortest wait that lets one through.
     ui.runFor(0.3);
     EXPECT_FALSE(called);
 }

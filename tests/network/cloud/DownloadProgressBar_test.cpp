@@ -361,6 +361,8 @@ TEST_F(Download, CancelKeepsTheReceivedPartOnlyWhenResumable)
         ASSERT_TRUE(ui.runUntil([&] { return download->bytesDownloaded() >= int64_t(kStall); }, 10));
         ui.settle();
         ui.tap(centre(download->progressAlert()->buttonAtIndex(0)));
+        // A write or a report after the cancel would come from the connection's thread, on real
+        // time: the shortest wait that lets one through.
         ui.runFor(0.3);
         ui.settle();
         EXPECT_EQ(caller.events, std::vector<std::string> { "cancelled" });
@@ -395,6 +397,8 @@ TEST_F(Download, ReleasingARunningDownloadAbandonsItQuietly)
     std::weak_ptr<ui::AlertView> alert = caller.progressBar->progressAlert();
     ASSERT_TRUE(ui.runUntil([&] { return caller.progressBar->bytesDownloaded() >= 1000; }, 10));
     caller.progressBar.reset();
+    // A report after the release would come from the connection's thread, on real time: the
+    // shortest wait that lets one through.
     ui.runFor(0.3);
     ui.settle();
     EXPECT_TRUE(caller.events.empty());

@@ -154,6 +154,8 @@ TEST_F(BoxTest, FilesOpenFromDownloadsOrAreDownloadedAndACancelLeavesNothing)
     tapRow(*browser->tableView(), 0);
     ASSERT_TRUE(waitFor([&] { return browser->progressBar() && browser->progressBar()->bytesDownloaded() >= 1000; }));
     tapButton(*browser->progressBar()->progressAlert(), 0);
+    // A write after the cancel would come from the connection's thread, on real time: the
+    // shortest wait that lets one through.
     ui.runFor(0.2);
     EXPECT_FALSE(std::filesystem::exists(downloads("clip.avi")));
 

@@ -248,6 +248,8 @@ TEST_F(DropboxTest, CancelAndFailureLeaveDownloadsAsTheyWere)
     tapRow(*browser->tableView(), 0);
     ASSERT_TRUE(waitFor([&] { return browser->progressAlert() != nullptr; }));
     tapButton(*browser->progressAlert(), 0);
+    // A write after the cancel would come from the connection's thread, on real time: the
+    // shortest wait that lets one through.
     ui.runFor(0.2);
     EXPECT_EQ(testsupport::readFile(downloads("big.avi")), "older and smaller");
     EXPECT_TRUE(openers->opened.empty());

@@ -192,6 +192,8 @@ TEST_F(GoogleDocsTest, TheListOpensCopiesDownloadsAndReportsFailures)
     EXPECT_EQ(list->progressAlert()->title(), CloudBrowser::downloadTitle("b.txt"));
     EXPECT_EQ(list->progressLabel()->text(), "0.00 MB of 0.10 MB");
     tapButton(*list->progressAlert(), 0);
+    // A write after the cancel would come from the connection's thread, on real time: the
+    // shortest wait that lets one through.
     ui.runFor(0.2);
     EXPECT_FALSE(std::filesystem::exists(downloads("b.txt")));
     ASSERT_TRUE(fake.control("stall="));

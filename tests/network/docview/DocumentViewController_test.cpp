@@ -133,7 +133,8 @@ TEST_F(DocumentViewerTest, ADownloadedPageCannotOpenLocalFiles)
     ASSERT_FALSE(links[0].rects.empty());
     const ui::Rect r = links[0].rects[0];
     web->followLinkAtPoint({ r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2 });
-    harness_.runFor(0.3);
+    // Refused or not, the load the link started has ended.
+    ASSERT_TRUE(harness_.runUntil([&] { return !web->isLoading(); }, 60));
     EXPECT_EQ(web->pageText().find("private words"), std::string::npos);
 }
 

@@ -254,6 +254,8 @@ TEST(URLConnection, NothingReachesTheDelegateAfterCancelOrDestruction)
         // The server sends 1000 bytes, then waits until the client goes away.
         connection = URLConnection::connectionWithRequest(URLRequest(server.url("/file?size=100000&stall=1000")), &r);
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return !r.body.empty(); }, 10));
+        // What would reach the delegate late comes from the connection's own thread, on real
+        // time: the shortest wait that lets it through.
         runFor(0.3);
         EXPECT_EQ(r.events, (Events { "response", "data" }));
         EXPECT_EQ(r.body, HttpTestServer::resource(1000));

@@ -159,6 +159,8 @@ TEST_F(MoviePlayerTest, EveryFinishIsToldOnceWithItsReason)
             tapCentreOf(*player.doneButton());
         }
         ASSERT_TRUE(harness.runUntil([&] { return !watch.reasons.empty(); }, kStartTimeout));
+        // A second finish would come from the pipeline's thread, on real time: the shortest wait
+        // that lets one through.
         harness.runFor(0.2);
         ASSERT_EQ(watch.reasons.size(), 1u);
         EXPECT_EQ(watch.reasons[0], c.reason);

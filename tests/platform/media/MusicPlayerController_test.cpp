@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,8 +70,14 @@ TEST_F(MusicPlayerTest, PlaysPausesAndResumesTheCurrentItem)
 
     player.pause();
     EXPECT_EQ(player.playbackState(), MusicPlaybackState::paused);
-    runFor(0.1);
+    // The pipeline pauses on its own thread: until then the position still moves between reads.
+    double lastRead = -1;
+    ASSERT_TRUE(runUntil([&] {
+        const double t = player.currentPlaybackTime();
+        return std::exchange(lastRead, t) == t;
+    }));
     const double pausedAt = player.currentPlaybackTime();
+    // Real time, as the pipeline keeps it: long enough that a running position shows.
     runFor(0.4);
     EXPECT_NEAR(player.currentPlaybackTime(), pausedAt, 0.05) << "time ran on while paused";
 

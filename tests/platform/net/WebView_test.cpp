@@ -200,6 +200,8 @@ TEST_F(WebViewTest, TappingALinkAsksTheDelegateAndLoadsItsPage)
     // A tap beside the text follows nothing.
     const size_t asked = delegate_.asked.size();
     harness_.tap({ 700, 500 });
+    // A followed link would be fetched on the connection's thread: real time, the shortest
+    // wait that lets its start through.
     harness_.runFor(0.5);
     EXPECT_EQ(delegate_.asked.size(), asked);
 }
@@ -268,6 +270,8 @@ TEST_F(WebViewTest, AnAddressThatIsNoURLLoadsNothingAndARefusedRequestNeither)
     web_->loadRequest(URLRequest("not a url"));
     delegate_.allow = [](const std::string&) { return false; };
     web_->loadRequest(URLRequest(server_.url("/index.html")));
+    // A request that went out anyway would reach the server on its own thread: real time, the
+    // shortest wait that lets it through.
     harness_.runFor(0.3);
     EXPECT_TRUE(delegate_.events.empty());
     ASSERT_EQ(delegate_.asked.size(), 1u);
@@ -301,6 +305,8 @@ TEST_F(WebViewTest, ScriptsNeverRun)
         (std::vector<std::string> {
             "start", "fail NSURLErrorDomain " + std::to_string(foundation::URLErrorUnsupportedURL) }));
     EXPECT_EQ(web_->request().URL(), server_.url("/scripted.html"));
+    // A script's request would reach the server on its own thread: real time, the shortest wait
+    // that lets it through.
     harness_.runFor(0.3);
     for (const char* path : { "/evil.js", "/by-inline-script", "/by-onload", "/by-link", "/by-onerror", "/by-file" })
         EXPECT_FALSE(server_.wasRequested(path)) << path;
@@ -318,7 +324,8 @@ TEST_F(WebViewTest, EveryStartedLoadEndsOnceAndAStoppedOrReplacedOneFailsAsCance
     EXPECT_FALSE(web_->isLoading());
     web_->loadRequest(URLRequest(server_.url("/slow.html")));
     ASSERT_TRUE(navigate([&] { web_->loadRequest(URLRequest(server_.url("/index.html"))); }));
-    // Long enough for the slow replies to arrive, had anyone still listened.
+    // Long enough for the slow replies to arrive, had anyone still listened: they come on the
+    // connections' threads, on real time.
     harness_.runFor(1.2);
 
     EXPECT_EQ(

@@ -14,7 +14,7 @@ using testsupport::UiHarness;
 
 TEST(Animation, ModelChangesAtOnceWhileTheLayerMovesAndCompletionRunsAtTheEnd)
 {
-    UiHarness ui;
+    UiHarness ui(UiHarness::Options { .manualClock = true });
     auto v = std::make_shared<View>(Rect(0, 0, 100, 100));
     v->setBackgroundColor(Color::white());
     ui.rootView().addSubview(v);
@@ -28,16 +28,15 @@ TEST(Animation, ModelChangesAtOnceWhileTheLayerMovesAndCompletionRunsAtTheEnd)
         [&](bool finished) { completions.push_back(finished); });
     EXPECT_EQ(v->alpha(), 0);
     EXPECT_EQ(v->frame().x(), 200);
-    // Somewhere on the way, both move together.
-    ASSERT_TRUE(ui.runUntil([&] {
-        float o = v->layer().opacity();
-        return o > 0.1f && o < 0.9f;
-    }));
-    float x = v->layer().position().x;
-    EXPECT_GT(x, 60);
-    EXPECT_LT(x, 240);
+    // Half way, both move together.
+    ui.advance(0.5);
+    EXPECT_NEAR(v->layer().opacity(), 0.5f, 0.05f);
+    EXPECT_NEAR(v->layer().position().x, 150, 5);
     EXPECT_TRUE(completions.empty());
-    ASSERT_TRUE(ui.runUntil([&] { return !completions.empty(); }, 2));
+    ui.advance(0.5 - UiHarness::kFrameSeconds);
+    EXPECT_TRUE(completions.empty()) << "a frame before the end";
+    ui.advance(2 * UiHarness::kFrameSeconds);
+    ASSERT_FALSE(completions.empty());
     EXPECT_EQ(completions, std::vector<bool> { true });
     EXPECT_EQ(v->layer().opacity(), 0);
     EXPECT_EQ(v->layer().position().x, 250);
@@ -45,7 +44,7 @@ TEST(Animation, ModelChangesAtOnceWhileTheLayerMovesAndCompletionRunsAtTheEnd)
 
 TEST(Animation, APlainChangeEndsTheRunningAnimationUnfinished)
 {
-    UiHarness ui;
+    UiHarness ui(UiHarness::Options { .manualClock = true });
     auto v = std::make_shared<View>(Rect(0, 0, 100, 100));
     ui.rootView().addSubview(v);
     std::vector<std::string> stops;
@@ -56,10 +55,12 @@ TEST(Animation, APlainChangeEndsTheRunningAnimationUnfinished)
         [&](const std::string& name, bool finished) { stops.push_back(name + (finished ? " finished" : " cut")); });
     v->setCenter({ 400, 50 });
     View::commitAnimations();
-    ui.runFor(0.05);
+    ui.advance(0.05);
+    EXPECT_TRUE(stops.empty());
     v->setCenter({ 10, 10 });
     EXPECT_EQ(v->layer().position(), (Point { 10, 10 }));
-    ASSERT_TRUE(ui.runUntil([&] { return !stops.empty(); }, 2));
+    // Told on the next frame.
+    ui.advance(UiHarness::kFrameSeconds);
     EXPECT_EQ(stops, std::vector<std::string> { "slide cut" });
 
     // Without animations enabled, the completion still comes, finished.
@@ -69,22 +70,21 @@ TEST(Animation, APlainChangeEndsTheRunningAnimationUnfinished)
             1.0, [&] { v->setAlpha(0.5f); }, [&](bool f) { done = f; });
     });
     EXPECT_EQ(v->layer().opacity(), 0.5f);
-    EXPECT_TRUE(ui.runUntil([&] { return done; }, 0.5));
+    ui.advance(UiHarness::kFrameSeconds);
+    EXPECT_TRUE(done);
 }
 
 TEST(Animation, TransformsTurnThroughTheAnglesBetween)
 {
-    UiHarness ui;
+    UiHarness ui(UiHarness::Options { .manualClock = true });
     auto v = std::make_shared<View>(Rect(100, 100, 100, 50));
     ui.rootView().addSubview(v);
     View::animateWithDuration(
         1.0, 0, AnimationOptionCurveLinear, [&] { v->setTransform(AffineTransform::rotation(float(M_PI / 2))); });
-    ASSERT_TRUE(ui.runUntil([&] {
-        gfx::AffineTransform t = v->layer().transform().affine();
-        float angle = std::atan2(t.b, t.a);
-        return angle > 0.3f && angle < 1.3f;
-    }));
+    // Half way, half the angle.
+    ui.advance(0.5);
     gfx::AffineTransform t = v->layer().transform().affine();
+    EXPECT_NEAR(std::atan2(t.b, t.a), M_PI / 4, 0.03);
     // On the way, a rotation keeps its scale (no shrinking through a straight mix of matrices).
     EXPECT_NEAR(std::hypot(t.a, t.b), 1.0f, 0.01f);
     ui.settle();
@@ -93,7 +93,7 @@ TEST(Animation, TransformsTurnThroughTheAnglesBetween)
 
 TEST(Animation, TransitionsShowTheOldPictureGivingWayToTheNew)
 {
-    UiHarness ui;
+    UiHarness ui(UiHarness::Options { .manualClock = true });
     ui.rootView().setBackgroundColor(Color::black());
     auto v = std::make_shared<View>(Rect(0, 0, 200, 200));
     v->setBackgroundColor(Color(1, 0, 0));
@@ -124,8 +124,7 @@ TEST(Animation, TransitionsShowTheOldPictureGivingWayToTheNew)
         t.curve = AnimationCurve::linear;
         t.didStop = [&](bool) { stopped = true; };
         addTransition(*v, t);
-        ui.runFor(0.5);
-        ui::Window::displayAll();
+        ui.advance(0.5);
         int w, h;
         auto pixels = ui.window().readPixels(&w, &h);
         auto at = [&](int x) { return &pixels[(100 * w + x) * 4]; };
@@ -134,7 +133,10 @@ TEST(Animation, TransitionsShowTheOldPictureGivingWayToTheNew)
         EXPECT_NEAR(at(c.newX)[0], nr, 3) << int(c.type);
         EXPECT_NEAR(at(c.newX)[2], nb, 3) << int(c.type);
         EXPECT_NEAR(at(c.oldX)[0], 255 - nr, 3) << int(c.type);
-        ASSERT_TRUE(ui.runUntil([&] { return stopped; }, 4));
+        ui.advance(1.5 - UiHarness::kFrameSeconds);
+        EXPECT_FALSE(stopped) << int(c.type);
+        ui.advance(2 * UiHarness::kFrameSeconds);
+        ASSERT_TRUE(stopped) << int(c.type);
         ui.settle();
         EXPECT_TRUE(near(ui.pixel(100, 100), nr, 0, nb)) << int(c.type);
         // The old picture is gone from the layer tree.
@@ -144,7 +146,7 @@ TEST(Animation, TransitionsShowTheOldPictureGivingWayToTheNew)
 
 TEST(LayerAnimations, RunByKeyReplaceEachOtherAndReturnToTheModelValue)
 {
-    UiHarness ui;
+    UiHarness ui(UiHarness::Options { .manualClock = true });
     auto v = std::make_shared<View>(Rect(0, 0, 100, 100));
     ui.rootView().addSubview(v);
     gfx::Layer& layer = v->layer();
@@ -157,7 +159,8 @@ TEST(LayerAnimations, RunByKeyReplaceEachOtherAndReturnToTheModelValue)
     turn.didStop = [&](bool finished) { stops.push_back(finished ? "turn finished" : "turn cut"); };
     ASSERT_TRUE(addAnimation(layer, turn, "rotate"));
     EXPECT_TRUE(hasAnimation(layer, "rotate"));
-    ASSERT_TRUE(ui.runUntil([&] { return !layer.transform().isIdentity(); }));
+    ui.advance(turn.duration / 2);
+    ASSERT_FALSE(layer.transform().isIdentity());
     gfx::AffineTransform mid = layer.transform().affine();
     EXPECT_NEAR(std::hypot(mid.a, mid.b), 1, 0.01) << "a quarter turn keeps its size on the way";
     EXPECT_GT(std::atan2(mid.b, mid.a), 0);
@@ -169,7 +172,9 @@ TEST(LayerAnimations, RunByKeyReplaceEachOtherAndReturnToTheModelValue)
     fade.didStop = [&](bool finished) { stops.push_back(finished ? "fade finished" : "fade cut"); };
     ASSERT_TRUE(addAnimation(layer, fade, "rotate"));
     EXPECT_TRUE(layer.transform().isIdentity()) << "back to the model value";
-    ASSERT_TRUE(ui.runUntil([&] { return stops.size() == 2; }, 2));
+    ui.advance(fade.duration - UiHarness::kFrameSeconds);
+    EXPECT_EQ(stops, (std::vector<std::string> { "turn cut" })) << "the fade ended early";
+    ui.advance(2 * UiHarness::kFrameSeconds);
     EXPECT_EQ(stops, (std::vector<std::string> { "turn cut", "fade finished" }));
     EXPECT_EQ(layer.opacity(), 1) << "the model value shows after the animation";
     EXPECT_FALSE(hasAnimation(layer, "rotate"));
@@ -203,7 +208,7 @@ TEST(LayerAnimations, AViewGoingAwayMidTransitionTakesTheOldPictureWithIt)
 
 TEST(Animation, CrossDissolveAndFlipShowTheOldContentGivingWayToTheNew)
 {
-    UiHarness ui;
+    UiHarness ui(UiHarness::Options { .manualClock = true });
     ui.window().setBackgroundColor(Color::black());
     auto v = std::make_shared<View>(Rect(0, 0, 200, 200));
     v->setBackgroundColor(Color(1, 0, 0));
@@ -220,16 +225,18 @@ TEST(Animation, CrossDissolveAndFlipShowTheOldContentGivingWayToTheNew)
         v.get(), 2.0, AnimationOptionTransitionCrossDissolve | AnimationOptionCurveLinear,
         [&] { v->setBackgroundColor(Color(0, 0, 1)); }, [&](bool f) { done = f; });
     ASSERT_NE(overlay(), nullptr);
-    ASSERT_TRUE(ui.runUntil([&] { return overlay()->opacity() < 0.7f && overlay()->opacity() > 0.3f; }));
+    ui.advance(1.0);
     float a = overlay()->opacity();
-    ui::Window::displayAll();
+    EXPECT_GT(a, 0.3f);
+    EXPECT_LT(a, 0.7f);
     int w, h;
     auto pixels = ui.window().readPixels(&w, &h);
     const uint8_t* p = &pixels[(100 * w + 100) * 4];
     // Old red fading over the new blue.
     EXPECT_NEAR(p[0], 255 * a, 40);
     EXPECT_NEAR(p[2], 255 * (1 - a), 40);
-    ASSERT_TRUE(ui.runUntil([&] { return done; }, 4));
+    ui.advance(1.0 + 2 * UiHarness::kFrameSeconds);
+    ASSERT_TRUE(done);
     EXPECT_EQ(overlay(), nullptr);
 
     // A flip turns the old face away first: half way through, the view's own layer shows again.
@@ -239,9 +246,13 @@ TEST(Animation, CrossDissolveAndFlipShowTheOldContentGivingWayToTheNew)
         [&](bool f) { done = f; });
     ASSERT_NE(overlay(), nullptr);
     EXPECT_TRUE(v->layer().isHidden()) << "the new face waits for the old to turn away";
-    ASSERT_TRUE(ui.runUntil([&] { return !v->layer().isHidden(); }, 2));
+    ui.advance(0.5 - UiHarness::kFrameSeconds);
+    EXPECT_TRUE(v->layer().isHidden()) << "a frame before half way";
+    ui.advance(2 * UiHarness::kFrameSeconds);
+    EXPECT_FALSE(v->layer().isHidden());
     EXPECT_TRUE(overlay()->isHidden());
-    ASSERT_TRUE(ui.runUntil([&] { return done; }, 3));
+    ui.advance(0.5);
+    ASSERT_TRUE(done);
     ui.settle();
     EXPECT_TRUE(v->layer().transform().isIdentity());
     EXPECT_TRUE(near(ui.pixel(100, 100), 0, 255, 0));

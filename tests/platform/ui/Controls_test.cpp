@@ -202,7 +202,7 @@ TEST(Controls, PlaceholderShowsOnlyWhileTheFieldIsEmpty)
 
 TEST(Controls, ProgressActivityAndImages)
 {
-    UiHarness ui;
+    UiHarness ui(UiHarness::Options { .manualClock = true });
     auto progress = std::make_shared<ProgressView>(ProgressViewStyle::bar);
     progress->setFrame({ 0, 0, 200, 9 });
     struct Case {
@@ -219,7 +219,7 @@ TEST(Controls, ProgressActivityAndImages)
     spinner->startAnimating();
     EXPECT_FALSE(spinner->isHidden());
     int phase = spinner->phase();
-    ui.runFor(0.3);
+    ui.advance(0.3);
     EXPECT_NE(spinner->phase(), phase);
     spinner->stopAnimating();
     EXPECT_TRUE(spinner->isHidden());

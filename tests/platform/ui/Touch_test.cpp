@@ -90,7 +90,7 @@ TEST(Touches, ButtonSendsTouchDownAndUpInsideOnlyWhenReleasedOverIt)
 
 TEST(Gestures, SingleTapWaitsForTheDoubleTapToFail)
 {
-    UiHarness ui;
+    UiHarness ui(UiHarness::Options { .manualClock = true });
     auto view = std::make_shared<TouchLog>(Rect(0, 0, 300, 300));
     ui.rootView().addSubview(view);
     std::vector<std::string> fired;
@@ -108,14 +108,16 @@ TEST(Gestures, SingleTapWaitsForTheDoubleTapToFail)
     view->addGestureRecognizer(twice);
 
     ui.tap({ 40, 50 });
+    ui.advance(TapGestureRecognizer::kMaximumTapInterval - UiHarness::kFrameSeconds);
     EXPECT_TRUE(fired.empty()) << "the single tap fires only once the double tap has failed";
-    ASSERT_TRUE(ui.runUntil([&] { return !fired.empty(); }, 2));
+    ui.advance(2 * UiHarness::kFrameSeconds);
     EXPECT_EQ(fired, (std::vector<std::string> { "single 40,50" }));
 
     fired.clear();
     ui.tap({ 40, 50 });
+    ui.advance(TapGestureRecognizer::kMaximumTapInterval / 2);
     ui.tap({ 42, 50 }, 2);
-    ui.runFor(TapGestureRecognizer::kMaximumTapInterval + 0.2);
+    ui.advance(TapGestureRecognizer::kMaximumTapInterval + 0.2);
     EXPECT_EQ(fired, (std::vector<std::string> { "double" }));
     // The recognised taps cancel the view's own touches.
     EXPECT_EQ(view->log.back().substr(0, 9), "cancelled");

@@ -79,11 +79,17 @@ protected:
         if (view)
             view->removeFromSuperview();
     }
-    // Runs until the view has shown `frames` more frames.
+    // Lets the animation's timer tick `ticks` times.
+    void tick(int ticks = 1)
+    {
+        harness.advance(ticks * view->animationInterval() + testsupport::UiHarness::kFrameSeconds);
+    }
+    // Lets the timer tick `frames` times; true when the view showed as many frames.
     bool runFrames(int frames)
     {
         const int target = view->framesPresented() + frames;
-        return harness.runUntil([&] { return view->framesPresented() >= target; }, 5);
+        tick(frames);
+        return view->framesPresented() >= target;
     }
     void swipe(unsigned direction)
     {
@@ -98,7 +104,8 @@ protected:
         return index;
     }
 
-    testsupport::UiHarness harness;
+    // The animation's timer runs on the test's time.
+    testsupport::UiHarness harness { testsupport::UiHarness::Options { .manualClock = true } };
     std::shared_ptr<EAGLView3> view;
 };
 
@@ -169,13 +176,16 @@ TEST_F(VisualizerViewTest, SwipesStepThePresetOncePerFrame)
     for (const Step& s : steps) {
         swipe(s.direction);
         EXPECT_NE(view->chPreset(), 0);
-        ASSERT_TRUE(harness.runUntil([&] { return view->chPreset() == 0; }, 2));
+        // The next tick steps the preset instead of drawing.
+        tick();
+        EXPECT_EQ(view->chPreset(), 0);
         EXPECT_EQ(selectedPreset(), s.expected) << "direction " << s.direction;
     }
     // Two swipes before a tick: the second replaces the first.
     swipe(ui::SwipeGestureRecognizerDirectionRight);
     swipe(ui::SwipeGestureRecognizerDirectionRight);
-    ASSERT_TRUE(harness.runUntil([&] { return view->chPreset() == 0; }, 2));
+    tick();
+    EXPECT_EQ(view->chPreset(), 0);
     EXPECT_EQ(selectedPreset(), 1u);
 }
 
@@ -193,7 +203,7 @@ TEST_F(VisualizerViewTest, TheLevelSourceStartsAndStopsTheAnimation)
     EXPECT_FALSE(view->isAnimating());
     EXPECT_EQ(visualizer_engine, nullptr);
     const int shown = view->framesPresented();
-    harness.runFor(0.4);
+    harness.advance(4 * view->animationInterval());
     EXPECT_EQ(view->framesPresented(), shown) << "a stopped visualiser drew";
 
     view->setPlayer(music_player_marker);

@@ -25,10 +25,14 @@ namespace {
 
 using media::MusicPlaybackState;
 
+// What the player does on its own thread, in real time: a generous limit, returned from as soon
+// as it has happened.
+constexpr double kPlayLimit = 60;
+
 class MusicScreenTest : public ::testing::Test {
 protected:
     explicit MusicScreenTest(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad)
-        : harness(testsupport::UiHarness::Options { idiom })
+        : harness(testsupport::UiHarness::Options { .idiom = idiom, .manualClock = true })
     {
     }
 
@@ -74,7 +78,8 @@ protected:
 
     bool timeRuns()
     {
-        return harness.runUntil([&] { return screen->time()->text() != "0:00" && music_playing_flag == 1; }, 3);
+        return harness.advanceUntil(
+            [&] { return screen->time()->text() != "0:00" && music_playing_flag == 1; }, kPlayLimit);
     }
 
     testsupport::UiHarness harness;
@@ -140,14 +145,14 @@ TEST_F(MusicScreenTest, TheVisualiserMovesInTheWindowWhileTheMusicPlays)
         return std::count_if(grid.begin(), grid.end(), [](float v) { return v > 0.3f; });
     };
     std::vector<float> first;
-    ASSERT_TRUE(harness.runUntil(
+    ASSERT_TRUE(harness.advanceUntil(
         [&] {
             first = picture();
             return lit(first) > long(first.size() / 10);
         },
-        5))
+        kPlayLimit))
         << "the window shows no visualiser";
-    EXPECT_TRUE(harness.runUntil([&] { return picture() != first; }, 5)) << "the visualiser stands still";
+    EXPECT_TRUE(harness.advanceUntil([&] { return picture() != first; }, kPlayLimit)) << "the visualiser stands still";
 }
 
 TEST_F(MusicScreenTest, ThePlayButtonPausesAndResumes)
@@ -159,7 +164,7 @@ TEST_F(MusicScreenTest, ThePlayButtonPausesAndResumes)
     EXPECT_EQ(screen->playPauseImageName(), "play.png");
     EXPECT_EQ(music_playing_flag, 0);
     const std::string pausedAt = screen->time()->text();
-    harness.runFor(1.2);
+    harness.advance(2 * MusicViewController::kUpdateInterval + testsupport::UiHarness::kFrameSeconds);
     EXPECT_EQ(music_playing_flag, 0) << "a time update while paused set the flag";
     EXPECT_EQ(screen->time()->text(), pausedAt);
 
@@ -170,7 +175,7 @@ TEST_F(MusicScreenTest, ThePlayButtonPausesAndResumes)
 
     // A pause from outside the screen leaves the flag alone.
     player().pause();
-    harness.runFor(0.6);
+    harness.advance(MusicViewController::kUpdateInterval + testsupport::UiHarness::kFrameSeconds);
     EXPECT_EQ(music_playing_flag, 1);
 }
 
@@ -245,7 +250,7 @@ TEST_F(MusicScreenTest, LabelsFollowThePlayerButTheDurationStays)
     screen->seekSlider()->setValue(2.7f);
     screen->progressSliderMoved();
     EXPECT_EQ(screen->time()->text(), "0:02");
-    ASSERT_TRUE(harness.runUntil([&] { return nowPlayingFile() == "02-beta.ogg"; }, 5));
+    ASSERT_TRUE(harness.advanceUntil([&] { return nowPlayingFile() == "02-beta.ogg"; }, kPlayLimit));
     EXPECT_EQ(screen->titleLabel()->text(), "Beta");
     EXPECT_EQ(screen->artistLabel()->text(), "Bob");
     EXPECT_EQ(screen->index(), 0);
@@ -304,7 +309,7 @@ TEST_F(MusicScreenTest, PullingTheHeadphonesFreezesTheTimeDisplay)
     // The player itself goes on; the display stands still for good.
     EXPECT_EQ(player().playbackState(), MusicPlaybackState::playing);
     const std::string frozen = screen->time()->text();
-    harness.runFor(1.1);
+    harness.advance(2 * MusicViewController::kUpdateInterval + testsupport::UiHarness::kFrameSeconds);
     EXPECT_EQ(screen->time()->text(), frozen);
 }
 
@@ -410,7 +415,7 @@ TEST_F(MusicScreenTest, AnEmptyLibraryStartsNothing)
     for (auto action : { &MusicViewController::playButtonPressed, &MusicViewController::nextSong,
              &MusicViewController::previousSong, &MusicViewController::progressSliderMoved })
         (*screen.*action)();
-    harness.runFor(0.6);
+    harness.advance(MusicViewController::kUpdateInterval + testsupport::UiHarness::kFrameSeconds);
     EXPECT_EQ(player().playbackState(), MusicPlaybackState::stopped);
     EXPECT_EQ(player().nowPlayingItem(), nullptr);
     EXPECT_EQ(screen->time()->text(), "0:00");

@@ -226,7 +226,7 @@ TEST_F(Labels, MessageFadesOnItsOwnTimer)
     osd->setAutoHideTimeInterval(0);
     EXPECT_FALSE(osd->hasHideTimer());
     osd->setStringValueOwnerUpdateTimer(std::string("Stopped"), kOsdOwnerStatus, true);
-    ui->runFor(0.3);
+    ui->advance(0.3);
     EXPECT_EQ(osd->alpha(), 1.0f);
 }
 

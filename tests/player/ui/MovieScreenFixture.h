@@ -174,14 +174,6 @@ protected:
     // A point on the movie above the bar, and one on the bar away from its controls.
     static ui::Point above() { return { 512, 300 }; }
     ui::Point onBar() const { return { 512, screen->HUDView()->frameInWindow().y() + 4 }; }
-    // Lets the double-tap window and the fade pass.
-    void afterTap()
-    {
-        ui->runFor(kAfterTapSeconds);
-        ui->settle();
-    }
-    static constexpr double kAfterTapSeconds = 0.6;
-
     std::unique_ptr<testsupport::UiHarness> ui;
     ListDetail detail;
     std::unique_ptr<CoreController> controller;
@@ -193,6 +185,13 @@ protected:
 class MovieScreenTaps : public MovieScreenTest {
 protected:
     testsupport::UiHarness::Options options() override { return { .manualClock = true }; }
+    // Lets the double-tap window and the fade pass.
+    void afterTap()
+    {
+        ui->advance(kAfterTapSeconds);
+        ui->settle();
+    }
+    static constexpr double kAfterTapSeconds = 0.6;
 };
 
 } // namespace moviescreentest

@@ -160,6 +160,8 @@ TEST_F(MovieScreenTest, PauseSeekAndSkipButtonsReachTheEngine)
     EXPECT_EQ(bar().osd()->text(), "Paused");
     EXPECT_EQ(bar().osd()->alpha(), 1.0f);
     int paused = cmd_position();
+    // The engine keeps the system's time on its own thread: real time, long enough that a
+    // running clock shows.
     ui->runFor(1.2);
     EXPECT_EQ(cmd_position(), paused);
 
@@ -382,6 +384,8 @@ TEST_F(MovieScreenTest, PlayPauseWhileAStepIsPendingStartsNothing)
     bar().togglePlayPause(nullptr);
     EXPECT_EQ(detail.calls, (std::vector<std::string> { "started" })) << "the next item waits for the stop";
     ASSERT_TRUE(ui->runUntil([&] { return player_ui_state == kPlayerUIPlaying; }, 10));
+    // A second start would come through the engine's thread: real time, the shortest wait that
+    // lets one through.
     ui->runFor(0.5);
     EXPECT_EQ(detail.calls, (std::vector<std::string> { "started", "next" }));
     EXPECT_EQ(detail.index, 1);

@@ -7,6 +7,7 @@ namespace {
 using screentest::defaults;
 using screentest::keychainPasscode;
 using screentest::RecordingDelegate;
+using testsupport::UiHarness;
 using Heard = std::vector<std::string>;
 
 class LockScreenTest : public screentest::ScreenTest {
@@ -150,7 +151,9 @@ TEST_F(LockScreenTest, FifthDigitIsIgnored)
     harness_.typeText("4");
     EXPECT_EQ(screen.passcodeField()->text(), "1235");
     EXPECT_EQ(boxes(), "1235");
-    harness_.runFor(JSLockScreenViewController::kCheckDelaySeconds + 0.15);
+    harness_.advance(JSLockScreenViewController::kCheckDelaySeconds - UiHarness::kFrameSeconds);
+    EXPECT_TRUE(delegate_.heard.empty()) << "checked before its delay";
+    harness_.advance(2 * UiHarness::kFrameSeconds);
     // "1235" was checked, not "12354" nor "1234".
     EXPECT_EQ(delegate_.heard, (Heard { "failed" }));
 }
@@ -172,7 +175,7 @@ TEST_F(LockScreenTest, DeletingTheFourthDigitAndRetypingChecksOnlyTheNewCode)
     EXPECT_EQ(boxes(), "123_");
     harness_.typeText("4");
     EXPECT_EQ(boxes(), "1234");
-    harness_.runFor(JSLockScreenViewController::kCheckDelaySeconds + 0.15);
+    harness_.advance(JSLockScreenViewController::kCheckDelaySeconds + 2 * UiHarness::kFrameSeconds);
     harness_.settle();
     EXPECT_EQ(delegate_.heard, (Heard { "unlock", "dismiss" }));
     EXPECT_EQ(PasscodeThrottle::shared().failures(), 0);
@@ -242,7 +245,8 @@ TEST_F(LockScreenTest, RepeatedWrongCodesMakeTheNextTryWait)
     EXPECT_EQ(screen.passcodeField()->text(), "");
     EXPECT_EQ(delegate_.heard.back(), "dismiss");
 
-    ASSERT_TRUE(harness_.runUntil([] { return PasscodeThrottle::shared().secondsUntilNextTry() == 0; }, wait + 1));
+    // The throttle keeps the system's time: real seconds pass here, returning once they have.
+    ASSERT_TRUE(harness_.runUntil([] { return PasscodeThrottle::shared().secondsUntilNextTry() == 0; }, wait + 60));
     typeAndWait("1234");
     EXPECT_EQ(delegate_.heard.back(), "dismiss");
     EXPECT_EQ(delegate_.heard[delegate_.heard.size() - 2], "unlock");

@@ -59,7 +59,7 @@ inline foundation::UserDefaults defaultsOfNextLaunch()
 class ScreenTest : public ::testing::Test {
 protected:
     explicit ScreenTest(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad)
-        : harness_(testsupport::UiHarness::Options { idiom, {} })
+        : harness_(testsupport::UiHarness::Options { .idiom = idiom, .manualClock = true })
     {
     }
 
@@ -78,7 +78,7 @@ protected:
     void typeAndWait(const std::string& digits)
     {
         harness_.typeText(digits);
-        harness_.runFor(JSLockScreenViewController::kCheckDelaySeconds + 0.15);
+        harness_.advance(JSLockScreenViewController::kCheckDelaySeconds + 2 * testsupport::UiHarness::kFrameSeconds);
         harness_.settle();
     }
 

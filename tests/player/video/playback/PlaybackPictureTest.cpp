@@ -109,8 +109,8 @@ TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotA
         display->setFillScreen(p.mode);
         display->display();
         int seen = bridge.draws;
-        ASSERT_TRUE(ui.runUntil([&] { return bridge.draws > seen + 2; }, 5));
-        ui.runFor(0.05);
+        // Pictures drawn in the new mode; reading a pixel draws the window.
+        ASSERT_TRUE(ui.runUntil([&] { return bridge.draws > seen + 2; }, 60));
         EXPECT_TRUE(near(pixel(p.x, p.y), p.want))
             << "mode " << p.mode << " at " << p.x << "," << p.y << ": " << pixel(p.x, p.y);
     }
