@@ -55,10 +55,12 @@ public:
 
 // The application, launched headless with the recording detail screen.
 struct App {
-    explicit App(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad)
-        : harness([idiom] {
+    // `stoppedClock`: the toolkit's clock moves only when the test moves it.
+    explicit App(ui::UserInterfaceIdiom idiom = ui::UserInterfaceIdiom::Pad, bool stoppedClock = false)
+        : harness([idiom, stoppedClock] {
             UiHarness::Options options;
             options.idiom = idiom;
+            options.manualClock = stoppedClock;
             options.applicationClass = "app";
             options.beforeLaunch = [] {
                 ASSERT_TRUE(fill_path_table());
@@ -116,7 +118,7 @@ struct App {
 
     bool closed(double timeout = kStartTimeout)
     {
-        return harness.runUntil([&] { return !detail->presentedViewController() && detail->stops > 0; }, timeout);
+        return harness.settleUntil([&] { return !detail->presentedViewController() && detail->stops > 0; }, timeout);
     }
 
     UiHarness::Pixel centre()
@@ -287,7 +289,7 @@ TEST(Mp4PlayerControllerTest, UnplayableFileKeepsTheEarlierRecordAndTellsTheUser
 {
     std::string clip = movieclips::truncatedMp4();
     ASSERT_FALSE(clip.empty());
-    App app;
+    App app(ui::UserInterfaceIdiom::Pad, true);
     ASSERT_TRUE(app.detail);
     std::string path = app.inMedia(clip, "broken.mp4");
     // A stop recorded when the file was still whole.
@@ -296,6 +298,8 @@ TEST(Mp4PlayerControllerTest, UnplayableFileKeepsTheEarlierRecordAndTellsTheUser
         Dictionary { { "vcodec", "H.264 320x240" }, { "acodec", "AAC" }, { "dur", 60 }, { "pos", 30 } }, nullptr);
 
     auto screen = app.play(path, 30, false);
+    // The player may never hear of the cut-off index: the open limit ends it then.
+    app.harness.advance(media::MoviePlayerController::kOpenTimeLimit);
     ASSERT_TRUE(app.closed());
     EXPECT_EQ(app.detail->stops, 1);
     const Dictionary* r = app.record(path);

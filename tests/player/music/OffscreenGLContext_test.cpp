@@ -10,8 +10,8 @@
 #include <GL/glx.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +19,30 @@
 namespace {
 
 // An X server of the test's own, on the first free display number; ready once it has said which.
+// Servers started at the same moment can pick the same number, and the loser ends: it is started
+// again.
 class XServer {
 public:
     XServer()
+    {
+        for (int attempt = 0; attempt < 5 && !display_ && !missing_; ++attempt)
+            start();
+    }
+    // Xvfb is not installed.
+    bool missing() const { return missing_; }
+    ~XServer()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    ::Display* display() const { return display_; }
+
+private:
+    void start()
     {
         int ready[2];
         if (pipe(ready) != 0)
@@ -41,21 +62,18 @@ public:
         // The number, then a new line.
         if (n > 0)
             display_ = XOpenDisplay((":" + std::to_string(std::atoi(number))).c_str());
+        if (display_ || pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        missing_ = WIFEXITED(status) && WEXITSTATUS(status) == 127;
     }
-    ~XServer()
-    {
-        if (display_)
-            XCloseDisplay(display_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    ::Display* display() const { return display_; }
 
-private:
     pid_t pid_ = -1;
     ::Display* display_ = nullptr;
+    bool missing_ = false;
 };
 
 unsigned char redAt(int x, int y)
@@ -68,8 +86,9 @@ unsigned char redAt(int x, int y)
 TEST(OffscreenGLContextTest, WorksBesideAWindowDrawingThroughGLX)
 {
     XServer x;
-    if (!x.display())
+    if (x.missing())
         GTEST_SKIP() << "no X server (Xvfb) for a GLX context";
+    ASSERT_TRUE(x.display()) << "Xvfb did not start";
     const int attributes[] = { GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None };
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(x.display(), DefaultScreen(x.display()), attributes, &count);
