@@ -76,29 +76,29 @@ protected:
         }
         return n;
     }
-    // Waits until the window shows a readable number other than `before`; -1 when none comes.
-    int nextNumber(int before)
+    // Waits until the window shows a number that `wanted` takes; the last number read (-1: none
+    // readable) when none comes.
+    int numberShown(const std::function<bool(int)>& wanted)
     {
         int n = -1;
         ui->runUntil(
             [&] {
                 n = shownNumber();
-                return n >= 0 && n != before;
+                return n >= 0 && wanted(n);
             },
             kWait);
-        return n >= 0 && n != before ? n : -1;
+        return n;
+    }
+    // Waits until the window shows a readable number other than `before`; -1 when none comes.
+    int nextNumber(int before)
+    {
+        int n = numberShown([before](int shown) { return shown != before; });
+        return n != before ? n : -1;
     }
     // Waits until the window shows a readable number; -1 when none comes.
     int readableNumber()
     {
-        int n = -1;
-        ui->runUntil(
-            [&] {
-                n = shownNumber();
-                return n >= 0;
-            },
-            kWait);
-        return n;
+        return numberShown([](int) { return true; });
     }
     DisplayLayer& display() { return *screen->rootView()->dispLayer(); }
     // Waits for the window to draw a picture after the `before`th.
@@ -120,14 +120,8 @@ protected:
         tapOn(*bar().playPauseButton());
         ASSERT_EQ(player_ui_state, kPlayerUIPaused);
         cmd_seek_percent(percent);
-        int n = -1;
-        ASSERT_TRUE(ui->runUntil(
-            [&] {
-                n = shownNumber();
-                return n == picture;
-            },
-            kWait))
-            << "the picture at " << percent << " % is not shown: " << n;
+        int n = numberShown([picture](int shown) { return shown == picture; });
+        ASSERT_EQ(n, picture) << "the picture at " << percent << " % is not shown";
     }
     // Waits end as soon as what they wait for has happened; this long only on a loaded machine.
     static constexpr double kWait = testsupport::UiHarness::kLoadedMachineSeconds;
