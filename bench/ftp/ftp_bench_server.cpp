@@ -1,7 +1,8 @@
 // Serves a folder over FTP on 127.0.0.1 for the benchmark: the login comes from the settings
 // of a container made in a temporary home, as the Wi-Fi screen would store it.
 // Usage: ftp_bench_server HOME FOLDER PORT USER PASSWORD; prints "ready PORT", stops when
-// standard input ends.
+// standard input ends. All clients come from loopback here, so the cap per address is the
+// same as the one on all connections, as vsftpd's configuration in `run` has it.
 
 #include "network/UI/FtpLoginSettings.h"
 #include "network/UI/FtpServer.h"
@@ -26,8 +27,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string error;
+    FtpLimits limits;
+    limits.maxConnectionsPerAddress = limits.maxConnections;
     auto server = FtpServer::initWithPortWithDirNotifyObject(
-        static_cast<uint16_t>(std::atoi(argv[3])), argv[2], nullptr, &error, "127.0.0.1");
+        static_cast<uint16_t>(std::atoi(argv[3])), argv[2], nullptr, &error, "127.0.0.1", limits);
     if (!server) {
         std::fprintf(stderr, "cannot start: %s\n", error.c_str());
         return 1;

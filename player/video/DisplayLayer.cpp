@@ -7,13 +7,18 @@
 #include "player/video/Yuv420ToRgb32.h"
 #include "shell/AppGlobals.h"
 
-#include <GLES2/gl2.h>
+#include <GLES3/gl3.h>
+// After the core header, whose definitions it uses.
+#include <GLES2/gl2ext.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,6 +62,11 @@ struct PictureProgram {
     int textureWidth = 0;
     int textureHeight = 0;
     GLint filter = GL_LINEAR;
+    // Whether the texture takes the scaler's BGRA rows as they are.
+    bool bgra = false;
+    // The texture as a framebuffer to copy from, where the GL has framebuffer copies (ES 3).
+    bool canCopy = false;
+    GLuint framebuffer = 0;
     // The picture the texture holds: its layer and its number there.
     const void* uploadedBy = nullptr;
     uint64_t uploadedPicture = 0;
@@ -117,6 +127,15 @@ GLuint gl_new_texture()
     return texture;
 }
 
+bool has_extension(const char* extensions, const char* name)
+{
+    const size_t length = std::strlen(name);
+    for (const char* at = std::strstr(extensions, name); at; at = std::strstr(at + length, name))
+        if ((at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    return false;
+}
+
 // The program of the current context; false when it does not build.
 bool gl_init_picture_program()
 {
@@ -135,22 +154,55 @@ bool gl_init_picture_program()
         picture_program.modelMatrix = glGetUniformLocation(program, "u_model_matrix");
     }
     picture_program.texture = gl_new_texture();
+    int major = 0;
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    picture_program.canCopy = version && std::sscanf(version, "OpenGL ES %d", &major) == 1 && major >= 3;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    picture_program.bgra = extensions && has_extension(extensions, "GL_EXT_texture_format_BGRA8888");
     return program != 0;
 }
 
-// Replaces the texture's pixels in place; it is re-made only when the size changes.
+// The texture as the source of framebuffer copies; false when the GL cannot copy from it.
+bool attachCopySource()
+{
+    PictureProgram& p = picture_program;
+    if (!p.canCopy)
+        return false;
+    GLint drawn = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawn);
+    if (!p.framebuffer)
+        glGenFramebuffers(1, &p.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p.texture, 0);
+    p.canCopy = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(drawn));
+    return p.canCopy;
+}
+
+// Replaces the texture's pixels in place; it is re-made only when the size changes. A GL without
+// BGRA textures gets the rows with red and blue swapped.
 void uploadPicture(const PictureScaler& scaled)
 {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, picture_program.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     const int width = scaled.rowPixels(), height = scaled.height();
+    const uint8_t* pixels = scaled.pixels();
+    std::vector<uint8_t> swapped;
+    if (!picture_program.bgra) {
+        swapped.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
+        for (size_t i = 0; i < swapped.size(); i += 4)
+            std::swap(swapped[i], swapped[i + 2]);
+        pixels = swapped.data();
+    }
+    const GLenum format = picture_program.bgra ? GL_BGRA_EXT : GL_RGBA;
     if (picture_program.textureWidth != width || picture_program.textureHeight != height) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, scaled.pixels());
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
         picture_program.textureWidth = width;
         picture_program.textureHeight = height;
+        attachCopySource();
     } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, scaled.pixels());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
     }
 }
 
@@ -372,8 +424,8 @@ gfx::Size DisplayLayer::snapshotSize()
 std::shared_ptr<gfx::Image> DisplayLayer::currentPicture() const
 {
     if (!TVOutEnabled_ && !scaled_.empty())
-        return gfx::Image::fromPixels(
-            scaled_.pixels(), scaled_.width(), scaled_.height(), scaled_.rowPixels() * 4, gfx::PixelFormat::RGBX8);
+        return gfx::Image::fromPixels(scaled_.pixels(), scaled_.width(), scaled_.height(), scaled_.rowPixels() * 4,
+            gfx::PixelFormat::BGRA8Premultiplied);
     if (picture_.empty())
         return nullptr;
     // The picture handed to the external screen is converted here.
@@ -431,9 +483,9 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
         return;
     }
     // In place the window's earlier picture lies under the bars: they are cleared when the
-    // redrawn area reaches past the picture.
-    bool barsRedrawn = target.inPlace && !scissorInsidePicture();
-    if (barsRedrawn || (clearScreen_ && app_in_background != 1)) {
+    // redrawn area reaches past the picture, and only then, as the picture covers the rest.
+    const bool clear = target.inPlace ? !scissorInsidePicture() : clearScreen_ && app_in_background != 1;
+    if (clear) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -477,6 +529,10 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
     const int shownWidth = int(shown.x1 - shown.x0), shownHeight = int(shown.y1 - shown.y0);
     bool asShown = (across ? shownHeight : shownWidth) == scaled_.width()
         && (across ? shownWidth : shownHeight) == scaled_.height();
+    if (asShown && rotation_ == 0 && picture_program.framebuffer && picture_program.canCopy) {
+        copyPicture(target);
+        return;
+    }
     setFilter(asShown ? GL_NEAREST : GL_LINEAR);
     glUniform1i(picture_program.picture, 0);
 
@@ -490,6 +546,37 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, indices);
     glDisableVertexAttribArray(GLuint(picture_program.position));
     glDisableVertexAttribArray(GLuint(picture_program.texCoord));
+}
+
+void DisplayLayer::copyPicture(const gfx::GLTarget& target)
+{
+    // The picture, rows from the top, in framebuffer pixels (rows from the bottom), cut to the
+    // viewport and to what is redrawn.
+    GLint viewport[4], scissor[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
+    PixelRect r = pictureRect();
+    const int left = viewport[0] + int(r.x0), top = viewport[1] + viewport[3] - int(r.y0);
+    int x0 = std::max(left, viewport[0]), x1 = std::min(left + scaled_.width(), viewport[0] + viewport[2]);
+    int y0 = std::max(top - scaled_.height(), viewport[1]), y1 = std::min(top, viewport[1] + viewport[3]);
+    if (scissored) {
+        x0 = std::max(x0, scissor[0]);
+        x1 = std::min(x1, scissor[0] + scissor[2]);
+        y0 = std::max(y0, scissor[1]);
+        y1 = std::min(y1, scissor[1] + scissor[3]);
+    }
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    // A plain copy, which a software GL does as a copy of memory rather than a draw: no scissor,
+    // same size, and the rows turned over, as the texture holds the top row first.
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, picture_program.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
+    glBlitFramebuffer(x0 - left, top - y0, x1 - left, top - y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    if (scissored)
+        glEnable(GL_SCISSOR_TEST);
 }
 
 bool DisplayLayer::scissorInsidePicture() const

@@ -92,6 +92,8 @@ private:
     // The current picture in RGB, for the snapshot.
     std::shared_ptr<gfx::Image> currentPicture() const;
     void drawGL(const gfx::GLTarget& target);
+    // Copies the picture, scaled as shown and upright, into the target without drawing.
+    void copyPicture(const gfx::GLTarget& target);
     // The picture's rectangle in the layer's whole pixels (y down).
     PixelRect pictureRect() const;
     // Whether the area the compositor redraws in place lies inside the picture.

@@ -15,7 +15,7 @@ PictureScaler::~PictureScaler()
 bool PictureScaler::scale(
     const uint8_t* const planes[3], const int strides[3], int width, int height, int outWidth, int outHeight)
 {
-    context_ = sws_getCachedContext(context_, width, height, AV_PIX_FMT_YUV420P, outWidth, outHeight, AV_PIX_FMT_RGBA,
+    context_ = sws_getCachedContext(context_, width, height, AV_PIX_FMT_YUV420P, outWidth, outHeight, AV_PIX_FMT_BGRA,
         SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!context_) {
         clear();

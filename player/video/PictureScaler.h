@@ -1,7 +1,7 @@
 #pragma once
-// Turns a YUV 4:2:0 picture into RGBA at the size it is shown at, smoothing as it scales: the
-// GL then copies pixels, where converting and filtering each of them on a software GL costs
-// several times as much.
+// Turns a YUV 4:2:0 picture into opaque BGRA (the order of the window's pixels) at the size it is
+// shown at, smoothing as it scales: the GL then copies the rows as they are, where converting and
+// filtering each pixel on a software GL costs several times as much.
 
 #include <cstdint>
 #include <vector>

@@ -467,6 +467,49 @@ TEST_F(DisplayLayerGL, TurnsThePictureUprightAndRedrawsAllOfItOnly)
     }
 }
 
+TEST_F(DisplayLayerGL, AChangeOverThePictureRedrawsOnlyThePictureUnderItInPlace)
+{
+    const RGB white { 255, 255, 255 }, red { 255, 0, 0 }, green { 0, 255, 0 }, blue { 4, 1, 255 };
+    EngineFrame frame(48, 32);
+    frame.paint(0, 0, 24, 16, 235, 128, 128);
+    frame.paint(24, 0, 48, 16, 81, 90, 240);
+    frame.paint(0, 16, 24, 32, 145, 54, 34);
+    frame.paint(24, 16, 48, 32, 41, 240, 110);
+    show(frame);
+    // Pictures after the first are scaled to the size they are shown at, and copied as they are.
+    display->draw(0);
+    render();
+    // A faint layer across the middle of the four colours, as a label over the movie.
+    auto label = gfx::Layer::create();
+    label->setFrame(gfx::Rect(W / 2 - 10, H / 2 - 6, 20, 12));
+    label->setBackgroundColor(gfx::Color(1, 1, 1, 0.02f));
+    root->addSublayer(label);
+    render();
+    label->setBackgroundColor(gfx::Color(0, 0, 0, 0.02f));
+    render();
+    EXPECT_LE(compositor->lastFrameStats().damagedPixels, 22 * 14);
+    struct Probe {
+        int x, y;
+        RGB want;
+    };
+    // Under the label each colour stays where it was (the scaled picture blends the pixels at the
+    // edges between them); beside the label nothing moved.
+    const Probe probes[] = {
+        { W / 2 - 9, H / 2 - 5, white },
+        { W / 2 - 3, H / 2 - 3, white },
+        { W / 2 + 2, H / 2 - 3, red },
+        { W / 2 + 8, H / 2 - 5, red },
+        { W / 2 - 3, H / 2 + 2, green },
+        { W / 2 - 9, H / 2 + 4, green },
+        { W / 2 + 2, H / 2 + 2, blue },
+        { W / 2 + 8, H / 2 + 4, blue },
+        { W / 2 - 12, H / 2 - 8, white },
+        { W / 2 + 12, H / 2 + 8, blue },
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(pixel(p.x, p.y), p.want, 8)) << p.x << "," << p.y << " " << pixel(p.x, p.y);
+}
+
 TEST_F(DisplayLayerGL, OddSizesReadNothingPastTheEngineBuffer)
 {
     struct Case {
