@@ -162,12 +162,13 @@ bool gl_init_picture_program()
     return program != 0;
 }
 
-// The texture as the source of framebuffer copies; false when the GL cannot copy from it.
-bool attachCopySource()
+// The texture as the source of framebuffer copies; `canCopy` turns false when the GL cannot copy
+// from it.
+void attachCopySource()
 {
     PictureProgram& p = picture_program;
     if (!p.canCopy)
-        return false;
+        return;
     GLint drawn = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawn);
     if (!p.framebuffer)
@@ -176,7 +177,6 @@ bool attachCopySource()
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p.texture, 0);
     p.canCopy = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(drawn));
-    return p.canCopy;
 }
 
 // Replaces the texture's pixels in place; it is re-made only when the size changes. A GL without
