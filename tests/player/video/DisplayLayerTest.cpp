@@ -154,6 +154,18 @@ TEST(DisplayProjection, OrthographicMatrixMapsTheBoundsToClipSpace)
 constexpr int W = 96;
 constexpr int H = 64;
 
+// What the converter makes of the four colours that paintFourColours puts in a 48x32 picture.
+const RGB white { 255, 255, 255 }, red { 255, 0, 0 }, green { 0, 255, 0 }, blue { 4, 1, 255 };
+
+// White top left, red top right, green bottom left, blue bottom right.
+void paintFourColours(EngineFrame& frame)
+{
+    frame.paint(0, 0, 24, 16, 235, 128, 128);
+    frame.paint(24, 0, 48, 16, 81, 90, 240);
+    frame.paint(0, 16, 24, 32, 145, 54, 34);
+    frame.paint(24, 16, 48, 32, 41, 240, 110);
+}
+
 // The renderer's layer over a blue window, composed by the real compositor on the software GL.
 class DisplayLayerGL : public ::testing::Test {
 protected:
@@ -399,7 +411,6 @@ TEST_F(DisplayLayerGL, SnapshotIsUprightAtTheIdiomSizeAndOnlyOfAPictureDrawn)
 
 TEST_F(DisplayLayerGL, TurnsThePictureUprightAndRedrawsAllOfItOnly)
 {
-    const RGB white { 255, 255, 255 }, red { 255, 0, 0 }, green { 0, 255, 0 }, blue { 4, 1, 255 };
     struct Case {
         int rotation; // degrees counterclockwise, from the container
         RGB topLeft, topRight, bottomLeft, bottomRight;
@@ -414,10 +425,7 @@ TEST_F(DisplayLayerGL, TurnsThePictureUprightAndRedrawsAllOfItOnly)
         SCOPED_TRACE(c.rotation);
         // 3:2 like the drawable: upright it covers it, turned it stands 43 wide in the middle.
         EngineFrame frame(48, 32);
-        frame.paint(0, 0, 24, 16, 235, 128, 128);
-        frame.paint(24, 0, 48, 16, 81, 90, 240);
-        frame.paint(0, 16, 24, 32, 145, 54, 34);
-        frame.paint(24, 16, 48, 32, 41, 240, 110);
+        paintFourColours(frame);
         frame.format.rotation = c.rotation;
         show(frame);
         const bool across = c.rotation == 90 || c.rotation == 270;
@@ -450,10 +458,7 @@ TEST_F(DisplayLayerGL, TurnsThePictureUprightAndRedrawsAllOfItOnly)
         EXPECT_GE(damaged, across ? int64_t(42) * H : int64_t(W) * H);
 
         // The thumbnail is upright too.
-        frame.paint(0, 0, 24, 16, 235, 128, 128);
-        frame.paint(24, 0, 48, 16, 81, 90, 240);
-        frame.paint(0, 16, 24, 32, 145, 54, 34);
-        frame.paint(24, 16, 48, 32, 41, 240, 110);
+        paintFourColours(frame);
         display->draw(0);
         auto snap = display->snapshot();
         ASSERT_NE(snap, nullptr);
@@ -469,12 +474,8 @@ TEST_F(DisplayLayerGL, TurnsThePictureUprightAndRedrawsAllOfItOnly)
 
 TEST_F(DisplayLayerGL, AChangeOverThePictureRedrawsOnlyThePictureUnderItInPlace)
 {
-    const RGB white { 255, 255, 255 }, red { 255, 0, 0 }, green { 0, 255, 0 }, blue { 4, 1, 255 };
     EngineFrame frame(48, 32);
-    frame.paint(0, 0, 24, 16, 235, 128, 128);
-    frame.paint(24, 0, 48, 16, 81, 90, 240);
-    frame.paint(0, 16, 24, 32, 145, 54, 34);
-    frame.paint(24, 16, 48, 32, 41, 240, 110);
+    paintFourColours(frame);
     show(frame);
     // Pictures after the first are scaled to the size they are shown at, and copied as they are.
     display->draw(0);
