@@ -1,8 +1,8 @@
-# zv_library(NAME DIR [DEPS ...] [PKG ...]): one static library from every .cpp/.c of DIR
+# zv_library(NAME DIR [DEPS ...] [PKG ...] [HEADERS ...] [LIBS ...]): one static library from every .cpp/.c of DIR
 # (not recursive). Headers are included by their path from the source root.
 set(ZV_ALL_LIBRARIES "" CACHE INTERNAL "")
 function(zv_library name dir)
-  cmake_parse_arguments(ZL "" "" "DEPS;PKG;LIBS" ${ARGN})
+  cmake_parse_arguments(ZL "" "" "DEPS;PKG;HEADERS;LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(NOT sources)
@@ -20,6 +20,15 @@ function(zv_library name dir)
       pkg_check_modules(${id} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
     endif()
     target_link_libraries(${name} PUBLIC PkgConfig::${id})
+  endforeach()
+  # Packages whose headers are used but whose library is opened at run time.
+  foreach(pkg ${ZL_HEADERS})
+    string(MAKE_C_IDENTIFIER ${pkg} id)
+    if(NOT TARGET PkgConfig::${id})
+      pkg_check_modules(${id} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
+    endif()
+    target_include_directories(${name} PUBLIC $<TARGET_PROPERTY:PkgConfig::${id},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_link_libraries(${name} PUBLIC ${CMAKE_DL_LIBS})
   endforeach()
   set(ZV_ALL_LIBRARIES "${ZV_ALL_LIBRARIES};${name}" CACHE INTERNAL "")
 endfunction()

@@ -1,8 +1,7 @@
 #include "network/smb/SmbListing.h"
 
+#include "player/engine/SmbClientCalls.h"
 #include "player/engine/SmbClientContext.h"
-
-#include <libsmbclient.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,8 +19,8 @@ int prepare_context()
     if (!smb_context_initialized())
         return EINVAL;
     if (int ms = request_timeout_ms.load(); ms > 0)
-        if (SMBCCTX* context = smbc_set_context(nullptr))
-            smbc_setTimeout(context, ms);
+        if (SMBCCTX* context = smb_client().set_context(nullptr))
+            smb_client().setTimeout(context, ms);
     return 0;
 }
 
@@ -142,19 +141,19 @@ int smb_list_directory(
     auto lock = smb_context_lock();
     if (int error = prepare_context())
         return error;
-    int dir = smbc_opendir(address->c_str());
+    int dir = smb_client().opendir(address->c_str());
     if (dir < 0)
         return errno ? errno : EIO;
     // A failed read ends the listing like its end does.
     smb_collect_entries(
         [dir]() -> std::optional<SmbEntry> {
-            const smbc_dirent* entry = smbc_readdir(static_cast<unsigned>(dir));
+            const smbc_dirent* entry = smb_client().readdir(static_cast<unsigned>(dir));
             if (!entry)
                 return std::nullopt;
             return SmbEntry { entry->smbc_type, entry->name };
         },
         entries, workgroups);
-    smbc_closedir(dir);
+    smb_client().closedir(dir);
     return 0;
 }
 
@@ -166,7 +165,7 @@ int smb_stat_entry(const std::string& address, bool* isFolder)
     if (int error = prepare_context())
         return error;
     struct stat st { };
-    if (smbc_stat(address.c_str(), &st) != 0)
+    if (smb_client().stat(address.c_str(), &st) != 0)
         return errno ? errno : EIO;
     *isFolder = S_ISDIR(st.st_mode);
     return 0;

@@ -19,6 +19,8 @@ namespace {
 constexpr int maxTextureSide = 4096;
 // More damage rectangles than this are drawn as their union.
 constexpr std::size_t maxDamageRects = 8;
+// How many times a damaged rectangle may be cut around an opaque layer over part of it.
+constexpr int maxSplitDepth = 2;
 // Layers fainter than this are not drawn, nor their sublayers.
 constexpr float invisibleAlpha = 0.002f;
 
@@ -127,6 +129,24 @@ Rect roundNearest(const Rect& r)
 {
     float x0 = std::round(r.minX()), y0 = std::round(r.minY()), x1 = std::round(r.maxX()), y1 = std::round(r.maxY());
     return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+// The parts of `area` outside `hole` (which lies inside it): bands above and below, then the sides.
+std::vector<Rect> around(const Rect& area, const Rect& hole)
+{
+    std::vector<Rect> parts {
+        { area.minX(), area.minY(), area.width(), hole.minY() - area.minY() },
+        { area.minX(), hole.maxY(), area.width(), area.maxY() - hole.maxY() },
+        { area.minX(), hole.minY(), hole.minX() - area.minX(), hole.height() },
+        { hole.maxX(), hole.minY(), area.maxX() - hole.maxX(), hole.height() },
+    };
+    std::erase_if(parts, [](const Rect& r) { return r.isEmpty(); });
+    return parts;
+}
+
+float pixelArea(const Rect& r)
+{
+    return r.width() * r.height();
 }
 
 std::vector<Rect> mergeDamage(std::vector<Rect> rects)
@@ -504,6 +524,37 @@ void Compositor::drawInPlace(const Item& item, unsigned framebuffer, int targetW
     glEnable(GL_SCISSOR_TEST);
 }
 
+void Compositor::compose(const std::vector<Item>& items, const Rect& area, unsigned framebuffer, int targetWidth,
+    int targetHeight, int depth)
+{
+    // The topmost layer that covers the whole rectangle with opaque colour hides all under it. One
+    // that covers a good part of it (a screen sliding over another) does so there, and the rest is
+    // composed on its own.
+    std::size_t first = items.size();
+    Rect covered;
+    for (; first > 0; --first) {
+        covered = items[first - 1].opaqueBox.intersection(area);
+        if (covered == area
+            || (depth < maxSplitDepth && !covered.isEmpty() && pixelArea(covered) * 4 >= pixelArea(area)))
+            break;
+    }
+    const Rect& drawn = first == 0 ? area : covered;
+    glScissor(int(drawn.x()), targetHeight - int(drawn.maxY()), int(drawn.width()), int(drawn.height()));
+    if (first == 0) {
+        glClearColor(clearColor_.red * clearColor_.alpha, clearColor_.green * clearColor_.alpha,
+            clearColor_.blue * clearColor_.alpha, clearColor_.alpha);
+        glClear(GL_COLOR_BUFFER_BIT);
+    } else {
+        --first;
+    }
+    for (std::size_t i = first; i < items.size(); ++i)
+        if (items[i].box.intersects(drawn))
+            drawItem(items[i], drawn, framebuffer, targetWidth, targetHeight);
+    if (drawn != area)
+        for (const Rect& rest : around(area, drawn))
+            compose(items, rest, framebuffer, targetWidth, targetHeight, depth + 1);
+}
+
 void Compositor::drawItem(
     const Item& item, const Rect& scissor, unsigned framebuffer, int targetWidth, int targetHeight)
 {
@@ -656,21 +707,7 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
     glEnable(GL_SCISSOR_TEST);
     for (const Rect& d : damage) {
         stats_.damagedPixels += static_cast<std::int64_t>(d.width()) * static_cast<std::int64_t>(d.height());
-        glScissor(int(d.x()), pixelHeight - int(d.maxY()), int(d.width()), int(d.height()));
-        // The topmost layer that covers the whole rectangle with opaque colour hides all under it.
-        std::size_t first = items.size();
-        while (first > 0 && !items[first - 1].opaqueBox.contains(d))
-            --first;
-        if (first == 0) {
-            glClearColor(clearColor_.red * clearColor_.alpha, clearColor_.green * clearColor_.alpha,
-                clearColor_.blue * clearColor_.alpha, clearColor_.alpha);
-            glClear(GL_COLOR_BUFFER_BIT);
-        } else {
-            --first;
-        }
-        for (std::size_t i = first; i < items.size(); ++i)
-            if (items[i].box.intersects(d))
-                drawItem(items[i], d, framebuffer, pixelWidth, pixelHeight);
+        compose(items, d, framebuffer, pixelWidth, pixelHeight, 0);
     }
     stats_.damageRects = static_cast<int>(damage.size());
     stats_.composed = !damage.empty();

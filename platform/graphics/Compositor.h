@@ -99,6 +99,8 @@ private:
         std::vector<Item>& out);
     void updateBackings(const std::vector<Item>& items, float scale);
     void renderBackingStore(Layer& layer, Backing& backing, int width, int height);
+    void compose(const std::vector<Item>& items, const Rect& area, unsigned framebuffer, int targetWidth,
+        int targetHeight, int depth);
     void drawItem(const Item& item, const Rect& scissor, unsigned framebuffer, int targetWidth, int targetHeight);
     void drawInPlace(const Item& item, unsigned framebuffer, int targetWidth, int targetHeight);
     void prepareState();

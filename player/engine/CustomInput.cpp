@@ -1,11 +1,11 @@
 #include "player/engine/CustomInput.h"
 #include "player/engine/InputInterrupt.h"
 #include "player/engine/MmsSocketIO.h"
+#include "player/engine/SmbClientCalls.h"
 #include "player/engine/SmbClientContext.h"
 #include "player/engine/UrlRedaction.h"
 
 #include <libmms/mms.h>
-#include <libsmbclient.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -72,7 +72,7 @@ int smb_read(void* opaque, uint8_t* buffer, int size)
     if (!smb_call(input, [result, fd] {
             auto lock = smb_context_lock();
             errno = 0;
-            result->value = smbc_read(fd, result->bytes.data(), result->bytes.size());
+            result->value = smb_client().read(fd, result->bytes.data(), result->bytes.size());
             result->error = errno;
         }))
         return AVERROR_EXIT;
@@ -97,7 +97,7 @@ int64_t smb_seek(void* opaque, int64_t position, int whence)
     if (!smb_call(input, [result, fd, position, whence] {
             auto lock = smb_context_lock();
             errno = 0;
-            result->value = smbc_lseek(fd, off_t(position), whence);
+            result->value = smb_client().lseek(fd, off_t(position), whence);
             result->error = errno;
         }))
         return AVERROR_EXIT;
@@ -144,15 +144,15 @@ int open_smb(CustomInput* input, const char* url)
     auto open = [result, opened, name = std::string(url)] {
         auto lock = smb_context_lock();
         errno = 0;
-        int fd = smbc_open(name.c_str(), O_RDONLY, 0644);
+        int fd = smb_client().open(name.c_str(), O_RDONLY, 0644);
         if (fd < 0) {
             result->error = errno;
             return;
         }
-        off_t end = smbc_lseek(fd, 0, SEEK_END);
-        if (end < 0 || smbc_lseek(fd, 0, SEEK_SET) != 0) {
+        off_t end = smb_client().lseek(fd, 0, SEEK_END);
+        if (end < 0 || smb_client().lseek(fd, 0, SEEK_SET) != 0) {
             result->error = errno;
-            smbc_close(fd);
+            smb_client().close(fd);
             return;
         }
         *opened = fd;
@@ -163,7 +163,7 @@ int open_smb(CustomInput* input, const char* url)
         if (*opened < 0)
             return;
         auto lock = smb_context_lock();
-        smbc_close(*opened);
+        smb_client().close(*opened);
     };
     if (!run_abandonable(open, interrupt_of(input), close_late))
         return AVERROR_EXIT;
@@ -191,7 +191,7 @@ void close_handle(CustomInput* input)
     if (input->kind == CustomInputKind::Smb && input->fd >= 0) {
         auto close = [fd = input->fd] {
             auto lock = smb_context_lock();
-            smbc_close(fd);
+            smb_client().close(fd);
         };
         // A call left running holds the client; the file is closed once it has ended.
         if (input->abandoned)

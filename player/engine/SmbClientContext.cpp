@@ -1,10 +1,11 @@
 #include "player/engine/SmbClientContext.h"
 
-#include <libsmbclient.h>
+#include "player/engine/SmbClientCalls.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -77,8 +78,16 @@ std::unique_lock<std::recursive_mutex> smb_context_lock()
 int smb_context_init()
 {
     auto lock = smb_context_lock();
-    if (init_result != 0)
-        init_result = smbc_init(auth_callback, 0) == 0 ? 0 : -(errno ? errno : EINVAL);
+    if (init_result == 0)
+        return 0;
+    std::string why;
+    const SmbClientCalls* calls = smb_client_load(&why);
+    if (!calls) {
+        fprintf(stderr, "smb: the SMB client library cannot be loaded: %s\n", why.c_str());
+        init_result = -ELIBACC;
+    } else {
+        init_result = calls->init(auth_callback, 0) == 0 ? 0 : -(errno ? errno : EINVAL);
+    }
     return init_result;
 }
 

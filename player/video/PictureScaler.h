@@ -1,7 +1,9 @@
 #pragma once
 // Turns a YUV 4:2:0 picture into opaque BGRA (the order of the window's pixels) at the size it is
 // shown at, smoothing as it scales: the GL then copies the rows as they are, where converting and
-// filtering each pixel on a software GL costs several times as much.
+// filtering each pixel on a software GL costs several times as much. A picture shown at another size
+// (an even width) is first scaled to 4:2:2, every row with its own colour as in one step, and then
+// converted without scaling, which libswscale does with vector code: a third less time in all.
 
 #include <cstdint>
 #include <vector>
@@ -29,7 +31,9 @@ public:
     const uint8_t* pixels() const { return pixels_.data(); }
 
 private:
-    SwsContext* context_ = nullptr;
+    SwsContext* resize_ = nullptr;
+    SwsContext* convert_ = nullptr;
+    std::vector<uint8_t> resized_; // Y, U, V planes at the size shown
     std::vector<uint8_t> pixels_;
     int width_ = 0;
     int height_ = 0;

@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/NavigationController.h"
+#include "player/engine/SmbClientCalls.h"
 #include "player/engine/SmbClientContext.h"
 #include "shell/FileOpeners.h"
 #include "shell/FileTypes.h"
@@ -15,7 +16,6 @@
 #include "tests/support/UiHarness.h"
 
 #include <gtest/gtest.h>
-#include <libsmbclient.h>
 
 #include <filesystem>
 #include <netinet/in.h>
@@ -251,7 +251,7 @@ TEST_F(ShareBrowserTest, PlayableFilesGoToTheirOpenerAsSmbAddresses)
     // The address reaches the file of that name, not the one its unescaped text would name.
     auto lock = smb_context_lock();
     struct stat st { };
-    ASSERT_EQ(smbc_stat(openers_->opened[1].substr(6).c_str(), &st), 0);
+    ASSERT_EQ(smb_client().stat(openers_->opened[1].substr(6).c_str(), &st), 0);
     EXPECT_EQ(st.st_size, static_cast<off_t>(std::string("percent").size()));
 }
 

@@ -182,8 +182,9 @@ TEST_F(CompositorTest, LayersHiddenUnderAnOpaqueLayerAreNotDrawn)
     struct Case {
         const char* name;
         std::function<void(Layer&)> style;
-        int drawn; // when the cover changes
+        int drawn; // when the whole window is redrawn
         bool seeThrough = false;
+        Rect frame = Rect(0, 0, W, H);
     };
     const Case cases[] = {
         { "opaque background", [](Layer&) {}, 1 },
@@ -202,6 +203,10 @@ TEST_F(CompositorTest, LayersHiddenUnderAnOpaqueLayerAreNotDrawn)
         { "faded", [](Layer& l) { l.setOpacity(0.5f); }, 8, true },
         { "rounded", [](Layer& l) { l.setCornerRadius(4); }, 8 },
         { "turned", [](Layer& l) { l.setTransform(Transform3D::rotationZ(0.1f)); }, 8 },
+        // Over part of the window, as a screen sliding up: the root above the cover, and the cover.
+        { "opaque, over all but the top rows", [](Layer&) {}, 2, false, Rect(0, 8, W, H - 8) },
+        { "translucent, over all but the top rows", [](Layer& l) { l.setBackgroundColor(Color(0, 0, 1, 0.5f)); }, 8,
+            true, Rect(0, 8, W, H - 8) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,17 +216,23 @@ TEST_F(CompositorTest, LayersHiddenUnderAnOpaqueLayerAreNotDrawn)
         auto base = solid(Rect(0, 0, W, H), Color::black());
         for (int i = 0; i < 6; ++i)
             base->addSublayer(solid(Rect(i * 10 + 2, 10, 8, 8), Color(1, 0, 0)));
-        auto cover = solid(Rect(0, 0, W, H), Color(0, 0, 1));
+        auto cover = solid(c.frame, Color(0, 0, 1));
         c.style(*cover);
         base->addSublayer(cover);
         fresh->render(*base, W, H, 1);
-        cover->setNeedsDisplay();
+        base->setNeedsDisplay();
         fresh->render(*base, W, H, 1);
         EXPECT_EQ(fresh->lastFrameStats().layersDrawn, c.drawn);
         auto p = fresh->readPixels(5, 14, 1, 1);
         ASSERT_EQ(p.size(), 4u);
         EXPECT_GT(p[2], 0) << "the cover shows";
         EXPECT_EQ(p[0] > 0, c.seeThrough) << "a tile under it shows through";
+        if (c.frame.minY() > 0) {
+            auto above = fresh->readPixels(5, 4, 1, 1);
+            ASSERT_EQ(above.size(), 4u);
+            EXPECT_EQ(above[2], 0) << "the root above the cover";
+            EXPECT_EQ(above[3], 255);
+        }
     }
 }
 

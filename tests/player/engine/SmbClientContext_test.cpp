@@ -1,5 +1,6 @@
 #include "player/engine/SmbClientContext.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,6 +31,17 @@ TEST(SmbClientContext, CredentialsGoOnlyToTheirServer)
     smb_forget_server_credentials("NAS");
     std::string user, password;
     EXPECT_FALSE(smb_credentials_for("nas", &user, &password));
+}
+
+// The client library and the eighty it needs stay out of a process that never reaches a share.
+TEST(SmbClientContext, TheClientLibraryIsLoadedOnFirstUse)
+{
+    EXPECT_EQ(dlopen("libsmbclient.so.0", RTLD_NOW | RTLD_NOLOAD), nullptr) << "loaded with the program";
+    ASSERT_EQ(smb_context_init(), 0);
+    void* library = dlopen("libsmbclient.so.0", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(library, nullptr);
+    if (library)
+        dlclose(library);
 }
 
 TEST(SmbClientContext, LockIsRecursiveForCallbacksInsideCalls)
