@@ -12,6 +12,10 @@
 #include <chrono>
 #include <cstdio>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 const char* const ZvPlayOpenedNotification = "ZvPlayOpenedNotification";
 const char* const ZvPlaylayStartedNotification = "ZvPlaylayStartedNotification";
 const char* const ZvPlaylayStoppedNotification = "ZvPlaylayStoppedNotification";
@@ -30,6 +34,8 @@ namespace {
 // have been seen there.
 std::atomic<bool> render_shows_later { false };
 std::atomic<unsigned> pictures_seen { 0 };
+// The picture of the draw request when it comes as the decoder made it.
+std::atomic<const AVFrame*> render_frame { nullptr };
 
 } // namespace
 
@@ -180,6 +186,18 @@ void CoreController::render(int)
     }
 }
 
+bool CoreController::drawnPicture(CorePicturePlanes* planes) const
+{
+    const AVFrame* frame = render_frame.load();
+    if (!frame)
+        return false;
+    for (int i = 0; i < 3; i++) {
+        planes->data[i] = frame->data[i];
+        planes->stride[i] = frame->linesize[i];
+    }
+    return true;
+}
+
 void CoreController::pictureOnScreen()
 {
     pictures_seen += 1;
@@ -236,14 +254,16 @@ void notify_playback_stopped()
     });
 }
 
-bool request_render(int index)
+bool request_render(int index, const AVFrame* frame)
 {
     render_picture_index = index;
     render_shows_later = false;
+    render_frame = frame;
     foundation::RunLoop::main().postSync([] {
         if (CoreController* controller = core_controller_instance)
             controller->render(0);
     });
+    render_frame = nullptr;
     return render_shows_later;
 }
 

@@ -29,6 +29,13 @@ struct CoreDisplayFormat {
     int rotation = 0;
 };
 
+// The planes of a picture handed over as the decoder made it: Y, U, V, with their strides;
+// chroma planes (height + 1) / 2 rows.
+struct CorePicturePlanes {
+    const uint8_t* data[3] = {};
+    int stride[3] = {};
+};
+
 class CoreController;
 
 class CoreDisplayDelegate {
@@ -38,6 +45,7 @@ public:
     virtual int coreControllerStartWithFormatBufferTotal(
         CoreController* controller, CoreDisplayFormat format, void** buffers, unsigned total)
         = 0;
+    // The picture is in the announced buffer, unless the controller's drawnPicture gives its planes.
     virtual void coreControllerDraw(CoreController* controller, unsigned index) = 0;
     virtual void coreControllerStop(CoreController* controller) = 0;
     // Whether the picture just drawn reaches the screen later, and the delegate then calls
@@ -75,6 +83,9 @@ public:
 
     // The display delegate's picture reached the screen.
     void pictureOnScreen();
+    // During coreControllerDraw: the planes of the picture when it was handed over as decoded
+    // (not in the announced buffer).
+    bool drawnPicture(CorePicturePlanes* planes) const;
 
     // Performed on the main thread for the engine.
     void playbackStarted();

@@ -5,9 +5,12 @@
 void notify_playback_started();
 // Engine thread, at the end of every playback: Stopped (does not wait).
 void notify_playback_stopped();
-// Engine thread: draw the picture of slot `index`; returns once the main thread has drawn it,
-// true when the display will count it in pictures_on_screen once it is seen.
-bool request_render(int index);
+struct AVFrame;
+
+// Engine thread: draw the picture of slot `index` (`frame` when it is handed over as decoded,
+// else null: it is in the slot's buffer); returns once the main thread has drawn it, true when
+// the display will count it in pictures_on_screen once it is seen.
+bool request_render(int index, const AVFrame* frame);
 // Pictures the display has shown so far (any thread).
 unsigned pictures_on_screen();
 // Engine thread: announce the picture geometry (with the turn that shows it upright, degrees

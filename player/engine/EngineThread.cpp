@@ -62,8 +62,10 @@ void teardown(VideoState* is)
     }
     if (is->frame_drops_early > 0)
         fprintf(stderr, "video: %d pictures dropped late\n", is->frame_drops_early.load());
-    for (VideoPicture& vp : is->pictq)
+    for (VideoPicture& vp : is->pictq) {
         av_freep(&vp.buffer);
+        av_frame_free(&vp.frame);
+    }
     delete is;
 }
 

@@ -38,13 +38,13 @@ void alloc_picture(VideoState* is)
     }
     int64_t size = picture_buffer_size(vp->height, vp->stride);
     uint8_t* buffer = nullptr;
-    if (vp->width > 0 && vp->height > 0 && size <= MAX_PICTURE_BUFFER)
+    if (!vp->as_decoded && vp->width > 0 && vp->height > 0 && size <= MAX_PICTURE_BUFFER)
         buffer = static_cast<uint8_t*>(av_mallocz(size_t(size)));
-    if (!buffer)
+    if (!buffer && !vp->as_decoded)
         fprintf(stderr, "cannot allocate a %dx%d picture\n", vp->width, vp->height);
     vp->buffer = buffer;
 
-    if (buffer && is->pictq_windex == 0) {
+    if ((buffer || vp->as_decoded) && is->pictq_windex == 0) {
         int w = vp->width;
         int h = vp->height;
         player_video_width = w;

@@ -29,6 +29,12 @@ void copy_plane(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride
 
 } // namespace
 
+bool picture_shown_as_decoded(const AVFrame* frame)
+{
+    return (frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P) && frame->linesize[0] > 0
+        && frame->linesize[1] > 0 && frame->linesize[2] > 0;
+}
+
 bool picture_copied_directly(int pix_fmt)
 {
     return pix_fmt == AV_PIX_FMT_YUV420P || pix_fmt == AV_PIX_FMT_YUVJ420P || picture_chroma_full_height(pix_fmt);

@@ -3,6 +3,8 @@
 
 #include "player/engine/VideoState.h"
 
+// Whether `frame` is handed to the display as it is (4:2:0 with rows from the top), not copied.
+bool picture_shown_as_decoded(const AVFrame* frame);
 // Picture formats copied plane by plane; every other format goes through the scaler.
 bool picture_copied_directly(int pix_fmt);
 // Whether the chroma planes of `pix_fmt` have full height and are halved when copied.

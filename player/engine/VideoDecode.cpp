@@ -28,10 +28,11 @@ void flush_decoder(VideoState* is)
     is->frame_last_dropped_pts = NOPTS_DOUBLE;
 }
 
-bool needs_allocation(const VideoPicture* vp, const AVFrame* frame, const int strides[3])
+bool needs_allocation(const VideoPicture* vp, const AVFrame* frame, const int strides[3], bool as_decoded)
 {
-    return !vp->buffer || vp->reallocate || vp->width != frame->width || vp->height != frame->height
-        || vp->pix_fmt != frame->format || memcmp(vp->stride, strides, sizeof vp->stride) != 0;
+    return (!vp->buffer && !as_decoded) || vp->as_decoded != int(as_decoded) || vp->reallocate
+        || vp->width != frame->width || vp->height != frame->height || vp->pix_fmt != frame->format
+        || memcmp(vp->stride, strides, sizeof vp->stride) != 0;
 }
 
 // Hands the picture to the one slot; -1 when the playback is being torn down.
@@ -45,9 +46,11 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, double duration, i
     vp->duration = duration;
     int strides[3];
     picture_strides_for(frame, strides);
-    if (needs_allocation(vp, frame, strides)) {
+    const bool as_decoded = picture_shown_as_decoded(frame);
+    if (needs_allocation(vp, frame, strides, as_decoded)) {
         // The engine thread allocates and announces the new geometry while this thread waits.
         memcpy(vp->stride, strides, sizeof strides);
+        vp->as_decoded = as_decoded;
         vp->width = frame->width;
         vp->height = frame->height;
         vp->pix_fmt = frame->format;
@@ -60,14 +63,22 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, double duration, i
         if (is->videoq.abort_request)
             return -1;
     }
-    if (!vp->buffer)
+    if (!vp->buffer && !vp->as_decoded)
         return 0;
     lock.unlock();
 
     player_video_height = frame->height;
     player_video_width = (frame->width + 7) & ~7;
-    if (!copy_picture(frame, vp, &is->sws_ctx))
+    if (vp->as_decoded) {
+        // The slot is this thread's until the picture is queued; the display lets go of it once drawn.
+        if (!vp->frame && !(vp->frame = av_frame_alloc()))
+            return 0;
+        av_frame_unref(vp->frame);
+        if (av_frame_ref(vp->frame, frame) < 0)
+            return 0;
+    } else if (!copy_picture(frame, vp, &is->sws_ctx)) {
         return 0;
+    }
 
     lock.lock();
     vp->pts = pts;

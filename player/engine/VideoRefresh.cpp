@@ -101,6 +101,9 @@ void show_embedded(EmbeddedLines* lines)
 void picture_consumed(VideoState* is)
 {
     std::lock_guard lock(is->pictq_mutex);
+    // The decoder gets its picture back.
+    if (AVFrame* frame = is->pictq[is->pictq_rindex].frame)
+        av_frame_unref(frame);
     is->pictq_rindex = 0;
     is->pictq_size -= 1;
     is->pictq_cond.notify_all();
@@ -169,7 +172,7 @@ bool video_refresh(VideoState* is)
     bool subtitles = is->subtitle_stream >= 0;
     if (subtitles)
         expire_subtitles(is);
-    bool draw = !(is->audio_stream >= 0 && is->show_mode != 0) && vp->buffer;
+    bool draw = !(is->audio_stream >= 0 && is->show_mode != 0) && (vp->buffer || vp->as_decoded);
     double shown_pts = vp->pts;
     int64_t shown_pos = vp->pos;
     int index = is->pictq_rindex;
@@ -178,7 +181,7 @@ bool video_refresh(VideoState* is)
     bool shown_later = false;
     const unsigned seen_before = pictures_on_screen();
     if (draw) {
-        shown_later = request_render(index);
+        shown_later = request_render(index, vp->as_decoded ? vp->frame : nullptr);
         EmbeddedLines lines;
         {
             std::lock_guard again(player_lock());

@@ -34,6 +34,9 @@ struct VideoPicture {
     int64_t pos = -1;
     int skip = 0;
     uint8_t* buffer = nullptr;
+    // A 4:2:0 picture is handed over as the decoder made it (held until drawn), with no buffer.
+    AVFrame* frame = nullptr;
+    int as_decoded = 0;
     int width = 0, height = 0;
     int stride[3] = {};
     int allocated = 0;

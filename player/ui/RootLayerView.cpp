@@ -238,9 +238,10 @@ int RootLayerView::coreControllerStartWithFormatBufferTotal(
     return dispLayer_->startWithFormatBufferTotal(format, buffers, total);
 }
 
-void RootLayerView::coreControllerDraw(CoreController*, unsigned index)
+void RootLayerView::coreControllerDraw(CoreController* controller, unsigned index)
 {
-    dispLayer_->draw(index);
+    CorePicturePlanes decoded;
+    dispLayer_->draw(index, controller && controller->drawnPicture(&decoded) ? &decoded : nullptr);
 }
 
 bool RootLayerView::coreControllerShowsLater(CoreController*)

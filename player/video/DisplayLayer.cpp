@@ -290,14 +290,14 @@ int DisplayLayer::startWithFormatBufferTotal(const CoreDisplayFormat& format, vo
     return 1;
 }
 
-void DisplayLayer::draw(unsigned index)
+void DisplayLayer::draw(unsigned index, const CorePicturePlanes* decoded)
 {
     frameNow_ = int(index);
     if (!TVOutEnabled_ && app_in_background == 1)
         return;
     const uint8_t* base = index != 0 ? imageBase_[1] : imageBase_[0];
     if (TVOutEnabled_) {
-        if (!picture_.assign(fmt_, base))
+        if (!(decoded ? picture_.assign(fmt_, *decoded) : picture_.assign(fmt_, base)))
             return;
         pictureWidth_ = picture_.width;
         pictureHeight_ = picture_.height;
@@ -306,7 +306,29 @@ void DisplayLayer::draw(unsigned index)
         TVOutManager::sharedInstance().updateTVOut2StrideWidthHeight(planes, strides, picture_.width, picture_.height);
         return;
     }
-    if (!scalePicture(base))
+    CorePicturePlanes planes;
+    if (decoded) {
+        planes = *decoded;
+    } else if (base && h_ % 2 == 0) {
+        // The engine's buffer: luma, then V, then U, each chroma plane height / 2 rows.
+        const int64_t s0 = fmt_.stride[0], s1 = fmt_.stride[1];
+        planes.data[0] = base;
+        planes.data[1] = base + h_ * s0 + h_ * s1 / 2;
+        planes.data[2] = base + h_ * s0;
+        planes.stride[0] = int(s0);
+        planes.stride[1] = int(fmt_.stride[2]);
+        planes.stride[2] = int(s1);
+    } else {
+        // An odd height lacks the last chroma row the scaler reads: a copy that has it.
+        if (!picture_.assign(fmt_, base))
+            return;
+        planes.data[0] = picture_.luma();
+        planes.data[1] = picture_.u();
+        planes.data[2] = picture_.v();
+        planes.stride[0] = picture_.width;
+        planes.stride[1] = planes.stride[2] = picture_.chromaWidth();
+    }
+    if (!scalePicture(planes))
         return;
     ++pictureNumber_;
     // Only the picture changes; the bars beside it stay as they are.
@@ -321,24 +343,10 @@ void DisplayLayer::draw(unsigned index)
     }
 }
 
-bool DisplayLayer::scalePicture(const uint8_t* base)
+bool DisplayLayer::scalePicture(const CorePicturePlanes& planes)
 {
-    if (!base || w_ == 0)
+    if (!planes.data[0] || w_ == 0)
         return false;
-    const int64_t s0 = fmt_.stride[0], s1 = fmt_.stride[1], s2 = fmt_.stride[2];
-    // The engine's buffer: luma, then V, then U, each chroma plane height / 2 rows. An odd height
-    // lacks the last chroma row the scaler reads: that picture goes through a copy that has it.
-    const uint8_t* planes[3] = { base, base + h_ * s0 + h_ * s1 / 2, base + h_ * s0 };
-    int strides[3] = { int(s0), int(s2), int(s1) };
-    if (h_ % 2 != 0) {
-        if (!picture_.assign(fmt_, base))
-            return false;
-        planes[0] = picture_.luma();
-        planes[1] = picture_.u();
-        planes[2] = picture_.v();
-        strides[0] = picture_.width;
-        strides[1] = strides[2] = picture_.chromaWidth();
-    }
     pictureWidth_ = w_;
     pictureHeight_ = h_;
     // Scaled to the size it is shown at (before the turn that sets it upright); before the first
@@ -351,7 +359,7 @@ bool DisplayLayer::scalePicture(const uint8_t* base)
         if (display_rotation_is_across(rotation_))
             std::swap(outWidth, outHeight);
     }
-    if (scaled_.scale(planes, strides, w_, h_, outWidth, outHeight))
+    if (scaled_.scale(planes.data, planes.stride, w_, h_, outWidth, outHeight))
         return true;
     foundation::NSLog("video: cannot scale a %dx%d picture to %dx%d", w_, h_, outWidth, outHeight);
     return false;

@@ -40,8 +40,9 @@ public:
     // held so far. 0 for a format no picture can have (no size, strides shorter than the width,
     // a buffer past the limit).
     int startWithFormatBufferTotal(const CoreDisplayFormat& format, void* const* buffers, unsigned total);
-    // Shows the picture of buffer entry `index` (or hands it to the external screen).
-    void draw(unsigned index);
+    // Shows the picture of buffer entry `index`, or `decoded` when it comes as the decoder made
+    // it (or hands it to the external screen).
+    void draw(unsigned index, const CorePicturePlanes* decoded = nullptr);
     // Forgets the format, the buffer entries and the picture; the layer then shows nothing.
     void stop();
     // The current picture at the idiom's thumbnail size; null before the first picture of a
@@ -88,7 +89,7 @@ private:
     void setRotation();
     void forgetPicture();
     // Converts the picture at `base` to the size it is shown at; false when it cannot.
-    bool scalePicture(const uint8_t* base);
+    bool scalePicture(const CorePicturePlanes& planes);
     // The current picture in RGB, for the snapshot.
     std::shared_ptr<gfx::Image> currentPicture() const;
     void drawGL(const gfx::GLTarget& target);

@@ -12,17 +12,38 @@ void YV12Picture::clear()
 
 bool YV12Picture::assign(const CoreDisplayFormat& format, const uint8_t* base)
 {
-    const int64_t w = format.width, h = format.height;
-    const int64_t s0 = format.stride[0], s1 = format.stride[1], s2 = format.stride[2];
-    const int64_t cw = (w + 1) / 2;
-    if (!base || w < 1 || h < 1 || s0 < w || s1 < cw || s2 < cw) {
+    const int64_t h = format.height, s0 = format.stride[0], s1 = format.stride[1], s2 = format.stride[2];
+    if (!base || h * s0 + h * s1 / 2 + h * s2 / 2 > DISPLAY_MAX_PICTURE_BYTES) {
         clear();
         return false;
     }
-    const int64_t sourceBytes = h * s0 + h * s1 / 2 + h * s2 / 2;
+    // The engine's buffer: luma, then V, then U, each chroma plane height / 2 rows.
+    CorePicturePlanes planes;
+    planes.data[0] = base;
+    planes.data[1] = base + h * s0 + h * s1 / 2;
+    planes.data[2] = base + h * s0;
+    planes.stride[0] = int(s0);
+    planes.stride[1] = int(s2);
+    planes.stride[2] = int(s1);
+    return copy(format, planes, h / 2);
+}
+
+bool YV12Picture::assign(const CoreDisplayFormat& format, const CorePicturePlanes& planes)
+{
+    return copy(format, planes, (int64_t(format.height) + 1) / 2);
+}
+
+bool YV12Picture::copy(const CoreDisplayFormat& format, const CorePicturePlanes& planes, int64_t sourceRows)
+{
+    const int64_t w = format.width, h = format.height;
+    const int64_t cw = (w + 1) / 2;
+    if (!planes.data[0] || w < 1 || h < 1 || planes.stride[0] < w || planes.stride[1] < cw || planes.stride[2] < cw) {
+        clear();
+        return false;
+    }
     const int64_t ch = (h + 1) / 2;
     const int64_t bytesNeeded = w * h + 2 * cw * ch;
-    if (sourceBytes > DISPLAY_MAX_PICTURE_BYTES || bytesNeeded > DISPLAY_MAX_PICTURE_BYTES) {
+    if (bytesNeeded > DISPLAY_MAX_PICTURE_BYTES) {
         clear();
         return false;
     }
@@ -36,11 +57,8 @@ bool YV12Picture::assign(const CoreDisplayFormat& format, const uint8_t* base)
     height = int(h);
     uint8_t* out = bytes.data();
     for (int64_t row = 0; row < h; row++)
-        std::memcpy(out + row * w, base + row * s0, size_t(w));
-    // The engine's chroma planes hold height / 2 rows; none is read past them.
-    const uint8_t* sourceV = base + h * s0;
-    const uint8_t* sourceU = sourceV + h * s1 / 2;
-    const int64_t sourceRows = h / 2;
+        std::memcpy(out + row * w, planes.data[0] + row * planes.stride[0], size_t(w));
+    // No chroma row past `sourceRows` is read; a missing last row repeats the one above it.
     uint8_t* outV = out + w * h;
     uint8_t* outU = outV + cw * ch;
     for (int64_t row = 0; row < ch; row++) {
@@ -50,8 +68,8 @@ bool YV12Picture::assign(const CoreDisplayFormat& format, const uint8_t* base)
             continue;
         }
         int64_t from = std::min(row, sourceRows - 1);
-        std::memcpy(outV + row * cw, sourceV + from * s1, size_t(cw));
-        std::memcpy(outU + row * cw, sourceU + from * s2, size_t(cw));
+        std::memcpy(outV + row * cw, planes.data[2] + from * planes.stride[2], size_t(cw));
+        std::memcpy(outU + row * cw, planes.data[1] + from * planes.stride[1], size_t(cw));
     }
     return true;
 }

@@ -26,4 +26,9 @@ struct YV12Picture {
     // rows with the format's strides). An odd last row repeats the chroma row above it. False,
     // and empty, when the format is unusable or memory is short.
     bool assign(const CoreDisplayFormat& format, const uint8_t* base);
+    // The same from a picture handed over as decoded (all its chroma rows).
+    bool assign(const CoreDisplayFormat& format, const CorePicturePlanes& planes);
+
+private:
+    bool copy(const CoreDisplayFormat& format, const CorePicturePlanes& planes, int64_t sourceRows);
 };

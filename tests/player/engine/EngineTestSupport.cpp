@@ -69,11 +69,17 @@ int RecordingDisplay::coreControllerStartWithFormatBufferTotal(
     return 0;
 }
 
-void RecordingDisplay::coreControllerDraw(CoreController*, unsigned index)
+void RecordingDisplay::coreControllerDraw(CoreController* controller, unsigned index)
 {
     EXPECT_EQ(index, 0u);
     Draw d { now() - startTime, -1, formats.empty() ? 0 : formats.back().width };
-    if (buffer_ && !formats.empty()) {
+    CorePicturePlanes decoded;
+    if (!formats.empty() && controller && controller->drawnPicture(&decoded)) {
+        const CoreDisplayFormat& f = formats.back();
+        unsigned cx = f.width / 2, cy = f.height / 2;
+        d.frame = frameNumber(decoded.data[0] + size_t(cy) * size_t(decoded.stride[0]) + cx,
+            decoded.data[2] + size_t(cy / 2) * size_t(decoded.stride[2]) + cx / 2);
+    } else if (buffer_ && !formats.empty()) {
         const CoreDisplayFormat& f = formats.back();
         unsigned cx = f.width / 2, cy = f.height / 2;
         const uint8_t* y = buffer_ + size_t(cy) * f.stride[0] + cx;

@@ -26,7 +26,7 @@ class RecordingDisplay : public CoreDisplayDelegate {
 public:
     int coreControllerStartWithFormatBufferTotal(
         CoreController*, CoreDisplayFormat format, void** buffers, unsigned total) override;
-    void coreControllerDraw(CoreController*, unsigned index) override;
+    void coreControllerDraw(CoreController* controller, unsigned index) override;
     void coreControllerStop(CoreController*) override { }
     bool coreControllerShowsLater(CoreController*) override { return showsLater; }
 

@@ -26,10 +26,11 @@ public:
         formats++;
         return display_.startWithFormatBufferTotal(format, buffers, total);
     }
-    void coreControllerDraw(CoreController*, unsigned index) override
+    void coreControllerDraw(CoreController* controller, unsigned index) override
     {
         draws++;
-        display_.draw(index);
+        CorePicturePlanes decoded;
+        display_.draw(index, controller->drawnPicture(&decoded) ? &decoded : nullptr);
     }
     void coreControllerStop(CoreController*) override { display_.stop(); }
     int formats = 0;
