@@ -1,25 +1,32 @@
 #include "network/DocView/DocumentPDFView.h"
 
+#include "network/DocView/PopplerCalls.h"
+#include "platform/foundation/SystemLog.h"
 #include "platform/ui/ImageView.h"
 
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
-#include <poppler.h>
 
 std::shared_ptr<DocumentPDFView> DocumentPDFView::withData(const std::vector<std::uint8_t>& data, ui::Rect frame)
 {
     if (data.empty())
         return nullptr;
+    std::string why;
+    const PopplerCalls* poppler = poppler_calls(&why);
+    if (!poppler) {
+        foundation::NSLog("PDF documents cannot be shown: %s", why.c_str());
+        return nullptr;
+    }
     GBytes* bytes = g_bytes_new(data.data(), data.size());
     GError* error = nullptr;
-    PopplerDocument* document = poppler_document_new_from_bytes(bytes, nullptr, &error);
+    PopplerDocument* document = poppler->document_new_from_bytes(bytes, nullptr, &error);
     g_bytes_unref(bytes);
     if (error)
         g_error_free(error);
     if (!document)
         return nullptr;
-    if (poppler_document_get_n_pages(document) <= 0) {
+    if (poppler->document_get_n_pages(document) <= 0) {
         g_object_unref(document);
         return nullptr;
     }
@@ -31,12 +38,13 @@ DocumentPDFView::DocumentPDFView(ui::Rect frame, PopplerDocument* document)
     , document_(document)
 {
     setBackgroundColor(ui::Color::gray(0.5f));
-    int n = poppler_document_get_n_pages(document_);
+    const PopplerCalls& poppler = *poppler_calls();
+    int n = poppler.document_get_n_pages(document_);
     for (int i = 0; i < n; ++i) {
-        PopplerPage* page = poppler_document_get_page(document_, i);
+        PopplerPage* page = poppler.document_get_page(document_, i);
         double w = 0, h = 0;
         if (page) {
-            poppler_page_get_size(page, &w, &h);
+            poppler.page_get_size(page, &w, &h);
             g_object_unref(page);
         }
         // A page without a usable size still takes a square so the others stay in order.
@@ -68,7 +76,8 @@ std::shared_ptr<gfx::Image> DocumentPDFView::renderPage(int index, float width) 
         scale = kMaxPagePixels / size.width;
     int pw = std::max(1, static_cast<int>(std::lround(size.width * scale)));
     int ph = std::max(1, static_cast<int>(std::lround(size.height * scale)));
-    PopplerPage* page = poppler_document_get_page(document_, index);
+    const PopplerCalls& poppler = *poppler_calls();
+    PopplerPage* page = poppler.document_get_page(document_, index);
     if (!page)
         return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
@@ -76,7 +85,7 @@ std::shared_ptr<gfx::Image> DocumentPDFView::renderPage(int index, float width) 
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_scale(cr, scale, scale);
-    poppler_page_render(page, cr);
+    poppler.page_render(page, cr);
     cairo_destroy(cr);
     g_object_unref(page);
     cairo_surface_flush(surface);

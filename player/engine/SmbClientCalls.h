@@ -20,7 +20,7 @@ struct SmbClientCalls {
     decltype(&::smbc_close) close;
 };
 
-// Opens the library once; null, with the reason in `error`, when it or one of its calls is missing.
+// The calls, the library opened on first use; null, with the reason in `error`, when it cannot be.
 const SmbClientCalls* smb_client_load(std::string* error);
 
 // The calls, once smb_context_init() has succeeded (which loads them).

@@ -55,6 +55,7 @@ public:
         return waitFor([&] { return log().find(text) != std::string::npos; }, seconds);
     }
     void signal(int sig) { kill(pid_, sig); }
+    pid_t pid() const { return pid_; }
     // Waits for the end; false when it did not end in `seconds` (it is then killed).
     bool waitExit(double seconds = 60)
     {

@@ -74,6 +74,21 @@ TEST(AppProcess, FirstStartBuildsTheContainerAndASecondStartChangesNothing)
     EXPECT_EQ(tree(home), before);
 }
 
+// The share client and the PDF library, with the libraries they bring, are opened when a share or
+// a document is first reached, not at every start.
+TEST(AppProcess, StartsWithoutTheLibrariesOfSharesAndDocuments)
+{
+    testsupport::TempDir dir;
+    apptest::RunningApp running(dir / "data", "--home '" + (dir / "home") + "'", dir / "log");
+    ASSERT_TRUE(running.waitForLog("LANG =")) << running.log();
+    const std::string maps = testsupport::readFile("/proc/" + std::to_string(running.pid()) + "/maps");
+    ASSERT_NE(maps.find("libavcodec"), std::string::npos) << "the maps of the running application";
+    for (const char* library : { "libsmbclient", "libpoppler" })
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+    running.signal(SIGTERM);
+    EXPECT_TRUE(running.waitExit()) << running.log();
+}
+
 TEST(AppProcess, PhoneIdiomOpensAPortraitWindow)
 {
     testsupport::TempDir dir;
