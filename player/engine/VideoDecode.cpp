@@ -70,7 +70,7 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, double duration, i
     player_video_height = frame->height;
     player_video_width = (frame->width + 7) & ~7;
     if (vp->as_decoded) {
-        // The slot is this thread's until the picture is queued; the display lets go of it once drawn.
+        // The slot is this thread's until the picture is queued; it holds the frame until consumed.
         if (!vp->frame && !(vp->frame = av_frame_alloc()))
             return 0;
         av_frame_unref(vp->frame);

@@ -310,14 +310,7 @@ void DisplayLayer::draw(unsigned index, const CorePicturePlanes* decoded)
     if (decoded) {
         planes = *decoded;
     } else if (base && h_ % 2 == 0) {
-        // The engine's buffer: luma, then V, then U, each chroma plane height / 2 rows.
-        const int64_t s0 = fmt_.stride[0], s1 = fmt_.stride[1];
-        planes.data[0] = base;
-        planes.data[1] = base + h_ * s0 + h_ * s1 / 2;
-        planes.data[2] = base + h_ * s0;
-        planes.stride[0] = int(s0);
-        planes.stride[1] = int(fmt_.stride[2]);
-        planes.stride[2] = int(s1);
+        planes = yv12_buffer_planes(fmt_, base);
     } else {
         // An odd height lacks the last chroma row the scaler reads: a copy that has it.
         if (!picture_.assign(fmt_, base))

@@ -10,6 +10,19 @@ void YV12Picture::clear()
     std::vector<uint8_t>().swap(bytes);
 }
 
+CorePicturePlanes yv12_buffer_planes(const CoreDisplayFormat& format, const uint8_t* base)
+{
+    const int64_t h = format.height, s0 = format.stride[0], s1 = format.stride[1];
+    CorePicturePlanes planes;
+    planes.data[0] = base;
+    planes.data[1] = base + h * s0 + h * s1 / 2;
+    planes.data[2] = base + h * s0;
+    planes.stride[0] = int(s0);
+    planes.stride[1] = int(format.stride[2]);
+    planes.stride[2] = int(s1);
+    return planes;
+}
+
 bool YV12Picture::assign(const CoreDisplayFormat& format, const uint8_t* base)
 {
     const int64_t h = format.height, s0 = format.stride[0], s1 = format.stride[1], s2 = format.stride[2];
@@ -17,15 +30,7 @@ bool YV12Picture::assign(const CoreDisplayFormat& format, const uint8_t* base)
         clear();
         return false;
     }
-    // The engine's buffer: luma, then V, then U, each chroma plane height / 2 rows.
-    CorePicturePlanes planes;
-    planes.data[0] = base;
-    planes.data[1] = base + h * s0 + h * s1 / 2;
-    planes.data[2] = base + h * s0;
-    planes.stride[0] = int(s0);
-    planes.stride[1] = int(s2);
-    planes.stride[2] = int(s1);
-    return copy(format, planes, h / 2);
+    return copy(format, yv12_buffer_planes(format, base), h / 2);
 }
 
 bool YV12Picture::assign(const CoreDisplayFormat& format, const CorePicturePlanes& planes)

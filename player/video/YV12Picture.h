@@ -9,6 +9,10 @@
 // Largest picture buffer accepted from a format (a corrupt stream can claim any size).
 constexpr int64_t DISPLAY_MAX_PICTURE_BYTES = int64_t(1) << 30;
 
+// The planes of a buffer of the engine's layout: luma, then V, then U, each chroma plane height / 2
+// rows with the format's strides.
+CorePicturePlanes yv12_buffer_planes(const CoreDisplayFormat& format, const uint8_t* base);
+
 // Planes of one picture, tightly packed: luma, then V, then U, chroma (width + 1) / 2 samples by
 // (height + 1) / 2 rows.
 struct YV12Picture {
