@@ -58,6 +58,7 @@ TEST_F(NetworkControllerTest, AddressAndReachabilityFollowTheInterfaces)
             GTEST_SKIP() << *reason;
         for (const std::string& step : c.setUp)
             ASSERT_TRUE(step == "pair" ? addWifiPair() : ip({ step }));
+        ASSERT_TRUE(wifitest::waitForSettledLink(wifitest::kWifiEnd));
         net::setWifiInterfaceOverride(c.override);
         EXPECT_EQ(NetworkController::localWifiIPAddress(), c.address);
         EXPECT_EQ(NetworkController::connectedToNetwork(), c.connected);

@@ -21,12 +21,14 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <optional>
 #include <sched.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -67,6 +69,36 @@ inline bool addWifiPair()
     return ip({ std::string("link add ") + kWifiEnd + " type veth peer name " + kPeerEnd,
         std::string("addr add ") + kWifiAddress + "/24 dev " + kWifiEnd, std::string("link set ") + kPeerEnd + " up",
         std::string("link set ") + kWifiEnd + " up" });
+}
+
+// Waits until the kernel has taken in the last change of `name`'s link: its operational state,
+// which decides whether the interface counts as running, follows the carrier a moment later.
+// True at once for an interface that does not exist; false when the state does not settle.
+inline bool waitForSettledLink(const std::string& name)
+{
+    auto settled = [&] {
+        std::string line;
+        if (testsupport::run("ip -o link show " + name + " 2>/dev/null", &line) != 0)
+            return true;
+        auto open = line.find('<'), close = line.find('>');
+        if (open == std::string::npos || close == std::string::npos)
+            return false;
+        const std::string flags = "," + line.substr(open + 1, close - open - 1) + ",";
+        auto at = line.find(" state ");
+        if (at == std::string::npos)
+            return false;
+        const std::string state = line.substr(at + 7, line.find(' ', at + 7) - at - 7);
+        if (flags.find(",UP,") == std::string::npos)
+            return state == "DOWN";
+        return (flags.find(",LOWER_UP,") != std::string::npos) == (state == "UP");
+    };
+    // The limit guards against a hang; it is not a measure.
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10); !settled();) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 // A listening TCP socket that holds a port, closed with its owner.
