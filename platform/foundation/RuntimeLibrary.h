@@ -14,7 +14,6 @@ public:
     RuntimeLibrary(const RuntimeLibrary&) = delete;
     RuntimeLibrary& operator=(const RuntimeLibrary&) = delete;
 
-    bool isOpen() const { return handle_ != nullptr; }
     const std::string& error() const { return error_; }
 
     // Points `call` at the library's function `name`; false, with the reason in error(), when the
