@@ -315,11 +315,7 @@ void DisplayLayer::draw(unsigned index, const CorePicturePlanes* decoded)
         // An odd height lacks the last chroma row the scaler reads: a copy that has it.
         if (!picture_.assign(fmt_, base))
             return;
-        planes.data[0] = picture_.luma();
-        planes.data[1] = picture_.u();
-        planes.data[2] = picture_.v();
-        planes.stride[0] = picture_.width;
-        planes.stride[1] = planes.stride[2] = picture_.chromaWidth();
+        planes = picture_.planes();
     }
     if (!scalePicture(planes))
         return;
@@ -438,9 +434,8 @@ std::shared_ptr<gfx::Image> DisplayLayer::currentPicture() const
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(bytes)]);
     if (!pixels)
         return nullptr;
-    const uint8_t* planes[3] = { picture_.luma(), picture_.u(), picture_.v() };
-    const int strides[3] = { width, picture_.chromaWidth(), picture_.chromaWidth() };
-    yuv420_to_rgb32_neon(planes, strides, pixels.get(), int(stride), width, height);
+    const CorePicturePlanes planes = picture_.planes();
+    yuv420_to_rgb32_neon(planes.data, planes.stride, pixels.get(), int(stride), width, height);
     return gfx::Image::fromPixels(pixels.get(), width, height, int(stride * 4), gfx::PixelFormat::RGBX8);
 }
 

@@ -10,6 +10,17 @@ void YV12Picture::clear()
     std::vector<uint8_t>().swap(bytes);
 }
 
+CorePicturePlanes YV12Picture::planes() const
+{
+    CorePicturePlanes planes;
+    planes.data[0] = luma();
+    planes.data[1] = u();
+    planes.data[2] = v();
+    planes.stride[0] = width;
+    planes.stride[1] = planes.stride[2] = chromaWidth();
+    return planes;
+}
+
 CorePicturePlanes yv12_buffer_planes(const CoreDisplayFormat& format, const uint8_t* base)
 {
     const int64_t h = format.height, s0 = format.stride[0], s1 = format.stride[1];

@@ -25,6 +25,8 @@ struct YV12Picture {
     int chromaWidth() const { return (width + 1) / 2; }
     int chromaHeight() const { return (height + 1) / 2; }
     bool empty() const { return bytes.empty(); }
+    // Y, U, V and their strides.
+    CorePicturePlanes planes() const;
     void clear();
     // Copies the picture out of a buffer of the engine's layout (luma, V, U; chroma height / 2
     // rows with the format's strides). An odd last row repeats the chroma row above it. False,
