@@ -762,12 +762,8 @@ void N4AccordionViewController::onDel()
     if (targets.empty())
         return;
     std::string message;
-    for (const auto& target : targets) {
-        std::string shown = target;
-        if (shown.compare(0, homePath_.size() + 1, homePath_ + "/") == 0)
-            shown = shown.substr(homePath_.size() + 1);
-        message += (message.empty() ? "" : "\n") + shown;
-    }
+    for (const auto& target : targets)
+        message += (message.empty() ? "" : "\n") + deletionLine(target, homePath_);
     for (const auto& folder : kept)
         message += "\n\nKept: " + foundation::lastPathComponent(folder);
     if (deleteAlertView_) {

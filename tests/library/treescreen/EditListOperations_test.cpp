@@ -109,6 +109,33 @@ TEST(EditListMoveTest, TheViewedFolderStaysOutWhenFilesInsideItAreChosen)
     }
 }
 
+TEST(EditListDeleteTest, TheConfirmationNamesEachEntryAndWhatGoesWithAFolder)
+{
+    testsupport::TempDir dir;
+    const std::string base = dir.path();
+    makeFolders(base, { "Media/empty", "Media/one", "Media/deep/inner", "elsewhere" });
+    testsupport::writeFile(base + "/Media/one/a.pdf", "%PDF-1.4");
+    testsupport::writeFile(base + "/Media/deep/inner/b.pdf", "%PDF-1.4");
+    testsupport::writeFile(base + "/Media/clip.mp4", "");
+    testsupport::writeFile(base + "/elsewhere/c.pdf", "%PDF-1.4");
+    // A link goes as a link: what it points at is neither counted nor removed.
+    fs::create_symlink(base + "/elsewhere", base + "/Media/deep/away");
+    fs::create_symlink(base + "/elsewhere", base + "/Media/link");
+    struct Case {
+        std::string path, line;
+    };
+    const Case cases[] = {
+        { base + "/Media/clip.mp4", "Media/clip.mp4" },
+        { base + "/Media/empty", "Media/empty (empty folder)" },
+        { base + "/Media/one", "Media/one (folder, with the 1 item inside it)" },
+        { base + "/Media/deep", "Media/deep (folder, with the 3 items inside it)" },
+        { base + "/Media/link", "Media/link" },
+        { "/elsewhere/x.pdf", "/elsewhere/x.pdf" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(deletionLine(c.path, base + "/"), c.line);
+}
+
 // ---- Paste ----
 
 TEST(TreePasteTest, CutAndPasteMovesFilesAndFoldersIntoTheTappedFolderWithoutReplacingAnything)
