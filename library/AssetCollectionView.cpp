@@ -3,8 +3,6 @@
 #include "library/DetailViewController.h"
 #include "library/MyArrayController.h"
 #include "platform/foundation/UserDefaults.h"
-#include "shell/AppGlobals.h"
-#include "shell/app.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -29,10 +27,21 @@ SortDescriptor itemDescriptor(SortDescriptor descriptor)
     return descriptor;
 }
 
+// A local item is ticked exactly while it is on the list; answers whether it is.
+bool takeTickFromList(ImageAsset& asset, const EditListHolder& list)
+{
+    bool ticked = list.editListContains(asset.path());
+    asset.setIncludedInSlideshow(ticked);
+    return ticked;
+}
+
 } // namespace
 
 AssetCollectionView::AssetCollectionView(ui::Rect frame)
     : ui::View(frame)
+    , editListWatcher_([this](const EditListHolder& holder, const std::set<std::string>& touched) {
+        editListChanged(holder, touched);
+    })
 {
     setBackgroundColor(ui::Color::black());
     setNeedsDisplay();
@@ -87,11 +96,11 @@ void AssetCollectionView::removeNodeForAssetAtIndex(std::size_t index)
 
 void AssetCollectionView::addNodeForAsset(std::shared_ptr<ImageAsset> asset)
 {
-    // A local item is ticked exactly while it is on the edit list, however often its cell is
-    // made again (a search, a grid/list switch, the folder shown afresh).
+    // However often its cell is made again (a search, a grid/list switch, the folder shown
+    // afresh), the tick follows the list.
     if (asset && !asset->upnp())
         if (EditListHolder* list = editListHolder())
-            asset->setIncludedInSlideshow(list->editListContains(asset->path()));
+            takeTickFromList(*asset, *list);
     auto node = std::make_shared<AssetCollectionViewNode>();
     node->setAsset(std::move(asset));
     addSubview(node);
@@ -138,6 +147,17 @@ void AssetCollectionView::assetRemoved(AssetCollection& collection, std::size_t)
     }
     if (removed)
         layoutSubviews();
+}
+
+void AssetCollectionView::editListChanged(const EditListHolder& holder, const std::set<std::string>& touched)
+{
+    if (&holder != editListHolder())
+        return;
+    for (const auto& node : nodes_) {
+        const auto& asset = node->asset();
+        if (asset && !asset->upnp() && touched.contains(asset->path()))
+            node->setCheckboxImage(takeTickFromList(*asset, holder));
+    }
 }
 
 void AssetCollectionView::reloadAssetInfo(const std::string& path)
@@ -225,9 +245,7 @@ AssetCollectionViewDelegate* AssetCollectionView::delegate() const
 
 EditListHolder* AssetCollectionView::editListHolder() const
 {
-    if (editListHolder_)
-        return editListHolder_;
-    return app_delegate ? dynamic_cast<EditListHolder*>(app_delegate->rootViewController().get()) : nullptr;
+    return editListHolder_ ? editListHolder_ : EditListHolder::shared();
 }
 
 void AssetCollectionView::drawRect(gfx::Context& context, ui::Rect)

@@ -1,7 +1,8 @@
 #pragma once
 // The grid of the detail screen: one cell per arranged item of a collection, arranged in one
 // of four animated layouts (0 wrapped, 1 loop, 2 scatter, 3 circular). It follows the
-// collection's insertions and removals while a scan runs.
+// collection's insertions and removals while a scan runs. A local item's cell is ticked exactly
+// while the item is on the folder tree's edit list, whoever changes the list.
 
 #include "library/AssetCollection.h"
 #include "library/AssetCollectionViewDelegate.h"
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,8 @@ private:
     void addNodeForAsset(std::shared_ptr<ImageAsset> asset);
     void removeNodeAt(std::size_t index);
     std::vector<ui::View*> cellsInLayoutOrder() const;
+    // The cells of the paths that entered or left the list show it.
+    void editListChanged(const EditListHolder& holder, const std::set<std::string>& touched);
 
     std::shared_ptr<AssetCollection> assetCollection_;
     std::vector<std::shared_ptr<AssetCollectionViewNode>> nodes_;
@@ -76,4 +80,5 @@ private:
     std::shared_ptr<foundation::Timer> layoutTimer_;
     AssetCollectionViewDelegate* delegate_ = nullptr;
     EditListHolder* editListHolder_ = nullptr;
+    EditListWatcher editListWatcher_;
 };

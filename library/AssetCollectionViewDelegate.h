@@ -3,6 +3,8 @@
 // title and opens items; the folder tree keeps the edit list of ticked files. Neither is a
 // dependency of the grid: each implements its interface and the grid finds it at tap time.
 
+#include "library/EditListHolder.h"
+
 #include <memory>
 #include <string>
 
@@ -18,13 +20,4 @@ public:
     virtual void playDocFrom(const std::string& path, const void* from) = 0;
     // Opens the slideshow at `asset`, which has just been included in it.
     virtual void showSlideshowWindow(const std::shared_ptr<ImageAsset>& asset) = 0;
-};
-
-// The folder tree's list of ticked local files, which cut, paste and delete act on.
-class EditListHolder {
-public:
-    virtual ~EditListHolder() = default;
-    virtual void addToEditlist(const std::string& path) = 0;
-    virtual void removeFromEditlist(const std::string& path) = 0;
-    virtual bool editListContains(const std::string& path) const = 0;
 };

@@ -8,6 +8,9 @@
 
 AssetTableView::AssetTableView(ui::Rect frame)
     : ui::View(frame)
+    , editListWatcher_([this](const EditListHolder& holder, const std::set<std::string>& touched) {
+        editListChanged(holder, touched);
+    })
 {
     tableView_ = std::make_shared<ui::TableView>(ui::Rect { 0, 0, frame.width(), frame.height() });
     tableView_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::none);
@@ -131,7 +134,29 @@ std::shared_ptr<ui::TableViewCell> AssetTableView::cellForRowAtIndexPath(ui::Tab
     const std::string& codec = asset.vcodec().empty() ? asset.acodec() : asset.vcodec();
     static_cast<ui::Label*>(cell->viewWithTag(kNameTag))->setText(asset.name());
     static_cast<ui::Label*>(cell->viewWithTag(kDetailTag))->setText(asset.time() + "  " + codec);
+    showTick(*cell, asset);
     return cell;
+}
+
+void AssetTableView::showTick(ui::TableViewCell& cell, const ImageAsset& asset)
+{
+    EditListHolder* list = EditListHolder::shared();
+    bool ticked = !asset.upnp() && list && list->editListContains(asset.path());
+    cell.setAccessoryType(ticked ? ui::TableViewCellAccessoryType::checkmark : ui::TableViewCellAccessoryType::none);
+}
+
+void AssetTableView::editListChanged(const EditListHolder& holder, const std::set<std::string>& touched)
+{
+    if (&holder != EditListHolder::shared())
+        return;
+    for (const ui::IndexPath& path : tableView_->indexPathsForVisibleRows()) {
+        if (path.row < 0 || static_cast<std::size_t>(path.row) >= tableContents_.size())
+            continue;
+        const ImageAsset& asset = *tableContents_[static_cast<std::size_t>(path.row)];
+        if (!asset.upnp() && touched.contains(asset.path()))
+            if (ui::TableViewCell* cell = tableView_->cellForRowAtIndexPath(path))
+                showTick(*cell, asset);
+    }
 }
 
 void AssetTableView::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, ui::IndexPath indexPath)

@@ -1,10 +1,12 @@
 #pragma once
 // The list mode of the detail screen: the arranged items of a collection as two-line rows of a
 // plain table (the name, then the playback record's time and codec), following every change
-// of the collection. A single tap on a playable row asks the screen to play it.
+// of the collection. A single tap on a playable row asks the screen to play it. A local item's
+// row carries a tick exactly while the item is on the folder tree's edit list.
 
 #include "library/AssetCollection.h"
 #include "library/AssetTableViewDelegate.h"
+#include "library/EditListHolder.h"
 #include "library/SortDescriptor.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -12,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,9 @@ public:
 
 private:
     std::shared_ptr<ui::TableViewCell> makeCell() const;
+    static void showTick(ui::TableViewCell& cell, const ImageAsset& asset);
+    // The shown rows of the paths that entered or left the list show it.
+    void editListChanged(const EditListHolder& holder, const std::set<std::string>& touched);
 
     std::shared_ptr<AssetCollection> assetCollection_;
     std::shared_ptr<ui::TableView> tableView_;
@@ -85,4 +91,5 @@ private:
     // shown even when the filter or order changed without a reload yet.
     std::vector<std::shared_ptr<ImageAsset>> tableContents_;
     AssetTableViewDelegate* delegate_ = nullptr;
+    EditListWatcher editListWatcher_;
 };

@@ -105,6 +105,24 @@ std::vector<EditListOutcome> moveEntriesIntoFolder(const std::vector<std::string
     return outcomes;
 }
 
+std::string deletionLine(const std::string& path, const std::string& home)
+{
+    const std::string prefix = withoutTrailingSlashes(home) + "/";
+    std::string line = path.starts_with(prefix) ? path.substr(prefix.size()) : path;
+    struct stat info { };
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return line;
+    // Links inside are removed as links, so they are counted but not followed.
+    std::size_t items = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error))
+        ++items;
+    if (items == 0)
+        return line + " (empty folder)";
+    return line + " (folder, with the " + std::to_string(items) + (items == 1 ? " item" : " items") + " inside it)";
+}
+
 std::string describeFailures(const std::vector<EditListOutcome>& outcomes)
 {
     std::string text;

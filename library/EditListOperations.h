@@ -33,5 +33,9 @@ std::vector<std::string> editListTargets(
 // Moves every entry into `folder` under its own last path component, last entry first.
 std::vector<EditListOutcome> moveEntriesIntoFolder(const std::vector<std::string>& entries, const std::string& folder);
 
+// How the delete confirmation names an entry: its path below `home`, and for a folder (not a
+// link to one) that everything inside it goes too, with how many items that is.
+std::string deletionLine(const std::string& path, const std::string& home);
+
 // One line per entry that was not done ("name: why"), for the user; empty when all went well.
 std::string describeFailures(const std::vector<EditListOutcome>& outcomes);

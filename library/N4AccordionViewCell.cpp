@@ -59,5 +59,9 @@ void N4AccordionViewCell::layoutSubviews()
     contentView()->setFrame(b);
     triangle_->setFrame({ e + i, 0, h, h });
     imageView()->setFrame({ h + i, 0, h, h });
-    textLabel()->setFrame({ 2 * h + i + 5, 0.3f * h, b.width() - 2 * h - i - 5, 0.5f * h });
+    // The name ends where the tick of a chosen row begins.
+    float right = b.width();
+    if (ui::View* tick = accessoryShown(); tick && !tick->isHidden())
+        right = tick->frame().minX();
+    textLabel()->setFrame({ 2 * h + i + 5, 0.3f * h, right - 2 * h - i - 5, 0.5f * h });
 }

@@ -183,7 +183,6 @@ void N4AccordionViewController::viewDidLoad()
     view()->addSubview(activityIndicator_);
 
     cutPressed_ = false;
-    editList_.clear();
     for (auto* item : { cutButton_.get(), pasteButton_.get(), delButton_.get() })
         item->setEnabled(false);
 
@@ -532,7 +531,6 @@ std::shared_ptr<ui::TableViewCell> N4AccordionViewController::cellForRowAtIndexP
         = std::dynamic_pointer_cast<N4AccordionViewCell>(table.dequeueReusableCellWithIdentifier(kCellIdentifier));
     if (!cell) {
         cell = std::make_shared<N4AccordionViewCell>(kCellIdentifier);
-        cell->setAccessoryType(ui::TableViewCellAccessoryType::none);
         cell->setIndentationWidth(kIndentationWidth);
         cell->setBackgroundColor(ui::Color::clear());
     }
@@ -545,7 +543,15 @@ std::shared_ptr<ui::TableViewCell> N4AccordionViewController::cellForRowAtIndexP
     cell->imageView()->setImage(node->image());
     cell->textLabel()->setText(node->name());
     cell->showExpanded(node->expanded());
+    showTick(*cell, *node);
     return cell;
+}
+
+void N4AccordionViewController::showTick(ui::TableViewCell& cell, const N4File& node) const
+{
+    // Rows of the media servers never enter the list.
+    bool ticked = datasourceManager_ == localSource_.get() && editListContains(node.fullName());
+    cell.setAccessoryType(ticked ? ui::TableViewCellAccessoryType::checkmark : ui::TableViewCellAccessoryType::none);
 }
 
 void N4AccordionViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath indexPath)
@@ -643,22 +649,47 @@ bool N4AccordionViewController::isFixedFolder(const std::string& path) const
     return fixedFolders_.count(canonicalPath(path)) > 0;
 }
 
+void N4AccordionViewController::changeEditList(std::vector<std::string> list)
+{
+    std::set<std::string> before(editList_.begin(), editList_.end()), after(list.begin(), list.end()), touched;
+    std::set_symmetric_difference(
+        before.begin(), before.end(), after.begin(), after.end(), std::inserter(touched, touched.end()));
+    editList_ = std::move(list);
+    updateButtons();
+    if (touched.empty())
+        return;
+    if (tableView_ && datasourceManager_) {
+        for (const ui::IndexPath& path : tableView_->indexPathsForVisibleRows()) {
+            N4FileRef node = datasourceManager_->nodeAtRow(path.row);
+            if (node && touched.contains(node->fullName()))
+                if (ui::TableViewCell* cell = tableView_->cellForRowAtIndexPath(path))
+                    showTick(*cell, *node);
+        }
+    }
+    announceChange(touched);
+}
+
 void N4AccordionViewController::addToEditlist(const std::string& path)
 {
     // A new choice drops a pending cut.
     if (pasteButton_ && pasteButton_->isEnabled())
         cutPressed_ = false;
-    if (!isFixedFolder(path) && std::find(editList_.begin(), editList_.end(), path) == editList_.end())
-        editList_.push_back(path);
-    updateButtons();
+    if (isFixedFolder(path) || editListContains(path)) {
+        updateButtons();
+        return;
+    }
+    std::vector<std::string> list = editList_;
+    list.push_back(path);
+    changeEditList(std::move(list));
 }
 
 void N4AccordionViewController::removeFromEditlist(const std::string& path)
 {
-    auto it = std::find(editList_.rbegin(), editList_.rend(), path);
-    if (it != editList_.rend())
-        editList_.erase(std::next(it).base());
-    updateButtons();
+    std::vector<std::string> list = editList_;
+    auto it = std::find(list.rbegin(), list.rend(), path);
+    if (it != list.rend())
+        list.erase(std::next(it).base());
+    changeEditList(std::move(list));
 }
 
 void N4AccordionViewController::privateFolderLocked()
@@ -670,12 +701,13 @@ void N4AccordionViewController::privateFolderLocked()
         tableView_->deselectRowAtIndexPath(*selected, false);
     indexPath_.reset();
     // Nothing inside the private folder stays chosen for a cut or a delete, nor as the target.
-    std::erase_if(editList_, [](const std::string& path) { return is_locked_away(path); });
     if (is_locked_away(currentDir_)) {
         currentDir_.clear();
         cutPressed_ = false;
     }
-    updateButtons();
+    std::vector<std::string> list = editList_;
+    std::erase_if(list, [](const std::string& path) { return is_locked_away(path); });
+    changeEditList(std::move(list));
 }
 
 bool N4AccordionViewController::editListContains(const std::string& path) const
@@ -687,8 +719,7 @@ void N4AccordionViewController::undoCutDel()
 {
     if (cutPressed_)
         return;
-    editList_.clear();
-    updateButtons();
+    changeEditList({});
 }
 
 void N4AccordionViewController::onCut()
@@ -747,8 +778,7 @@ void N4AccordionViewController::onPaste()
     // The folder being viewed stays where it is when files ticked inside it are moved.
     std::vector<std::string> targets = editListTargets(editList_);
     std::vector<EditListOutcome> outcomes = moveEntriesIntoFolder(targets, currentDir_);
-    editList_.clear();
-    updateButtons();
+    changeEditList({});
     reloadDetail();
     std::string failures = describeFailures(outcomes);
     if (!failures.empty())
@@ -762,12 +792,8 @@ void N4AccordionViewController::onDel()
     if (targets.empty())
         return;
     std::string message;
-    for (const auto& target : targets) {
-        std::string shown = target;
-        if (shown.compare(0, homePath_.size() + 1, homePath_ + "/") == 0)
-            shown = shown.substr(homePath_.size() + 1);
-        message += (message.empty() ? "" : "\n") + shown;
-    }
+    for (const auto& target : targets)
+        message += (message.empty() ? "" : "\n") + deletionLine(target, homePath_);
     for (const auto& folder : kept)
         message += "\n\nKept: " + foundation::lastPathComponent(folder);
     if (deleteAlertView_) {
@@ -811,8 +837,7 @@ void N4AccordionViewController::performDeletion(const std::vector<std::string>& 
         }
         outcomes.push_back(std::move(outcome));
     }
-    editList_.clear();
-    updateButtons();
+    changeEditList({});
     reloadDetail();
     std::string failures = describeFailures(outcomes);
     if (!failures.empty())

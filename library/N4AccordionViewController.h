@@ -3,7 +3,8 @@
 // folders under Documents, or the media servers); a tap on a folder opens or closes it and
 // shows its media in the detail screen. The source button switches the source or opens a
 // screen of another source over the pane; the sort menu re-orders the local tree. The pane
-// also keeps the edit list: the local folder tapped last and the files ticked in the grid.
+// also keeps the edit list: the local folder tapped last and the files ticked in the grid. A
+// row, a grid cell or a list row is ticked exactly while its item is on the list.
 
 #include "library/AssetCollectionViewDelegate.h"
 #include "library/CloudSorterViewController.h"
@@ -229,6 +230,10 @@ private:
     void showNewItemAlert(NewItem kind);
     void createNewItem(NewItem kind);
     void performDeletion(const std::vector<std::string>& targets);
+    // Every change of the edit list goes through here: the buttons follow, and so does every
+    // tick on screen whose item entered or left the list.
+    void changeEditList(std::vector<std::string> list);
+    void showTick(ui::TableViewCell& cell, const N4File& node) const;
     void createFolderNamed(const std::string& name);
     void reportFailure(const std::string& title, const std::string& text);
     void reloadDetail();

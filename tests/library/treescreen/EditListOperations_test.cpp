@@ -18,23 +18,6 @@ std::string home()
     return documents_dir;
 }
 
-void tapBarButton(App& app, ui::BarButtonItem* item)
-{
-    // A change of state rebuilds the bar's buttons, placed on the next layout pass.
-    app.harness.settle();
-    ASSERT_TRUE(item && item->view());
-    ASSERT_TRUE(item->isEnabled());
-    app.harness.tap(app.centreOf(item->view()));
-    app.harness.settle();
-}
-
-void tapAlertButton(App& app, ui::AlertView* alert, int index)
-{
-    ASSERT_TRUE(alert && alert->isVisible());
-    app.harness.tap(app.centreOf(alert->buttonAtIndex(index)));
-    app.harness.settle();
-}
-
 size_t assetCount(const App& app)
 {
     return app.detail->assetCollection() ? app.detail->assetCollection()->assets().size() : 0;
@@ -126,6 +109,33 @@ TEST(EditListMoveTest, TheViewedFolderStaysOutWhenFilesInsideItAreChosen)
     }
 }
 
+TEST(EditListDeleteTest, TheConfirmationNamesEachEntryAndWhatGoesWithAFolder)
+{
+    testsupport::TempDir dir;
+    const std::string base = dir.path();
+    makeFolders(base, { "Media/empty", "Media/one", "Media/deep/inner", "elsewhere" });
+    testsupport::writeFile(base + "/Media/one/a.pdf", "%PDF-1.4");
+    testsupport::writeFile(base + "/Media/deep/inner/b.pdf", "%PDF-1.4");
+    testsupport::writeFile(base + "/Media/clip.mp4", "");
+    testsupport::writeFile(base + "/elsewhere/c.pdf", "%PDF-1.4");
+    // A link goes as a link: what it points at is neither counted nor removed.
+    fs::create_symlink(base + "/elsewhere", base + "/Media/deep/away");
+    fs::create_symlink(base + "/elsewhere", base + "/Media/link");
+    struct Case {
+        std::string path, line;
+    };
+    const Case cases[] = {
+        { base + "/Media/clip.mp4", "Media/clip.mp4" },
+        { base + "/Media/empty", "Media/empty (empty folder)" },
+        { base + "/Media/one", "Media/one (folder, with the 1 item inside it)" },
+        { base + "/Media/deep", "Media/deep (folder, with the 3 items inside it)" },
+        { base + "/Media/link", "Media/link" },
+        { "/elsewhere/x.pdf", "/elsewhere/x.pdf" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(deletionLine(c.path, base + "/"), c.line);
+}
+
 // ---- Paste ----
 
 TEST(TreePasteTest, CutAndPasteMovesFilesAndFoldersIntoTheTappedFolderWithoutReplacingAnything)
@@ -144,7 +154,7 @@ TEST(TreePasteTest, CutAndPasteMovesFilesAndFoldersIntoTheTappedFolderWithoutRep
     // Ticked in the grid of another folder.
     app.pane->addToEditlist(other + "/x.pdf");
     app.pane->addToEditlist(other + "/y.pdf");
-    tapBarButton(app, app.pane->cutButton());
+    app.tapBarButton(app.pane->cutButton());
     ASSERT_TRUE(app.pane->pasteButton()->isEnabled());
 
     // A folder tapped while the cut is pending becomes the target and keeps the list.
@@ -153,7 +163,7 @@ TEST(TreePasteTest, CutAndPasteMovesFilesAndFoldersIntoTheTappedFolderWithoutRep
     ASSERT_EQ(app.pane->editList().size(), 3u);
     EXPECT_EQ(assetCount(app), 1u);
     auto before = app.detail->assetCollection();
-    tapBarButton(app, app.pane->pasteButton());
+    app.tapBarButton(app.pane->pasteButton());
 
     EXPECT_EQ(testsupport::readFile(dest + "/Src/inner/in.pdf"), "%PDF-1.4 in");
     EXPECT_FALSE(fs::exists(src));
@@ -182,10 +192,10 @@ TEST(TreePasteTest, PastingAFolderIntoItsOwnSubfolderIsRefused)
     });
     const std::string src = app.home + "/Media/Src";
     openTo(app, { app.home, app.home + "/Media", src });
-    tapBarButton(app, app.pane->cutButton());
+    app.tapBarButton(app.pane->cutButton());
     app.tapRow(src + "/inner");
     ASSERT_EQ(app.pane->currentDir(), src + "/inner");
-    tapBarButton(app, app.pane->pasteButton());
+    app.tapBarButton(app.pane->pasteButton());
 
     EXPECT_TRUE(fs::is_directory(src + "/inner"));
     EXPECT_TRUE(fs::exists(src + "/a.pdf"));
@@ -211,21 +221,21 @@ TEST(TreeDeleteTest, DeleteAsksFirstAndKeepsTheViewedFolderWhenFilesInsideItAreT
     ASSERT_EQ(assetCount(app), 3u);
 
     // Cancelled: nothing is removed.
-    tapBarButton(app, app.pane->delButton());
+    app.tapBarButton(app.pane->delButton());
     ui::AlertView* confirm = app.pane->deleteAlertView();
     ASSERT_TRUE(confirm && confirm->isVisible());
     EXPECT_EQ(app.pane->pendingDeletion(), Names({ films + "/a.pdf", films + "/b.pdf" }));
     EXPECT_NE(confirm->message().find("Media/Films/a.pdf"), std::string::npos);
     EXPECT_NE(confirm->message().find("Kept: Films"), std::string::npos);
-    tapAlertButton(app, confirm, confirm->cancelButtonIndex());
+    app.tapAlertButton(confirm, confirm->cancelButtonIndex());
     EXPECT_FALSE(app.pane->deleteAlertView());
     for (const char* name : { "a.pdf", "b.pdf", "c.pdf" })
         EXPECT_TRUE(fs::exists(films + "/" + name)) << name;
 
     // Confirmed: the ticked files go, the folder being viewed stays with its row.
-    tapBarButton(app, app.pane->delButton());
+    app.tapBarButton(app.pane->delButton());
     auto before = app.detail->assetCollection();
-    tapAlertButton(app, app.pane->deleteAlertView(), 1);
+    app.tapAlertButton(app.pane->deleteAlertView(), 1);
     EXPECT_FALSE(fs::exists(films + "/a.pdf"));
     EXPECT_FALSE(fs::exists(films + "/b.pdf"));
     EXPECT_TRUE(fs::exists(films + "/c.pdf"));
@@ -241,8 +251,8 @@ TEST(TreeDeleteTest, DeleteAsksFirstAndKeepsTheViewedFolderWhenFilesInsideItAreT
     ASSERT_GE(app.rowOf(old + "/Older"), 0);
     ASSERT_EQ(app.pane->editList(), Names({ old }));
     size_t rows = app.outline().size();
-    tapBarButton(app, app.pane->delButton());
-    tapAlertButton(app, app.pane->deleteAlertView(), 1);
+    app.tapBarButton(app.pane->delButton());
+    app.tapAlertButton(app.pane->deleteAlertView(), 1);
     EXPECT_FALSE(fs::exists(old));
     EXPECT_EQ(app.rowOf(old), -1);
     EXPECT_EQ(app.rowOf(old + "/Older"), -1);
@@ -266,9 +276,9 @@ TEST(TreeDeleteTest, AFailedDeleteIsReportedAndKeepsWhatIsStillThere)
     // A shown folder whose removal fails keeps its row; a file ticked beside it still goes.
     openTo(app, { app.home, media, stuck });
     app.pane->addToEditlist(films + "/a.pdf");
-    tapBarButton(app, app.pane->delButton());
+    app.tapBarButton(app.pane->delButton());
     EXPECT_EQ(app.pane->pendingDeletion(), Names({ stuck, films + "/a.pdf" }));
-    tapAlertButton(app, app.pane->deleteAlertView(), 1);
+    app.tapAlertButton(app.pane->deleteAlertView(), 1);
 
     EXPECT_FALSE(fs::exists(films + "/a.pdf"));
     EXPECT_TRUE(fs::exists(stuck + "/inner/locked.bin"));
@@ -323,14 +333,14 @@ TEST(TreeNewFolderTest, TheTypedNameMustBeOneNewPathComponent)
         auto collection = app.detail->assetCollection();
         size_t rows = app.outline().size();
 
-        tapBarButton(app, app.pane->createButton());
+        app.tapBarButton(app.pane->createButton());
         ui::AlertView* prompt = app.pane->createAlertView();
         ASSERT_TRUE(prompt && prompt->isVisible());
         EXPECT_EQ(prompt->tag(), N4AccordionViewController::kCreateAlertTag);
         ASSERT_TRUE(app.pane->nameField());
         EXPECT_EQ(app.pane->nameField()->superview(), prompt);
         app.pane->nameField()->setText(c.name);
-        tapAlertButton(app, prompt, 1);
+        app.tapAlertButton(prompt, 1);
 
         EXPECT_FALSE(app.pane->createAlertView());
         Names after = entriesBefore();
@@ -348,15 +358,15 @@ TEST(TreeNewFolderTest, TheTypedNameMustBeOneNewPathComponent)
         ui::AlertView* report = app.pane->failureAlertView();
         EXPECT_EQ(report != nullptr, c.reported);
         if (report)
-            tapAlertButton(app, report, 0);
+            app.tapAlertButton(report, 0);
     }
     EXPECT_FALSE(fs::exists(top + "/Escaped"));
     EXPECT_FALSE(fs::exists(app.home + "/Escaped"));
 
     // Cancel creates nothing.
-    tapBarButton(app, app.pane->createButton());
+    app.tapBarButton(app.pane->createButton());
     app.pane->nameField()->setText("Cancelled");
-    tapAlertButton(app, app.pane->createAlertView(), 0);
+    app.tapAlertButton(app.pane->createAlertView(), 0);
     EXPECT_FALSE(fs::exists(films + "/Cancelled"));
 }
 
@@ -394,7 +404,7 @@ TEST(TreeNewFileMenuTest, EachChoiceConfirmsWhereTheItemGoesAndOkCreatesIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         select(c.selectFilms ? app.rowOf(films) : -1);
-        tapBarButton(app, app.pane->newFileButton());
+        app.tapBarButton(app.pane->newFileButton());
         ui::PopoverController* popover = app.pane->fileCreatorPopoverController();
         ASSERT_TRUE(popover && popover->isPopoverVisible());
         EXPECT_EQ(popover->popoverContentSize(), N4AccordionViewController::kNewFileMenuSize);
@@ -426,7 +436,7 @@ TEST(TreeNewFileMenuTest, EachChoiceConfirmsWhereTheItemGoesAndOkCreatesIt)
             return out;
         };
         size_t before = names().size();
-        tapAlertButton(app, confirm, 1);
+        app.tapAlertButton(confirm, 1);
         Names after = names();
         ASSERT_EQ(after.size(), before + 1);
         auto created = std::find_if(
@@ -441,11 +451,11 @@ TEST(TreeNewFileMenuTest, EachChoiceConfirmsWhereTheItemGoesAndOkCreatesIt)
 
     // Cancel changes nothing.
     select(app.rowOf(films));
-    tapBarButton(app, app.pane->newFileButton());
+    app.tapBarButton(app.pane->newFileButton());
     app.harness.tap(app.centreOf(app.pane->newFileButtons()[0].get()));
     app.harness.settle();
     size_t count = std::distance(fs::directory_iterator(films), fs::directory_iterator());
-    tapAlertButton(app, app.pane->newItemAlertView(), 0);
+    app.tapAlertButton(app.pane->newItemAlertView(), 0);
     EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(films), fs::directory_iterator())), count);
 }
 

@@ -298,19 +298,7 @@ TEST(TreeEditListTest, TicksInTheGridReachTheEditListBesideTheTappedFolder)
     // The tree lies over the grid's leading side until it is put away.
     app.detail->toggleMasterView();
     app.harness.settle();
-    AssetCollectionView* grid = app.detail->assetCollectionView();
-    ASSERT_TRUE(grid);
-    auto tick = [&](const std::string& name) {
-        for (const auto& node : grid->nodes())
-            if (node->asset() && node->asset()->filename() == name) {
-                ui::View* slide = node->rootView();
-                // Below the play button, which covers the middle of a ticked slide.
-                app.harness.tap(slide->convertPointToView({ 80, 130 }, nullptr));
-                app.harness.advance(kAfterSingleTap);
-                return;
-            }
-        ADD_FAILURE() << name << " has no cell";
-    };
+    auto tick = [&](const std::string& name) { app.tapGridCell(name); };
     tick("a.pdf");
     tick("b.pdf");
     EXPECT_EQ(app.pane->editList(), Names({ films, films + "/a.pdf", films + "/b.pdf" }));

@@ -2,11 +2,13 @@
 // The real application launched headless over a temporary Documents folder, with the folder
 // tree pane and the detail screen at hand, for the tree's tests.
 
+#include "library/AssetCollectionViewNode.h"
 #include "library/DetailViewController.h"
 #include "library/LibraryLayouts.h"
 #include "library/N4AccordionViewCell.h"
 #include "library/N4AccordionViewController.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/TableViewCell.h"
 #include "shell/AppGlobals.h"
 #include "shell/PathTable.h"
@@ -93,6 +95,38 @@ struct App {
         return dynamic_cast<N4AccordionViewCell*>(
             pane->tableView()->cellForRowAtIndexPath(ui::IndexPath::forRow(rowOf(fullName), 0)));
     }
+    // A single tap through the window on the grid cell of `filename`, below the play button
+    // that covers the middle of a ticked slide, and the tap's delay gone by.
+    void tapGridCell(const std::string& filename)
+    {
+        for (const auto& node : detail->assetCollectionView()->nodes())
+            if (node->asset() && node->asset()->filename() == filename) {
+                ui::Point p = node->rootView()->convertPointToView(kSlideLowerPart, nullptr);
+                ui::View* hit = harness.window().hitTest(p, nullptr);
+                ASSERT_TRUE(hit && hit->isDescendantOfView(node->rootView())) << filename << " is covered";
+                harness.tap(p);
+                harness.advance(testsupport::kAfterSingleTap);
+                harness.settle();
+                return;
+            }
+        ADD_FAILURE() << filename << " has no cell";
+    }
+    // Taps an enabled button of a toolbar through the window.
+    void tapBarButton(ui::BarButtonItem* item)
+    {
+        // A change of state rebuilds the bar's buttons, placed on the next layout pass.
+        harness.settle();
+        ASSERT_TRUE(item && item->view());
+        ASSERT_TRUE(item->isEnabled());
+        harness.tap(centreOf(item->view()));
+        harness.settle();
+    }
+    void tapAlertButton(ui::AlertView* alert, int index)
+    {
+        ASSERT_TRUE(alert && alert->isVisible());
+        harness.tap(centreOf(alert->buttonAtIndex(index)));
+        harness.settle();
+    }
     // Taps the row of a menu's table through the window.
     void tapMenuRow(ui::TableView* table, int row)
     {
@@ -100,6 +134,7 @@ struct App {
         harness.tap(table->convertPointToView({ r.midX(), r.midY() }, nullptr));
     }
 
+    static constexpr ui::Point kSlideLowerPart { 80, 130 };
     UiHarness harness;
     std::shared_ptr<N4AccordionViewController> pane;
     std::shared_ptr<DetailViewController> detail;
