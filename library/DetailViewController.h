@@ -67,6 +67,9 @@ public:
     static constexpr float kPhoneGridStep = 160;
     static constexpr double kModeSwitchDuration = 2.0;
     static constexpr gfx::Size kLauncherIconSize { 30, 30 };
+    // The sort control's arrows.
+    static constexpr int kAscendingSegment = 0;
+    static constexpr int kDescendingSegment = 1;
 
     DetailViewController();
     ~DetailViewController() override;
@@ -89,6 +92,7 @@ public:
     bool listMode() const { return listMode_; }
     void sortingValueChanged();
     bool sortsAscending() const { return sortsAscending_; }
+    // Lights the arrow of that direction and orders the grid, the list and the collection by it.
     void setSortsAscending(bool ascending);
     void updateSortDescriptors();
     void filterSongs();
@@ -248,6 +252,8 @@ private:
     bool letUserSelectRow_ = true;
     std::string sortKey_ = "filename";
     bool sortsAscending_ = true;
+    // Whether an arrow was chosen, so an order is imposed.
+    bool sorted_ = false;
     std::shared_ptr<ui::Button> customBtn_;
     std::shared_ptr<ui::ScrollView> thumbScrollView_;
     std::shared_ptr<ui::SwipeGestureRecognizer> recognizer_;

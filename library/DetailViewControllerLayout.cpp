@@ -128,6 +128,8 @@ void DetailViewController::showCollection(std::shared_ptr<AssetCollection> colle
             assetTableView_->setAssetCollection(assetCollection_);
         else
             assetCollectionView_->setAssetCollection(assetCollection_);
+        // The new collection shows in the order the lit arrow says, from its first item on.
+        updateSortDescriptors();
     }
     if (assetCollection_)
         assetCollection_->startRefresh();
@@ -179,9 +181,9 @@ void DetailViewController::switchUiMode()
 void DetailViewController::sortingValueChanged()
 {
     int segment = sortingSegmentedControl_->selectedSegmentIndex();
-    if (segment == 0)
+    if (segment == kAscendingSegment)
         setSortsAscending(true);
-    else if (segment == 1)
+    else if (segment == kDescendingSegment)
         setSortsAscending(false);
     else if (segment != -1)
         foundation::NSLog("No option for: %d", segment);
@@ -189,21 +191,26 @@ void DetailViewController::sortingValueChanged()
 
 void DetailViewController::setSortsAscending(bool ascending)
 {
-    // Until the first change no order is imposed: items keep their scan order.
-    if (ascending == sortsAscending_)
-        return;
+    // From the first choice on, the lit arrow and the order shown go together.
+    sorted_ = true;
     sortsAscending_ = ascending;
+    sortingSegmentedControl_->setSelectedSegmentIndex(ascending ? kAscendingSegment : kDescendingSegment);
     updateSortDescriptors();
 }
 
 void DetailViewController::updateSortDescriptors()
 {
-    if (listMode_)
-        assetTableView_->setSortDescriptors(
-            std::vector<SortDescriptor> { { "name", sortsAscending_, SortDescriptor::Comparison::standard } });
-    else
-        assetCollectionView_->setSortDescriptors(std::vector<SortDescriptor> {
-            { "asset." + sortKey_, sortsAscending_, SortDescriptor::Comparison::caseInsensitive } });
+    // Until an arrow is chosen the items keep their scan order.
+    if (!sorted_)
+        return;
+    // Both views, and the collection shown, whichever view shows it now: the other one shows
+    // it after the next switch, in the same order.
+    SortDescriptor byName { "name", sortsAscending_, SortDescriptor::Comparison::standard };
+    assetTableView_->setSortDescriptors(std::vector<SortDescriptor> { byName });
+    if (assetCollection_)
+        assetCollection_->setSort({ byName });
+    assetCollectionView_->setSortDescriptors(std::vector<SortDescriptor> {
+        { "asset." + sortKey_, sortsAscending_, SortDescriptor::Comparison::caseInsensitive } });
 }
 
 void DetailViewController::searchBarTextDidBeginEditing(ui::SearchBar&)

@@ -30,6 +30,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -588,20 +589,74 @@ TEST(DetailLayoutTest, TheSearchBarFiltersByEveryWordAndANewFolderShowsEverythin
     EXPECT_EQ(detail->searchBar()->text(), "");
 }
 
-TEST(DetailLayoutTest, TheSortControlOrdersTheGridOnlyOnceTheDirectionChanges)
+TEST(DetailLayoutTest, TheGridAndTheListAlwaysShowTheOrderOfTheLitArrow)
 {
     PaneWithFolder pane({ "b.mp4", "A.mp4", "c.mp4" });
     auto* detail = pane.detail.get();
-    pane.tapSegment(detail->sortingSegmentedControl(), 0);
-    EXPECT_FALSE(detail->assetCollectionView()->sortDescriptors());
-
-    pane.tapSegment(detail->sortingSegmentedControl(), 1);
+    ui::SegmentedControl* arrows = detail->sortingSegmentedControl();
+    // The names the window shows, in reading order: the grid's cells row by row, or the list's rows.
+    auto shownOrder = [&] {
+        pane.harness.settle();
+        std::vector<std::pair<ui::Point, std::string>> shown;
+        if (detail->listMode()) {
+            ui::TableView* table = detail->assetTableView()->tableView();
+            for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+                auto cell = table->cellForRowAtIndexPath({ 0, row });
+                auto* name = static_cast<ui::Label*>(cell->viewWithTag(AssetTableView::kNameTag));
+                shown.push_back({ cell->frameInWindow().origin, name->text() });
+            }
+        } else {
+            for (const auto& cell : detail->assetCollectionView()->nodes())
+                shown.push_back({ cell->frameInWindow().origin, cell->asset()->filename() });
+        }
+        std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+            return a.first.y != b.first.y ? a.first.y < b.first.y : a.first.x < b.first.x;
+        });
+        std::vector<std::string> names;
+        for (const auto& [at, name] : shown)
+            names.push_back(name);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    struct Step {
+        const char* change;
+        std::function<void()> run;
+        int lit; // 0 the up-arrow, 1 the down-arrow
+        Names order;
+    };
+    const std::string other = detail->upnpPath() + "/Other";
+    for (const char* name : { "x.mp4", "w.mp4", "y.mp4" })
+        testsupport::writeFile(other + "/" + name, "x");
+    const Step steps[] = {
+        { "the first tap on the up-arrow", [&] { pane.tapSegment(arrows, 0); }, 0, { "A.mp4", "b.mp4", "c.mp4" } },
+        { "the down-arrow", [&] { pane.tapSegment(arrows, 1); }, 1, { "c.mp4", "b.mp4", "A.mp4" } },
+        { "a file pasted into the folder shown",
+            [&] {
+                testsupport::writeFile(pane.folder + "/d.mp4", "x");
+                detail->reloadAssetCollection();
+            },
+            1, { "d.mp4", "c.mp4", "b.mp4", "A.mp4" } },
+        { "another folder chosen in the tree", [&] { detail->folderChanged(N4File("Other", detail->upnpPath())); }, 1,
+            { "y.mp4", "x.mp4", "w.mp4" } },
+        { "to the list", [&] { pane.tapSegment(detail->listSegmentedControl(), 0); }, 1,
+            { "y.mp4", "x.mp4", "w.mp4" } },
+        { "the up-arrow in the list", [&] { pane.tapSegment(arrows, 0); }, 0, { "w.mp4", "x.mp4", "y.mp4" } },
+        { "the folder shown afresh in the list", [&] { detail->reloadAssetCollection(); }, 0,
+            { "w.mp4", "x.mp4", "y.mp4" } },
+        { "back to the grid", [&] { pane.tapSegment(detail->listSegmentedControl(), 1); }, 0,
+            { "w.mp4", "x.mp4", "y.mp4" } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.run();
+        EXPECT_EQ(arrows->selectedSegmentIndex(), step.lit);
+        EXPECT_EQ(shownOrder(), step.order);
+    }
+    // The grid orders by the file name whatever its case; the list by the name as it is.
     auto descriptors = detail->assetCollectionView()->sortDescriptors();
     ASSERT_TRUE(descriptors);
     ASSERT_EQ(descriptors->size(), 1u);
-    // The grid orders its cells by the cell's item's file name, ignoring case.
     EXPECT_EQ((*descriptors)[0].key, "asset.filename");
-    EXPECT_FALSE((*descriptors)[0].ascending);
     EXPECT_EQ((*descriptors)[0].comparison, SortDescriptor::Comparison::caseInsensitive);
 }
 
