@@ -34,6 +34,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -242,13 +243,15 @@ TEST(DetailStyleMenuTest, TabletMenuMovesTheCheckAtOnceAndReportsTheChoiceAfterI
 TEST(DetailStyleMenuTest, PhoneMenuOpensOncePerTouchAndClosesOnAChoiceOrATapOutside)
 {
     App app(ui::UserInterfaceIdiom::Phone);
-    // The master covers most of the portrait phone; hide it to reach the style button.
+    // The style button is on the bar of a phone held sideways, with the master hidden.
+    app.harness.pressKey(SDLK_r, KMOD_CTRL);
+    app.harness.settle();
     app.harness.tap(app.centreOfItem(app.detail->toggleItem()));
     app.harness.settle();
     ui::Button* button = app.detail->customBtn();
     ui::Rect buttonFrame = button->frameInWindow();
     ASSERT_GE(buttonFrame.x(), 0);
-    ASSERT_LE(buttonFrame.maxX(), 320);
+    ASSERT_LE(buttonFrame.maxX(), 480);
 
     app.harness.tap(app.centreOf(button));
     app.harness.settle();
@@ -270,7 +273,7 @@ TEST(DetailStyleMenuTest, PhoneMenuOpensOncePerTouchAndClosesOnAChoiceOrATapOuts
     app.harness.tap(app.centreOf(button));
     app.harness.settle();
     ASSERT_NE(app.detail->systemPopover(), nullptr);
-    app.harness.tap({ 10, 470 });
+    app.harness.tap({ 10, 310 });
     app.harness.settle();
     EXPECT_EQ(app.detail->systemPopover(), nullptr);
     app.harness.tap(app.centreOf(button));
@@ -480,6 +483,68 @@ TEST(DetailLayoutTest, BothIdiomsInBothOrientationsShowTheBarAndGridInsideTheWin
         if (phone)
             EXPECT_LT(ui::barTitleColor(bar->tintColor()).red, 0.5f) << "the phone's bar is light";
     }
+}
+
+TEST(DetailLayoutTest, AnUprightPhoneKeepsTheTreeBesideThePaneAndItsBarSearchesSortsAndSwitches)
+{
+    ToolbarLaunchers launchers;
+    PaneWithFolder pane({ "b.mp4", "a.mp4", "c.mp4", "bb.mp4" }, ui::UserInterfaceIdiom::Phone);
+    auto* detail = pane.detail.get();
+    const ui::Rect window = pane.harness.window().bounds();
+    ASSERT_LT(window.width(), window.height());
+    auto inBar = [&](const ui::View* control) {
+        ui::Rect r = control->frameInWindow();
+        return control->window() && control->isDescendantOfView(detail->toolbar()) && r.minX() >= 0
+            && r.maxX() <= window.width();
+    };
+
+    // The tree shown at launch: nothing of the pane lies under it, and its toggle is beside it.
+    ui::Rect tree = pane.split->masterViewController()->view()->frameInWindow();
+    ASSERT_EQ(tree.width(), MGSplitViewController::kPhoneSplitPosition);
+    const float beside = tree.maxX() + pane.split->splitWidth();
+    for (const auto& cell : detail->assetCollectionView()->nodes())
+        EXPECT_GE(cell->frameInWindow().minX(), beside);
+    EXPECT_GE(detail->toggleItem()->view()->frameInWindow().minX(), beside);
+    for (const ui::View* control : std::initializer_list<const ui::View*> {
+             detail->searchBar(), detail->sortingSegmentedControl(), detail->listSegmentedControl() })
+        EXPECT_FALSE(control->window() && control->frameInWindow().minX() < beside);
+
+    // The tree hidden: two whole columns and the bar's search field, sort arrows and list switch.
+    pane.harness.tap(pane.centreOfItem(detail->toggleItem()));
+    pane.harness.settle();
+    ASSERT_LE(pane.split->masterViewController()->view()->frameInWindow().maxX(), 0);
+    EXPECT_TRUE(inBar(detail->searchBar()));
+    EXPECT_TRUE(inBar(detail->sortingSegmentedControl()));
+    EXPECT_TRUE(inBar(detail->listSegmentedControl()));
+    EXPECT_TRUE(inBar(detail->toggleItem()->view()));
+    std::set<float> columns;
+    for (const auto& cell : detail->assetCollectionView()->nodes()) {
+        ui::Rect r = cell->frameInWindow();
+        EXPECT_GE(r.minX(), 0);
+        EXPECT_LE(r.maxX(), window.width());
+        columns.insert(r.minX());
+    }
+    EXPECT_EQ(columns, (std::set<float> { 10, 170 }));
+
+    // They work from there.
+    ui::Rect field = detail->searchBar()->frameInWindow();
+    pane.harness.tap({ field.midX(), field.midY() });
+    pane.harness.typeText("b");
+    pane.harness.settle();
+    EXPECT_EQ(detail->assetCollectionView()->nodes().size(), 2u);
+    detail->doneSearchingClicked();
+    detail->filterSongs();
+    pane.tapSegment(detail->sortingSegmentedControl(), DetailViewController::kDescendingSegment);
+    EXPECT_EQ(detail->sortingSegmentedControl()->selectedSegmentIndex(), DetailViewController::kDescendingSegment);
+    auto first = std::min_element(detail->assetCollectionView()->nodes().begin(),
+        detail->assetCollectionView()->nodes().end(), [](const auto& x, const auto& y) {
+            ui::Rect a = x->frameInWindow(), b = y->frameInWindow();
+            return a.minY() != b.minY() ? a.minY() < b.minY() : a.minX() < b.minX();
+        });
+    EXPECT_EQ((*first)->asset()->filename(), "c.mp4");
+    pane.tapSegment(detail->listSegmentedControl(), 0);
+    EXPECT_TRUE(detail->listMode());
+    EXPECT_EQ(detail->assetTableView()->frameInWindow().width(), window.width());
 }
 
 TEST(DetailLayoutTest, ATickLastsThroughEveryRebuildOfTheGridAndTheNextTapUnticks)
