@@ -52,13 +52,8 @@ struct App {
         EXPECT_TRUE(screen);
         if (!screen)
             return nullptr;
-        EXPECT_TRUE(harness.runUntil(
-            [&] {
-                auto* player = screen->movieControl();
-                return player && player->displayedFrameCount() > 0
-                    && player->playbackState() == media::MoviePlaybackState::playing;
-            },
-            kStartTimeout));
+        EXPECT_TRUE(
+            harness.runUntil([&] { return movieclips::showsPicturesPlaying(screen->movieControl()); }, kStartTimeout));
         return screen;
     }
 
