@@ -55,7 +55,8 @@ void DetailViewController::loadView()
     toolbar_ = std::make_shared<ui::Toolbar>(ui::Rect { 0, 0, frame.size.width, ui::Toolbar::kHeight });
     toolbar_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleBottomMargin);
     view->addSubview(toolbar_);
-    searchBar_ = std::make_shared<ui::SearchBar>(ui::Rect { 0, 0, kSearchBarWidth, ui::Toolbar::kHeight });
+    searchBar_
+        = std::make_shared<ui::SearchBar>(ui::Rect { 0, 0, barControlSizes().searchWidth, ui::Toolbar::kHeight });
     sortingSegmentedControl_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string> { "\u25B2", "\u25BC" });
     listSegmentedControl_ = std::make_shared<ui::SegmentedControl>(std::vector<std::string> { "", "" });
     buildToolbarItems();
@@ -87,12 +88,14 @@ void DetailViewController::buildToolbarItems()
         { "network2.png", launchers.browser },
         { "bmicon.png", launchers.bookmarks },
     };
-    launcherItems_.clear();
-    for (const auto& [image, launcher] : named)
-        if (launcher)
-            launcherItems_.push_back(ui::BarButtonItem::withImage(
+    for (std::size_t i = 0; i < launcherItems_.size(); ++i) {
+        const auto& [image, launcher] = named[i];
+        launcherItems_[i] = !launcher
+            ? nullptr
+            : ui::BarButtonItem::withImage(
                 ImageAsset::imageWithImageScaledToSize(ui::Image::imageNamed(image).get(), kLauncherIconSize),
-                ui::BarButtonItemStyle::plain, [this, launcher = launcher](ui::BarButtonItem&) { launch(launcher); }));
+                ui::BarButtonItemStyle::plain, [this, launcher = launcher](ui::BarButtonItem&) { launch(launcher); });
+    }
     setBarItems();
 }
 
@@ -132,10 +135,11 @@ void DetailViewController::setup()
     searchBar_->setAutocorrection(false);
     searching_ = false;
 
-    sortingSegmentedControl_->setFrame({ 0, 0, kSegmentedControlSize.width, kSegmentedControlSize.height });
+    const BarControlSizes& sizes = barControlSizes();
+    sortingSegmentedControl_->setFrame({ { 0, 0 }, sizes.sort });
     sortingSegmentedControl_->addTarget(
         this, [this](ui::Control&, const ui::Event*) { sortingValueChanged(); }, ui::ControlEventValueChanged);
-    listSegmentedControl_->setFrame({ 0, 0, kSegmentedControlSize.width, kSegmentedControlSize.height });
+    listSegmentedControl_->setFrame({ { 0, 0 }, sizes.list });
     listSegmentedControl_->setBackgroundColor(ui::Color::clear());
     listSegmentedControl_->setImage(ui::Image::imageNamed("playlist.png"), 0);
     listSegmentedControl_->setImage(ui::Image::imageNamed("playlist2-pressed.png"), 1);
@@ -156,7 +160,7 @@ void DetailViewController::setup()
     customBtn_->addTarget(
         this, [this](ui::Control& sender, const ui::Event* event) { toggleAssetStyleEvent(&sender, event); },
         ui::ControlEventTouchUpInside);
-    customBtn_->setFrame({ 0, 0, kStyleButtonSize.width, kStyleButtonSize.height });
+    customBtn_->setFrame({ { 0, 0 }, sizes.style });
     wrappedItem_->setCustomView(customBtn_);
 
     recognizer_ = std::make_shared<ui::SwipeGestureRecognizer>(

@@ -29,6 +29,7 @@
 #include "shell/SGPopoverControllerDelegate.h"
 #include "shell/SGPopoverModalOptionControllerDelegate.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,16 +58,28 @@ class DetailViewController : public DetailPane,
                              public FileOpeners,
                              public ui::PhotoBrowserDelegate {
 public:
-    static constexpr ui::Size kStyleButtonSize { 120, 23 };
+    // The bar's own controls: the tablet's, and the phone's narrower ones, so that an upright
+    // phone's bar holds the master's toggle, the search field, the sort arrows and the list switch.
+    struct BarControlSizes {
+        float searchWidth;
+        ui::Size sort, list, style;
+    };
+    static constexpr BarControlSizes kTabletBarControls { 160, { 80, 23 }, { 80, 23 }, { 120, 23 } };
+    static constexpr BarControlSizes kPhoneBarControls { 116, { 60, 23 }, { 72, 23 }, { 96, 23 } };
+    static const BarControlSizes& barControlSizes();
+    // On the phone the bar leaves out the last of its places, and upright six more.
+    static constexpr std::size_t kPhoneDroppedPlaces = 1;
+    static constexpr std::size_t kPhoneUprightDroppedPlaces = 6;
     static constexpr float kStyleButtonFontSize = 14;
     static constexpr float kWrappedItemFontSize = 16;
-    static constexpr ui::Size kSegmentedControlSize { 80, 23 };
-    static constexpr float kSearchBarWidth = 160;
     // A grid cell and its gap.
     static constexpr float kTabletGridStep = 170;
     static constexpr float kPhoneGridStep = 160;
     static constexpr double kModeSwitchDuration = 2.0;
     static constexpr gfx::Size kLauncherIconSize { 30, 30 };
+    // The sort control's arrows.
+    static constexpr int kAscendingSegment = 0;
+    static constexpr int kDescendingSegment = 1;
 
     DetailViewController();
     ~DetailViewController() override;
@@ -89,6 +102,7 @@ public:
     bool listMode() const { return listMode_; }
     void sortingValueChanged();
     bool sortsAscending() const { return sortsAscending_; }
+    // Lights the arrow of that direction and orders the grid, the list and the collection by it.
     void setSortsAscending(bool ascending);
     void updateSortDescriptors();
     void filterSongs();
@@ -235,10 +249,11 @@ private:
     std::string currentDir_;
     std::shared_ptr<ui::Toolbar> toolbar_;
     std::shared_ptr<ui::BarButtonItem> toggleItem_, wrappedItem_, settingsItem_;
-    // Every item the bar can show, in order; setBarItems picks from it.
+    // The items the bar offers for the idiom and orientation, before what does not fit stays out.
     std::vector<std::shared_ptr<ui::BarButtonItem>> toolbarItems_;
     std::shared_ptr<ui::BarButtonItem> searchItem_, sortItem_, listItem_, dividerItem_, verticalItem_, orderItem_;
-    std::vector<std::shared_ptr<ui::BarButtonItem>> launcherItems_;
+    // The Wi-Fi transfer, browser and bookmark launchers; null where no screen was registered.
+    std::array<std::shared_ptr<ui::BarButtonItem>, 3> launcherItems_;
     std::shared_ptr<ui::SearchBar> searchBar_;
     std::shared_ptr<ui::SegmentedControl> sortingSegmentedControl_, listSegmentedControl_;
     std::shared_ptr<AssetCollectionView> assetCollectionView_;
@@ -248,6 +263,8 @@ private:
     bool letUserSelectRow_ = true;
     std::string sortKey_ = "filename";
     bool sortsAscending_ = true;
+    // Whether an arrow was chosen, so an order is imposed.
+    bool sorted_ = false;
     std::shared_ptr<ui::Button> customBtn_;
     std::shared_ptr<ui::ScrollView> thumbScrollView_;
     std::shared_ptr<ui::SwipeGestureRecognizer> recognizer_;

@@ -4,6 +4,7 @@
 #include "library/LibraryLaunchers.h"
 #include "library/SearchFilter.h"
 #include "platform/foundation/SystemLog.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationItem.h"
 #include "shell/MGSplitViewController.h"
@@ -12,41 +13,49 @@
 #include <algorithm>
 #include <cmath>
 
+const DetailViewController::BarControlSizes& DetailViewController::barControlSizes()
+{
+    return ui::currentIdiom() == ui::UserInterfaceIdiom::Pad ? kTabletBarControls : kPhoneBarControls;
+}
+
 void DetailViewController::setBarItems()
 {
     if (!toolbar_)
         return;
     auto flexible = ui::BarButtonItem::withSystemItem(ui::BarButtonSystemItem::flexibleSpace, {});
-    // Right-aligned: the master pane lies over the pane's leading side while it shows.
-    std::vector<std::shared_ptr<ui::BarButtonItem>> items { flexible };
-    auto add = [&items](const std::shared_ptr<ui::BarButtonItem>& item) { items.push_back(item); };
-    // Both idioms offer every item; what does not fit the bar's width stays out (below), so the
-    // phone shows more of them held sideways than upright.
-    for (auto& item : { searchItem_, sortItem_, listItem_, wrappedItem_ })
-        add(item);
-    for (auto& item : launcherItems_)
-        add(item);
-    for (auto& item : { dividerItem_, verticalItem_, orderItem_, settingsItem_, toggleItem_ })
-        add(item);
+    const auto& [wifi, browser, bookmarks] = launcherItems_;
+    std::vector<std::shared_ptr<ui::BarButtonItem>> items, dropOrder;
+    if (ui::currentIdiom() == ui::UserInterfaceIdiom::Pad) {
+        // Right-aligned: the master pane lies over the pane's leading side while it shows.
+        items = { flexible, searchItem_, sortItem_, listItem_, wrappedItem_, wifi, browser, bookmarks, dividerItem_,
+            verticalItem_, orderItem_, settingsItem_, toggleItem_ };
+        // Beside a master that covers part of the pane, what does not fit stays out rather than
+        // running off the bar, first what other screens also open (the browser, the bookmarks)
+        // and what is seldom used; the Wi-Fi transfer opens from nowhere else, so it outlasts
+        // the wide search field.
+        dropOrder = { bookmarks, browser, verticalItem_, orderItem_, dividerItem_, sortItem_, listItem_, searchItem_,
+            wifi, wrappedItem_, settingsItem_ };
+    } else {
+        // The phone's places, most needed first (the folder tree opens its own settings): held
+        // sideways the bar leaves out the last, upright six more, so what stays is the master's
+        // toggle, the search field, the sort arrows and the list switch.
+        items = { toggleItem_, flexible, searchItem_, sortItem_, listItem_, wrappedItem_, wifi, settingsItem_, browser,
+            bookmarks, orderItem_, dividerItem_ };
+        bool upright = !ui::isLandscape(ui::Application::sharedApplication()->statusBarOrientation());
+        items.resize(items.size() - kPhoneDroppedPlaces - (upright ? kPhoneUprightDroppedPlaces : 0));
+        // Beside the master, or held sideways, what does not fit goes from the end.
+        dropOrder.assign(items.rbegin(), items.rend() - 2);
+    }
+    // A launcher no screen registered leaves its place empty.
+    std::erase(items, nullptr);
     toolbarItems_ = items;
     toolbar_->setItems(items, true);
-    // Beside a master that covers part of the pane, what does not fit stays out rather than
-    // running off the bar, first what other screens also open (the browser, the bookmarks)
-    // and what is seldom used; the master's toggle always stays.
-    std::vector<std::shared_ptr<ui::BarButtonItem>> dropOrder;
-    if (!launcherItems_.empty())
-        dropOrder.insert(dropOrder.end(), launcherItems_.rbegin(), launcherItems_.rend() - 1);
-    // The first launcher (the Wi-Fi transfer) opens from nowhere else, so it outlasts the wide
-    // search field.
-    dropOrder.insert(dropOrder.end(), { verticalItem_, orderItem_, dividerItem_, sortItem_, listItem_, searchItem_ });
-    if (!launcherItems_.empty())
-        dropOrder.push_back(launcherItems_.front());
-    dropOrder.insert(dropOrder.end(), { wrappedItem_, settingsItem_ });
+    // The master's toggle always stays.
     for (const auto& dropped : dropOrder) {
         if (toolbar_->widthNeeded() <= toolbar_->bounds().width())
             break;
         auto at = std::find(items.begin(), items.end(), dropped);
-        if (at == items.end())
+        if (!dropped || at == items.end())
             continue;
         items.erase(at);
         toolbar_->setItems(items, true);
@@ -128,6 +137,8 @@ void DetailViewController::showCollection(std::shared_ptr<AssetCollection> colle
             assetTableView_->setAssetCollection(assetCollection_);
         else
             assetCollectionView_->setAssetCollection(assetCollection_);
+        // The new collection shows in the order the lit arrow says, from its first item on.
+        updateSortDescriptors();
     }
     if (assetCollection_)
         assetCollection_->startRefresh();
@@ -179,9 +190,9 @@ void DetailViewController::switchUiMode()
 void DetailViewController::sortingValueChanged()
 {
     int segment = sortingSegmentedControl_->selectedSegmentIndex();
-    if (segment == 0)
+    if (segment == kAscendingSegment)
         setSortsAscending(true);
-    else if (segment == 1)
+    else if (segment == kDescendingSegment)
         setSortsAscending(false);
     else if (segment != -1)
         foundation::NSLog("No option for: %d", segment);
@@ -189,21 +200,26 @@ void DetailViewController::sortingValueChanged()
 
 void DetailViewController::setSortsAscending(bool ascending)
 {
-    // Until the first change no order is imposed: items keep their scan order.
-    if (ascending == sortsAscending_)
-        return;
+    // From the first choice on, the lit arrow and the order shown go together.
+    sorted_ = true;
     sortsAscending_ = ascending;
+    sortingSegmentedControl_->setSelectedSegmentIndex(ascending ? kAscendingSegment : kDescendingSegment);
     updateSortDescriptors();
 }
 
 void DetailViewController::updateSortDescriptors()
 {
-    if (listMode_)
-        assetTableView_->setSortDescriptors(
-            std::vector<SortDescriptor> { { "name", sortsAscending_, SortDescriptor::Comparison::standard } });
-    else
-        assetCollectionView_->setSortDescriptors(std::vector<SortDescriptor> {
-            { "asset." + sortKey_, sortsAscending_, SortDescriptor::Comparison::caseInsensitive } });
+    // Until an arrow is chosen the items keep their scan order.
+    if (!sorted_)
+        return;
+    // Both views, and the collection shown, whichever view shows it now: the other one shows
+    // it after the next switch, in the same order.
+    SortDescriptor byName { "name", sortsAscending_, SortDescriptor::Comparison::standard };
+    assetTableView_->setSortDescriptors(std::vector<SortDescriptor> { byName });
+    if (assetCollection_)
+        assetCollection_->setSort({ byName });
+    assetCollectionView_->setSortDescriptors(std::vector<SortDescriptor> {
+        { "asset." + sortKey_, sortsAscending_, SortDescriptor::Comparison::caseInsensitive } });
 }
 
 void DetailViewController::searchBarTextDidBeginEditing(ui::SearchBar&)

@@ -11,6 +11,7 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -124,6 +125,18 @@ ui::Size naturalSizeOf(GstCaps* caps)
     return { static_cast<float>(width), static_cast<float>(GST_VIDEO_INFO_HEIGHT(&info)) };
 }
 
+// Turns pictures upright as the container's orientation tag says (a phone's upright recording),
+// in front of a picture sink; null when the element is missing, and pictures then stay as stored.
+GstElement* uprightFilter()
+{
+    GstElement* flip = gst_element_factory_make("videoflip", nullptr);
+    if (flip)
+        gst_util_set_object_arg(G_OBJECT(flip), "video-direction", "auto");
+    else
+        foundation::NSLog("movie player: GStreamer's videoflip is missing; turned recordings show as stored");
+    return flip;
+}
+
 GstElement* pictureSink(bool sync)
 {
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
@@ -188,6 +201,8 @@ struct MoviePlayerController::Impl : std::enable_shared_from_this<Impl> {
     // Filled by the video sink's streaming thread, taken on the main thread.
     std::mutex frameMutex; // guards latest
     GstSample* latest = nullptr;
+    // Set once the start time is sought: from then on a paused movie shows where it settles.
+    std::atomic<bool> showsPrerolls = false;
 };
 
 namespace {
@@ -204,12 +219,15 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data)
     return GST_BUS_DROP;
 }
 
-GstFlowReturn onNewSample(GstAppSink* sink, gpointer data)
+// Hands the newest picture to the main thread.
+GstFlowReturn keepLatest(GstAppSink* sink, gpointer data, bool preroll)
 {
     std::weak_ptr<MoviePlayerController::Impl> weak = *static_cast<std::weak_ptr<MoviePlayerController::Impl>*>(data);
     auto self = weak.lock();
-    GstSample* sample = gst_app_sink_pull_sample(sink);
-    if (!self || !sample) {
+    GstSample* sample = preroll ? gst_app_sink_pull_preroll(sink) : gst_app_sink_pull_sample(sink);
+    // A paused movie's picture (after a seek) shows too, but not the first one before the
+    // seek to the start time.
+    if (!self || !sample || (preroll && !self->showsPrerolls)) {
         if (sample)
             gst_sample_unref(sample);
         return GST_FLOW_OK;
@@ -220,6 +238,16 @@ GstFlowReturn onNewSample(GstAppSink* sink, gpointer data)
         gst_sample_unref(self->latest);
     self->latest = sample;
     return GST_FLOW_OK;
+}
+
+GstFlowReturn onNewSample(GstAppSink* sink, gpointer data)
+{
+    return keepLatest(sink, data, false);
+}
+
+GstFlowReturn onNewPreroll(GstAppSink* sink, gpointer data)
+{
+    return keepLatest(sink, data, true);
 }
 
 void deleteWeak(gpointer data)
@@ -250,10 +278,13 @@ bool MoviePlayerController::Impl::build()
     }
     GstAppSinkCallbacks callbacks {};
     callbacks.new_sample = onNewSample;
+    callbacks.new_preroll = onNewPreroll;
     gst_app_sink_set_callbacks(
         GST_APP_SINK(videoSink), &callbacks, new std::weak_ptr<Impl>(weak_from_this()), deleteWeak);
     g_object_set(playbin, "uri", url.c_str(), "video-sink", videoSink, "audio-sink", audioSink, "flags",
         kPlayFlagVideo | kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+    if (GstElement* upright = uprightFilter())
+        g_object_set(playbin, "video-filter", upright, nullptr);
     GstBus* bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(bus, onBusMessage, new std::weak_ptr<Impl>(weak_from_this()), deleteWeak);
     gst_object_unref(bus);
@@ -362,6 +393,7 @@ void MoviePlayerController::Impl::prerolled()
     if (initialPlaybackTime > 0 && gst_element_query_duration(playbin, GST_FORMAT_TIME, &ns) && ns > 0
         && initialPlaybackTime > seconds(ns) - kLastSecond)
         initialPlaybackTime = 0;
+    showsPrerolls = true;
     if (initialPlaybackTime > 0) {
         gst_element_seek_simple(playbin, GST_FORMAT_TIME,
             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), nanoseconds(initialPlaybackTime));
@@ -683,6 +715,8 @@ std::shared_ptr<gfx::Image> MoviePlayerController::thumbnailImageAtTime(double a
         return nullptr;
     }
     g_object_set(pipeline, "uri", impl_->url.c_str(), "video-sink", sink, "flags", kPlayFlagVideo, nullptr);
+    if (GstElement* upright = uprightFilter())
+        g_object_set(pipeline, "video-filter", upright, nullptr);
     GstSeekFlags flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH
         | (option == MovieTimeOption::exact ? GST_SEEK_FLAG_ACCURATE
                                             : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE));

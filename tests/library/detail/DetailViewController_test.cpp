@@ -30,9 +30,11 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -241,13 +243,15 @@ TEST(DetailStyleMenuTest, TabletMenuMovesTheCheckAtOnceAndReportsTheChoiceAfterI
 TEST(DetailStyleMenuTest, PhoneMenuOpensOncePerTouchAndClosesOnAChoiceOrATapOutside)
 {
     App app(ui::UserInterfaceIdiom::Phone);
-    // The master covers most of the portrait phone; hide it to reach the style button.
+    // The style button is on the bar of a phone held sideways, with the master hidden.
+    app.harness.pressKey(SDLK_r, KMOD_CTRL);
+    app.harness.settle();
     app.harness.tap(app.centreOfItem(app.detail->toggleItem()));
     app.harness.settle();
     ui::Button* button = app.detail->customBtn();
     ui::Rect buttonFrame = button->frameInWindow();
     ASSERT_GE(buttonFrame.x(), 0);
-    ASSERT_LE(buttonFrame.maxX(), 320);
+    ASSERT_LE(buttonFrame.maxX(), 480);
 
     app.harness.tap(app.centreOf(button));
     app.harness.settle();
@@ -269,7 +273,7 @@ TEST(DetailStyleMenuTest, PhoneMenuOpensOncePerTouchAndClosesOnAChoiceOrATapOuts
     app.harness.tap(app.centreOf(button));
     app.harness.settle();
     ASSERT_NE(app.detail->systemPopover(), nullptr);
-    app.harness.tap({ 10, 470 });
+    app.harness.tap({ 10, 310 });
     app.harness.settle();
     EXPECT_EQ(app.detail->systemPopover(), nullptr);
     app.harness.tap(app.centreOf(button));
@@ -481,6 +485,68 @@ TEST(DetailLayoutTest, BothIdiomsInBothOrientationsShowTheBarAndGridInsideTheWin
     }
 }
 
+TEST(DetailLayoutTest, AnUprightPhoneKeepsTheTreeBesideThePaneAndItsBarSearchesSortsAndSwitches)
+{
+    ToolbarLaunchers launchers;
+    PaneWithFolder pane({ "b.mp4", "a.mp4", "c.mp4", "bb.mp4" }, ui::UserInterfaceIdiom::Phone);
+    auto* detail = pane.detail.get();
+    const ui::Rect window = pane.harness.window().bounds();
+    ASSERT_LT(window.width(), window.height());
+    auto inBar = [&](const ui::View* control) {
+        ui::Rect r = control->frameInWindow();
+        return control->window() && control->isDescendantOfView(detail->toolbar()) && r.minX() >= 0
+            && r.maxX() <= window.width();
+    };
+
+    // The tree shown at launch: nothing of the pane lies under it, and its toggle is beside it.
+    ui::Rect tree = pane.split->masterViewController()->view()->frameInWindow();
+    ASSERT_EQ(tree.width(), MGSplitViewController::kPhoneSplitPosition);
+    const float beside = tree.maxX() + pane.split->splitWidth();
+    for (const auto& cell : detail->assetCollectionView()->nodes())
+        EXPECT_GE(cell->frameInWindow().minX(), beside);
+    EXPECT_GE(detail->toggleItem()->view()->frameInWindow().minX(), beside);
+    for (const ui::View* control : std::initializer_list<const ui::View*> {
+             detail->searchBar(), detail->sortingSegmentedControl(), detail->listSegmentedControl() })
+        EXPECT_FALSE(control->window() && control->frameInWindow().minX() < beside);
+
+    // The tree hidden: two whole columns and the bar's search field, sort arrows and list switch.
+    pane.harness.tap(pane.centreOfItem(detail->toggleItem()));
+    pane.harness.settle();
+    ASSERT_LE(pane.split->masterViewController()->view()->frameInWindow().maxX(), 0);
+    EXPECT_TRUE(inBar(detail->searchBar()));
+    EXPECT_TRUE(inBar(detail->sortingSegmentedControl()));
+    EXPECT_TRUE(inBar(detail->listSegmentedControl()));
+    EXPECT_TRUE(inBar(detail->toggleItem()->view()));
+    std::set<float> columns;
+    for (const auto& cell : detail->assetCollectionView()->nodes()) {
+        ui::Rect r = cell->frameInWindow();
+        EXPECT_GE(r.minX(), 0);
+        EXPECT_LE(r.maxX(), window.width());
+        columns.insert(r.minX());
+    }
+    EXPECT_EQ(columns, (std::set<float> { 10, 170 }));
+
+    // They work from there.
+    ui::Rect field = detail->searchBar()->frameInWindow();
+    pane.harness.tap({ field.midX(), field.midY() });
+    pane.harness.typeText("b");
+    pane.harness.settle();
+    EXPECT_EQ(detail->assetCollectionView()->nodes().size(), 2u);
+    detail->doneSearchingClicked();
+    detail->filterSongs();
+    pane.tapSegment(detail->sortingSegmentedControl(), DetailViewController::kDescendingSegment);
+    EXPECT_EQ(detail->sortingSegmentedControl()->selectedSegmentIndex(), DetailViewController::kDescendingSegment);
+    auto first = std::min_element(detail->assetCollectionView()->nodes().begin(),
+        detail->assetCollectionView()->nodes().end(), [](const auto& x, const auto& y) {
+            ui::Rect a = x->frameInWindow(), b = y->frameInWindow();
+            return a.minY() != b.minY() ? a.minY() < b.minY() : a.minX() < b.minX();
+        });
+    EXPECT_EQ((*first)->asset()->filename(), "c.mp4");
+    pane.tapSegment(detail->listSegmentedControl(), 0);
+    EXPECT_TRUE(detail->listMode());
+    EXPECT_EQ(detail->assetTableView()->frameInWindow().width(), window.width());
+}
+
 TEST(DetailLayoutTest, ATickLastsThroughEveryRebuildOfTheGridAndTheNextTapUnticks)
 {
     PaneWithFolder pane({ "alpha.mp4", "beta.mkv" });
@@ -588,20 +654,74 @@ TEST(DetailLayoutTest, TheSearchBarFiltersByEveryWordAndANewFolderShowsEverythin
     EXPECT_EQ(detail->searchBar()->text(), "");
 }
 
-TEST(DetailLayoutTest, TheSortControlOrdersTheGridOnlyOnceTheDirectionChanges)
+TEST(DetailLayoutTest, TheGridAndTheListAlwaysShowTheOrderOfTheLitArrow)
 {
     PaneWithFolder pane({ "b.mp4", "A.mp4", "c.mp4" });
     auto* detail = pane.detail.get();
-    pane.tapSegment(detail->sortingSegmentedControl(), 0);
-    EXPECT_FALSE(detail->assetCollectionView()->sortDescriptors());
-
-    pane.tapSegment(detail->sortingSegmentedControl(), 1);
+    ui::SegmentedControl* arrows = detail->sortingSegmentedControl();
+    // The names the window shows, in reading order: the grid's cells row by row, or the list's rows.
+    auto shownOrder = [&] {
+        pane.harness.settle();
+        std::vector<std::pair<ui::Point, std::string>> shown;
+        if (detail->listMode()) {
+            ui::TableView* table = detail->assetTableView()->tableView();
+            for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+                auto cell = table->cellForRowAtIndexPath({ 0, row });
+                auto* name = static_cast<ui::Label*>(cell->viewWithTag(AssetTableView::kNameTag));
+                shown.push_back({ cell->frameInWindow().origin, name->text() });
+            }
+        } else {
+            for (const auto& cell : detail->assetCollectionView()->nodes())
+                shown.push_back({ cell->frameInWindow().origin, cell->asset()->filename() });
+        }
+        std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) {
+            return a.first.y != b.first.y ? a.first.y < b.first.y : a.first.x < b.first.x;
+        });
+        std::vector<std::string> names;
+        for (const auto& [at, name] : shown)
+            names.push_back(name);
+        return names;
+    };
+    using Names = std::vector<std::string>;
+    struct Step {
+        const char* change;
+        std::function<void()> run;
+        int lit; // 0 the up-arrow, 1 the down-arrow
+        Names order;
+    };
+    const std::string other = detail->upnpPath() + "/Other";
+    for (const char* name : { "x.mp4", "w.mp4", "y.mp4" })
+        testsupport::writeFile(other + "/" + name, "x");
+    const Step steps[] = {
+        { "the first tap on the up-arrow", [&] { pane.tapSegment(arrows, 0); }, 0, { "A.mp4", "b.mp4", "c.mp4" } },
+        { "the down-arrow", [&] { pane.tapSegment(arrows, 1); }, 1, { "c.mp4", "b.mp4", "A.mp4" } },
+        { "a file pasted into the folder shown",
+            [&] {
+                testsupport::writeFile(pane.folder + "/d.mp4", "x");
+                detail->reloadAssetCollection();
+            },
+            1, { "d.mp4", "c.mp4", "b.mp4", "A.mp4" } },
+        { "another folder chosen in the tree", [&] { detail->folderChanged(N4File("Other", detail->upnpPath())); }, 1,
+            { "y.mp4", "x.mp4", "w.mp4" } },
+        { "to the list", [&] { pane.tapSegment(detail->listSegmentedControl(), 0); }, 1,
+            { "y.mp4", "x.mp4", "w.mp4" } },
+        { "the up-arrow in the list", [&] { pane.tapSegment(arrows, 0); }, 0, { "w.mp4", "x.mp4", "y.mp4" } },
+        { "the folder shown afresh in the list", [&] { detail->reloadAssetCollection(); }, 0,
+            { "w.mp4", "x.mp4", "y.mp4" } },
+        { "back to the grid", [&] { pane.tapSegment(detail->listSegmentedControl(), 1); }, 0,
+            { "w.mp4", "x.mp4", "y.mp4" } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.run();
+        EXPECT_EQ(arrows->selectedSegmentIndex(), step.lit);
+        EXPECT_EQ(shownOrder(), step.order);
+    }
+    // The grid orders by the file name whatever its case; the list by the name as it is.
     auto descriptors = detail->assetCollectionView()->sortDescriptors();
     ASSERT_TRUE(descriptors);
     ASSERT_EQ(descriptors->size(), 1u);
-    // The grid orders its cells by the cell's item's file name, ignoring case.
     EXPECT_EQ((*descriptors)[0].key, "asset.filename");
-    EXPECT_FALSE((*descriptors)[0].ascending);
     EXPECT_EQ((*descriptors)[0].comparison, SortDescriptor::Comparison::caseInsensitive);
 }
 

@@ -93,13 +93,8 @@ struct App {
         detail->presentViewController(screen, false);
         if (!waitForPictures)
             return screen;
-        EXPECT_TRUE(harness.runUntil(
-            [&] {
-                auto* player = screen->movieControl();
-                return player && player->displayedFrameCount() > 0
-                    && player->playbackState() == media::MoviePlaybackState::playing;
-            },
-            kStartTimeout));
+        EXPECT_TRUE(
+            harness.runUntil([&] { return movieclips::showsPicturesPlaying(screen->movieControl()); }, kStartTimeout));
         return screen;
     }
 

@@ -51,6 +51,12 @@ inline std::string truncatedMp4()
     return path;
 }
 
+// Whether `player` (null before its screen's view loaded) shows pictures of its movie playing.
+inline bool showsPicturesPlaying(const media::MoviePlayerController* player)
+{
+    return player && player->displayedFrameCount() > 0 && player->playbackState() == media::MoviePlaybackState::playing;
+}
+
 // Before the first player: GStreamer keeps its plugin registry in the build folder, and sound
 // goes nowhere unless a test sets a sink of its own.
 inline void setUpGStreamer(const std::string& audioSink = "fakesink sync=true")
