@@ -160,3 +160,29 @@ TEST(AppProcess, AContainerWhosePathsDoNotFitStopsStartUpWithAMessage)
     EXPECT_NE(output.find("documents_dir"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(home + "/Documents/Media"));
 }
+
+// A file the user hands over on the command line (or through the desktop's "Open with", which
+// starts the same command) plays where it is, outside Documents, and is neither copied, moved nor
+// changed.
+TEST(AppProcess, AFileOutsideDocumentsPlaysWhereItIsAndStaysAsItWas)
+{
+    std::string clip = testsupport::generatedMedia("app-outside-clip.mkv",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=duration=2 -c:v libx264 -c:a aac");
+    ASSERT_FALSE(clip.empty());
+    testsupport::TempDir dir;
+    const std::string videos = dir / "Videos", item = videos + "/My Holiday.mkv", home = dir / "home";
+    fs::create_directories(videos);
+    fs::copy_file(clip, item);
+    const auto before = tree(videos);
+
+    apptest::RunningApp running(dir / "data", "--home '" + home + "' '" + item + "'", dir / "log");
+    ASSERT_TRUE(running.waitForLog("Input #0")) << running.log();
+    EXPECT_NE(running.log().find("from '" + item + "'"), std::string::npos) << running.log();
+    running.signal(SIGTERM);
+    ASSERT_TRUE(running.waitExit()) << running.log();
+
+    EXPECT_EQ(tree(videos), before);
+    EXPECT_EQ(testsupport::readFile(home + "/Documents/.zvflash/playlist.m3u"), "#Untitled\r\n" + item + "\r\n");
+    for (auto& entry : fs::recursive_directory_iterator(home))
+        EXPECT_NE(entry.path().filename(), "My Holiday.mkv") << entry.path();
+}
