@@ -1,15 +1,20 @@
 #pragma once
 // Items that other programs open through the "zvp://" scheme or as file URLs: the URL is
-// checked, recorded in the saved lists and handed to the player. Main thread only.
+// checked, recorded in the saved lists and handed to the player; a refused one is named on
+// screen with the reason. Main thread only.
 //
 // Accepted, and nothing else:
 //   zvp://SCHEME://...          a network URL of an allowed scheme, kept as written
-//   zvp:///PATH, file:///PATH,  a local file inside Documents (not the private folder while
-//   file://localhost/PATH,      it is locked), percent escapes decoded, no "." or ".."
-//   zvp://file://localhost/PATH component, no control character, links resolved before the
-//                               confinement check
+//   file:///PATH,               a local file the user handed over (command line, the desktop's
+//   file://localhost/PATH       "Open with"): played where it is, wherever it is
+//   zvp:///PATH,                a local file that a link names (a web page may have written
+//   zvp://file://localhost/PATH it): only inside Documents
+// Every local path: not in the private folder while it is locked, percent escapes decoded, no
+// "." or ".." component, no control character, links resolved before the confinement checks,
+// and, when something is there, a regular file (a folder, device or pipe is no movie).
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,15 +28,33 @@ struct OpenedItem {
     std::string location;
 };
 
-// The item an outside URL names, or nothing with the reason in `reason`.
-std::optional<OpenedItem> item_for_outside_url(const std::string& url, std::string* reason = nullptr);
+// Why an outside URL was not opened: `reason` for the log, `message` for the user in their
+// language.
+struct OpenRefusal {
+    std::string reason;
+    std::string message;
+};
+
+// The item an outside URL names, or nothing with the refusal in `refusal`.
+std::optional<OpenedItem> item_for_outside_url(const std::string& url, OpenRefusal* refusal = nullptr);
+
+// What the player needs before it can open a network URL of one scheme, made ready by the layer
+// that owns it (an smb:// URL needs the SMB client and the saved server's credentials): nothing
+// when the URL may be played, else why not.
+using StreamPreparer = std::function<std::optional<OpenRefusal>(const std::string& url)>;
+// `scheme` in lower case; an empty preparer removes the scheme's.
+void register_stream_preparer(const std::string& scheme, StreamPreparer preparer);
 
 // The URL as the log may show it: no user info, no query or fragment, control characters
 // replaced, cut to a readable length.
 std::string url_for_log(const std::string& url);
 
 // The whole URL entry: offers the URL to a registered Dropbox redirect first (true when that
-// took it); otherwise checks it, copies the item into current_media_path, records it titled
-// "Untitled" in the playlist (a path) or the streaming list (a URL), and hands it to the
-// player from the beginning. True when the item went to a player.
+// took it); otherwise checks it, has its scheme's preparer make it ready, copies the item into
+// current_media_path, records it titled "Untitled" in the playlist (a path) or the streaming
+// list (a URL), and hands it to the player from the beginning. True when the item went to a
+// player. A refused item is logged and shown in an alert over the key window.
 bool handle_open_url(const std::string& url);
+
+// The alert's title for a refused item (English, the key of its translations).
+constexpr const char* OPEN_REFUSED_TITLE = "Cannot Open";

@@ -12,6 +12,7 @@
 #include "network/browser/BookmarksViewController.h"
 #include "network/browser/BrowserViewController.h"
 #include "network/browser/LinkPlayer.h"
+#include "network/smb/SavedServerCredentials.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/InstanceChannel.h"
 #include "platform/foundation/RunLoop.h"
@@ -65,6 +66,8 @@ void registerScreens()
     set_library_launchers(std::move(launchers));
     static auto linkPlayer = std::make_shared<DetailLinkPlayer>();
     register_link_player(linkPlayer);
+    // An smb:// URL from outside opens as the share browser opens a file of a saved server.
+    register_smb_url_preparer();
 }
 
 // The outside URLs among the arguments (arguments_with_open_urls has spelled every item as one).

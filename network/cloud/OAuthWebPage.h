@@ -1,6 +1,8 @@
 #pragma once
 // A service's sign-in page in a web view, and the catch of the redirect that ends it: the
 // redirect never loads; it goes to `onRedirect`. Pages other than http(s) ones are not loaded.
+// A page that cannot be had (no network, no answer) goes to `onFailure`, which may take the
+// view away.
 
 #include "platform/net/WebView.h"
 
@@ -12,9 +14,11 @@ class OAuthWebPage : public net::WebViewDelegate {
 public:
     using IsRedirect = std::function<bool(const std::string& url)>;
     using OnRedirect = std::function<void(const std::string& url)>;
+    using OnFailure = std::function<void(const foundation::URLError& error)>;
 
     // Becomes the web view's delegate until it goes away.
-    OAuthWebPage(std::shared_ptr<net::WebView> webView, IsRedirect isRedirect, OnRedirect onRedirect);
+    OAuthWebPage(
+        std::shared_ptr<net::WebView> webView, IsRedirect isRedirect, OnRedirect onRedirect, OnFailure onFailure);
     ~OAuthWebPage() override;
 
     void load(const std::string& authorizationURL);
@@ -28,4 +32,5 @@ private:
     std::shared_ptr<net::WebView> webView_;
     IsRedirect isRedirect_;
     OnRedirect onRedirect_;
+    OnFailure onFailure_;
 };

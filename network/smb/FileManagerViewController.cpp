@@ -1,5 +1,6 @@
 #include "network/smb/FileManagerViewController.h"
 
+#include "network/smb/SavedServerCredentials.h"
 #include "network/smb/SmbListing.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileManager.h"
@@ -34,7 +35,6 @@ constexpr const char* kServerImage = "samba.png";
 constexpr const char* kServers = "Servers";
 constexpr const char* kRecents = "Recents";
 constexpr const char* kHostname = "hostname";
-constexpr const char* kUsername = "username";
 constexpr const char* kPassword = "password";
 constexpr unsigned kSettingsFileMode = 0600;
 // A listing waits as long as the client library lets it; its own time-out ends it.
@@ -337,19 +337,7 @@ void FileManagerViewController::setUpBrowseMode(ConnectionSettings server)
     setTitle(host);
     navigationItem().setTitle(host);
 
-    const std::string user = stringOf(*server_, kUsername);
-    std::string password;
-    if (auto stored = KeychainServices::findPasswordForConnectionSettings(*server_))
-        password = *stored;
-    else
-        password = stringOf(*server_, kPassword); // an older file's, not yet in the keychain
-    if (user.size() >= SMB_CREDENTIAL_SIZE || password.size() >= SMB_CREDENTIAL_SIZE) {
-        credentialsRefused_ = true;
-        foundation::NSLog(
-            "The user name or password of %s is longer than %zu bytes", host.c_str(), SMB_CREDENTIAL_SIZE - 1);
-    } else {
-        smb_set_server_credentials(smb_server_of_host(host), user, password);
-    }
+    credentialsRefused_ = !smb_use_saved_credentials(*server_);
 
     installBackButton();
     smb_browse_mode = 1;

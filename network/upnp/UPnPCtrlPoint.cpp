@@ -1,6 +1,7 @@
 #include "network/upnp/UPnPCtrlPoint.h"
 
 #include "network/upnp/DidlLite.h"
+#include "platform/foundation/SystemLog.h"
 
 #include <upnp/ixml.h>
 #include <upnp/upnptools.h>
@@ -9,7 +10,6 @@
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -279,9 +279,8 @@ int UPnPEngine::start()
     std::string name = interfaceName();
     int status = UpnpInit2(name.empty() ? nullptr : name.c_str(), 0);
     if (status != UPNP_E_SUCCESS) {
-        std::printf("UPnP: cannot start on %s: %s\n", name.empty() ? "any interface" : name.c_str(),
-            UpnpGetErrorMessage(status));
-        std::fflush(stdout);
+        foundation::NSLog(
+            "UPnP: cannot start on %s: %s", name.empty() ? "any interface" : name.c_str(), UpnpGetErrorMessage(status));
         return status;
     }
     running_ = true;

@@ -2,6 +2,7 @@
 
 #include "library/UPnPDatasourceFactory.h"
 #include "network/upnp/UPnPServerObserver.h"
+#include "network/upnp/UPnPStartFailure.h"
 #include "network/upnp/UPnPThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
@@ -37,6 +38,11 @@ public:
                     source->_msAdded(friendlyName);
             }
         });
+    }
+    // Without a started control point the tree stays empty: the user is told why.
+    void controlPointStarted(int status) override
+    {
+        foundation::RunLoop::main().post([status] { upnp_report_start(status); });
     }
 };
 

@@ -93,8 +93,11 @@ void serve(uint64_t generation)
         gClosing = false;
     }
     engine->addCtrlPoint(ctrlPoint);
-    // Without a network the controller stays without servers; commands say so.
-    (void)engine->start();
+    // A control point that cannot start leaves the controller without servers; commands say so,
+    // and the observer tells the user why.
+    const int started = engine->start();
+    if (UPnPServerObserver* observer = gObserver.load())
+        observer->controlPointStarted(started);
 
     while (!stopRequested(generation))
         std::this_thread::sleep_for(kStopPollInterval);

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-// The observer told of each media server found; not owned, and it must outlive every
-// control-point thread. nullptr removes it.
+// The observer told of each start of a control point and of each media server found; not
+// owned, and it must outlive every control-point thread. nullptr removes it.
 void upnp_set_server_observer(UPnPServerObserver* observer);
 // The network interface the next control-point thread binds to; "" (the default) takes the
 // first suitable one.

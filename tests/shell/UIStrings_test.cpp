@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +150,37 @@ TEST(UIStringsLoaderMissingFile, LeavesTheTableUntouched)
     load_ui_strings(5); // no /fr.xml in the bundle
     EXPECT_EQ(uiStrings[3], "kept");
     EXPECT_EQ(uiStrings[0], "");
+}
+
+// The keys of a strings table written one entry a line: `"key" = "text";`.
+std::set<std::string> stringsTableKeys(const std::string& file)
+{
+    std::set<std::string> keys;
+    std::istringstream lines(testsupport::readFile(file));
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 1 && line[0] == '"')
+            keys.insert(line.substr(1, line.find("\" = ") - 1));
+    return keys;
+}
+
+// The messages looked up by their English text (Localizable.strings): every language the
+// application ships has its own text for each of them, so nobody reads English in the middle
+// of their language.
+TEST(LocalizedMessages, EveryLanguageHasATextForEveryEnglishMessage)
+{
+    const std::string resources = testsupport::sourceDir() + "/shell/resources";
+    const std::set<std::string> english = stringsTableKeys(resources + "/en.lproj/Localizable.strings");
+    ASSERT_FALSE(english.empty());
+    int languages = 0, stringFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(resources)) {
+        stringFiles += entry.path().extension() == ".xml";
+        if (entry.path().extension() != ".lproj")
+            continue;
+        ++languages;
+        EXPECT_EQ(stringsTableKeys(entry.path().string() + "/Localizable.strings"), english) << entry.path().filename();
+    }
+    // As many languages as the interface's string files.
+    EXPECT_EQ(languages, stringFiles);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "network/cloud/box/BoxWebLogin.h"
 
+#include "network/cloud/SignInFailure.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 
@@ -34,6 +35,15 @@ void BoxWebLogin::show()
         [weak](const std::string& url) {
             if (auto self = weak.lock())
                 self->redirected(url);
+        },
+        [weak](const foundation::URLError& error) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            // No new sign-in: it would fail the same way. The user goes back and tries later.
+            if (self->delegate_)
+                self->delegate_->stopActivityIndicator();
+            show_sign_in_failure(error);
         });
     if (delegate_)
         delegate_->startActivityIndicator();

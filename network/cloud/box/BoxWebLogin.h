@@ -1,8 +1,9 @@
 #pragma once
 // The Box sign-in in a web view: the service's authorization page loads in the given view;
 // its redirect brings a code (of this sign-in: the state must match), which is traded for the
-// account's tokens. The delegate then gets the account, not yet saved. The start may be
-// called from any thread: everything it does to the web view runs on the main thread.
+// account's tokens. The delegate then gets the account, not yet saved. A page that cannot be
+// had is not left blank without a word: an alert says why. The start may be called from any
+// thread: everything it does to the web view runs on the main thread.
 
 #include "network/cloud/OAuthWebPage.h"
 #include "network/cloud/box/BoxAccount.h"

@@ -1,5 +1,6 @@
 #include "network/cloud/dropbox/DropboxLinkViewController.h"
 
+#include "network/cloud/SignInFailure.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
@@ -18,7 +19,11 @@ DropboxLinkViewController::DropboxLinkViewController(std::string authorizationUR
     setTitle(kTitle);
 }
 
-DropboxLinkViewController::~DropboxLinkViewController() = default;
+DropboxLinkViewController::~DropboxLinkViewController()
+{
+    if (failureAlert_)
+        failureAlert_->setDelegate(nullptr);
+}
 
 void DropboxLinkViewController::loadView()
 {
@@ -44,6 +49,10 @@ void DropboxLinkViewController::viewDidLoad()
             auto* application = ui::Application::sharedApplication();
             if (application && application->delegate())
                 application->delegate()->applicationHandleOpenURL(*application, url);
+        },
+        [weak](const foundation::URLError& error) {
+            if (auto self = std::static_pointer_cast<DropboxLinkViewController>(weak.lock()))
+                self->failureAlert_ = show_sign_in_failure(error, self.get());
         });
     page_->load(authorizationURL_);
 }

@@ -2,6 +2,7 @@
 
 #include "network/cloud/4shared/FilesViewController.h"
 #include "network/cloud/CloudSettings.h"
+#include "network/cloud/SignInFailure.h"
 #include "network/cloud/box/BoxFolderChooserTableViewController.h"
 #include "network/cloud/dropbox/DropboxConfiguration.h"
 #include "network/cloud/dropbox/RootViewController2.h"
@@ -188,19 +189,34 @@ void LoginViewController::setUpDropbox()
     const std::string key = CloudSettings::dropboxAppKey();
     const std::string secret = CloudSettings::dropboxAppSecret();
     const std::string root = CloudSettings::dropboxRoot();
-    auto problem = dropbox_configuration_problem(key, secret, root, bundle_first_url_scheme());
+    configurationProblem_ = dropbox_configuration_problem(key, secret, root, bundle_first_url_scheme());
     // The session is made all the same: the alert says what to fix.
     session_ = std::make_shared<DropboxSession>(key, secret, root);
     session_->setDelegate(this);
     DropboxSession::setSharedSession(session_);
     session_->setNetworkRequestDelegate(this);
-    if (problem) {
-        alert_ = std::make_shared<ui::AlertView>(kDropboxConfigurationAlertTitle, *problem, nullptr, "OK");
-        alert_->show();
-    }
+    if (configurationProblem_)
+        showConfigurationProblem();
     goToDropBox_ = 1;
     if (session_->isLinked())
         showLogout();
+}
+
+void LoginViewController::showConfigurationProblem()
+{
+    alert_ = std::make_shared<ui::AlertView>(kDropboxConfigurationAlertTitle, *configurationProblem_, nullptr, "OK");
+    alert_->show();
+}
+
+void LoginViewController::linkDropbox()
+{
+    if (!configurationProblem_) {
+        session_->linkFromController(*this);
+        return;
+    }
+    // The service's page could not sign in, and over the alert it would hide what to fix.
+    if (!alert_ || !alert_->isVisible())
+        showConfigurationProblem();
 }
 
 void LoginViewController::showLogout()
@@ -247,7 +263,7 @@ void LoginViewController::viewWillAppear(bool)
             std::weak_ptr<ui::ViewController> weak = weak_from_this();
             foundation::RunLoop::main().post([weak] {
                 if (auto self = std::static_pointer_cast<LoginViewController>(weak.lock()))
-                    self->session_->linkFromController(*self);
+                    self->linkDropbox();
             });
         }
     }
@@ -287,7 +303,7 @@ void LoginViewController::submit()
         return;
     }
     if (type_ == dropbox) {
-        session_->linkFromController(*this);
+        linkDropbox();
         return;
     }
     username_ = usernameTextField_->text();
@@ -360,7 +376,11 @@ void LoginViewController::googleDocsAccountVerifyCompleteValidError(
     setIsWaiting(false);
     if (error) {
         foundation::NSLog("AccountVerify: %s", error->description.c_str());
-        errorMessageTextView_->setText(kLoginError);
+        // "Login Error" says the service refused the account; a service never reached did not.
+        if (is_connection_failure(*error))
+            alert_ = show_sign_in_failure(*error);
+        else
+            errorMessageTextView_->setText(kLoginError);
         return;
     }
     foundation::UserDefaults::standardUserDefaults().setString(typeName_, usernameTextField_->text());
@@ -385,7 +405,7 @@ void LoginViewController::sessionDidReceiveAuthorizationFailure(DropboxSession&,
 void LoginViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index)
 {
     if (alert.tag() == kRelinkAlertTag && index == 1 && session_)
-        session_->linkFromController(*this);
+        linkDropbox();
 }
 
 void LoginViewController::networkRequestStarted()

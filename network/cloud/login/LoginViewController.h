@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class LoginViewController;
@@ -94,6 +95,9 @@ private:
     ui::Control::Action action(void (LoginViewController::*method)());
     void setUpBox();
     void setUpDropbox();
+    void showConfigurationProblem();
+    // Presents the service's sign-in page, unless the build's settings cannot work.
+    void linkDropbox();
     void showLogout();
     void fourSharedLoggedIn(const FourSharedLogin::Result& result);
     void pushBoxRoot();
@@ -111,6 +115,8 @@ private:
     std::shared_ptr<net::WebView> webView_;
     std::shared_ptr<BoxWebLogin> loginBuilder_;
     std::shared_ptr<DropboxSession> session_;
+    // What is wrong with the build's Dropbox settings, when something is.
+    std::optional<std::string> configurationProblem_;
     std::shared_ptr<ui::AlertView> alert_;
     bool showsLogout_ = false;
     std::function<void()> leaveHandler_;

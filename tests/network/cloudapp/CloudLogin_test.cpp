@@ -8,12 +8,14 @@
 #include "network/cloud/CloudSettings.h"
 #include "network/cloud/CloudTokens.h"
 #include "network/cloud/box/BoxFolderChooserTableViewController.h"
+#include "network/cloud/dropbox/DropboxConfiguration.h"
 #include "network/cloud/dropbox/DropboxLinkViewController.h"
 #include "network/cloud/dropbox/RootViewController2.h"
 #include "network/cloud/google_docs/DocsViewController.h"
 #include "network/cloud/login/LoginViewController.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/InterfaceAddresses.h"
 #include "platform/security/Keychain.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/NavigationController.h"
@@ -25,6 +27,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -340,4 +345,94 @@ TEST_F(CloudLoginTest, BoxSignsInInTheWebViewAndASavedAccountGoesStraightIn)
     EXPECT_EQ(pane->navController(), nullptr);
     EXPECT_FALSE(BoxAccount::saved());
     EXPECT_TRUE(std::find(log.begin(), log.end(), "Cleared saved folder") != log.end());
+}
+
+// A service that cannot be reached is said to be so, with the reason, on every way in: the
+// Dropbox and Box sign-in pages (which used to stay blank) and the Google Docs verification
+// (which used to say "Login Error", as if the password were wrong).
+TEST_F(CloudLoginTest, AServiceThatCannotBeReachedSaysWhyInsteadOfABlankPageOrLoginError)
+{
+    const std::string closed = "https://127.0.0.1:" + std::to_string(testsupport::freeLoopbackPort());
+    launch([&] {
+        auto& defaults = foundation::UserDefaults::standardUserDefaults();
+        defaults.setString(CloudSettings::defaultsKey(CloudEndpoint::dropboxAuthorize), closed + "/oauth2/authorize");
+        defaults.setString(CloudSettings::defaultsKey(CloudEndpoint::boxAuthorize), closed + "/api/oauth2/authorize");
+        defaults.setString(CloudSettings::defaultsKey(CloudEndpoint::googleDocs), closed);
+    });
+    struct Case {
+        const char* what;
+        int row;
+        // The machine has no network at all (no interface plays the Wi-Fi).
+        bool offline;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "Dropbox page", N4AccordionViewController::dropbox, false, "The server cannot be reached." },
+        { "Box page", N4AccordionViewController::box, true, "There is no network connection." },
+        { "Google Docs verification", N4AccordionViewController::googleDocs, false, "The server cannot be reached." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        net::setWifiInterfaceOverride(c.offline ? std::optional<std::string>("zvnosuch0") : std::nullopt);
+        auto login = open(c.row);
+        ASSERT_TRUE(login);
+        if (c.row == N4AccordionViewController::googleDocs) {
+            login->usernameTextField()->setText("docs@example.com");
+            login->passwordTextField()->setText("docs-secret");
+            ui().press(centre(login->submitButton()));
+            ui().release(centre(login->submitButton()));
+        }
+        ASSERT_TRUE(waitFor([] { return !ui::AlertView::visibleAlerts().empty(); }));
+        auto alerts = ui::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), "Cannot Sign In");
+        EXPECT_EQ(alerts[0]->message(), c.reason);
+        EXPECT_EQ(login->errorMessageTextView()->text(), "");
+        EXPECT_TRUE(login->submitButton()->isEnabled());
+
+        // Its button closes it; the Dropbox page, which cannot sign in, goes with it.
+        ui::Rect ok = alerts[0]->buttonAtIndex(0)->frameInWindow();
+        ui().tap({ ok.midX(), ok.midY() });
+        ui().settle();
+        EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+        if (c.row == N4AccordionViewController::dropbox)
+            EXPECT_EQ(login->presentedViewController(), nullptr);
+        pane->removeCoveringScreen();
+        ui().settle();
+    }
+    net::setWifiInterfaceOverride(std::nullopt);
+}
+
+// A build whose Dropbox settings cannot work shows what to fix, instead of a sign-in page laid
+// over that alert.
+TEST_F(CloudLoginTest, ABrokenDropboxConfigurationIsShownNotHiddenUnderTheSignInPage)
+{
+    // The bundle with a URL scheme that is not the build's key's.
+    testsupport::TempDir bundle;
+    for (const auto& entry : std::filesystem::directory_iterator(testsupport::bundleDir()))
+        if (entry.path().filename() != "Info.plist")
+            std::filesystem::create_symlink(entry.path(), bundle / entry.path().filename().string());
+    std::string info = testsupport::readFile(testsupport::bundleDir() + "/Info.plist");
+    info.replace(info.find("<string>db-"), std::string("<string>db-").size(), "<string>db-x");
+    testsupport::writeFile(bundle / "Info.plist", info);
+    setenv("ZV_BUNDLE_DIR", bundle.path().c_str(), 1);
+    launch();
+
+    auto login = open(N4AccordionViewController::dropbox);
+    ASSERT_TRUE(login);
+    ui().settle();
+    ASSERT_TRUE(login->alert());
+    EXPECT_TRUE(login->alert()->isVisible());
+    EXPECT_EQ(login->alert()->title(), kDropboxConfigurationAlertTitle);
+    EXPECT_EQ(login->presentedViewController(), nullptr);
+
+    // Once it is closed, the sign-in button shows it again rather than a page that cannot work.
+    login->alert()->dismissWithClickedButtonIndex(0, false);
+    ui().settle();
+    ui().press(centre(login->submitButton()));
+    ui().release(centre(login->submitButton()));
+    ui().settle();
+    EXPECT_TRUE(login->alert()->isVisible());
+    EXPECT_EQ(login->presentedViewController(), nullptr);
+    EXPECT_TRUE(fake->requests().empty());
 }

@@ -1,6 +1,7 @@
 // The real application as a process: first and second start, the screenshot, SIGTERM, and
 // a container whose paths do not fit the path table.
 
+#include "tests/peers/smb/SmbDaemon.h"
 #include "tests/shell/app/RunningApp.h"
 #include "tests/support/TestSupport.h"
 
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sys/wait.h>
@@ -159,4 +161,62 @@ TEST(AppProcess, AContainerWhosePathsDoNotFitStopsStartUpWithAMessage)
         0);
     EXPECT_NE(output.find("documents_dir"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(home + "/Documents/Media"));
+}
+
+// A file the user hands over on the command line (or through the desktop's "Open with", which
+// starts the same command) plays where it is, outside Documents, and is neither copied, moved nor
+// changed.
+TEST(AppProcess, AFileOutsideDocumentsPlaysWhereItIsAndStaysAsItWas)
+{
+    std::string clip = testsupport::generatedMedia("app-outside-clip.mkv",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=duration=2 -c:v libx264 -c:a aac");
+    ASSERT_FALSE(clip.empty());
+    testsupport::TempDir dir;
+    const std::string videos = dir / "Videos", item = videos + "/My Holiday.mkv", home = dir / "home";
+    fs::create_directories(videos);
+    fs::copy_file(clip, item);
+    const auto before = tree(videos);
+
+    apptest::RunningApp running(dir / "data", "--home '" + home + "' '" + item + "'", dir / "log");
+    ASSERT_TRUE(running.waitForLog("Input #0")) << running.log();
+    EXPECT_NE(running.log().find("from '" + item + "'"), std::string::npos) << running.log();
+    running.signal(SIGTERM);
+    ASSERT_TRUE(running.waitExit()) << running.log();
+
+    EXPECT_EQ(tree(videos), before);
+    EXPECT_EQ(testsupport::readFile(home + "/Documents/.zvflash/playlist.m3u"), "#Untitled\r\n" + item + "\r\n");
+    for (auto& entry : fs::recursive_directory_iterator(home))
+        EXPECT_NE(entry.path().filename(), "My Holiday.mkv") << entry.path();
+}
+
+// An smb:// URL on the command line opens from its share (here as guest: no server is saved).
+TEST(AppProcess, AnSmbURLOnTheCommandLineOpensFromItsShare)
+{
+    std::string clip = testsupport::generatedMedia("app-outside-clip.mkv",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=duration=2 -c:v libx264 -c:a aac");
+    ASSERT_FALSE(clip.empty());
+    // The daemon keeps the client's configuration in its folder through HOME, which the
+    // application inherits; the other tests get theirs back.
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    struct RestoreHome {
+        std::string value;
+        ~RestoreHome() { setenv("HOME", value.c_str(), 1); }
+    } restore { home };
+    smbpeer::SmbDaemon daemon;
+    switch (daemon.start()) {
+    case smbpeer::SmbDaemon::State::cannotRunHere:
+        GTEST_SKIP() << daemon.reason();
+    case smbpeer::SmbDaemon::State::failed:
+        FAIL() << "smbd could not start: " << daemon.reason();
+    case smbpeer::SmbDaemon::State::running:
+        break;
+    }
+    fs::copy_file(clip, daemon.folder() + "/public/clip.mkv");
+    testsupport::TempDir dir;
+    const std::string url = "smb://" + daemon.host() + "/public/clip.mkv";
+    apptest::RunningApp running(dir / "data", "--home '" + (dir / "home") + "' '" + url + "'", dir / "log");
+    ASSERT_TRUE(running.waitForLog("Input #0")) << running.log();
+    EXPECT_EQ(running.log().find("no SMB client context"), std::string::npos) << running.log();
+    running.signal(SIGTERM);
+    ASSERT_TRUE(running.waitExit()) << running.log();
 }

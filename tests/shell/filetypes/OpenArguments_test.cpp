@@ -57,9 +57,9 @@ TEST(OpenArguments, AFileURLLeadsTheURLEntryBackToTheSamePath)
     for (std::string name : { "plain.mkv", "a b.mkv", "100%.mp4", "what?#.avi", "\xc3\xa9t\xc3\xa9+1.flac" }) {
         const std::string path = std::string(media_dir) + "/" + name;
         const std::string url = file_url_for_path(path);
-        std::string reason;
-        auto item = item_for_outside_url(url, &reason);
-        ASSERT_TRUE(item) << url << ": " << reason;
+        OpenRefusal refusal;
+        auto item = item_for_outside_url(url, &refusal);
+        ASSERT_TRUE(item) << url << ": " << refusal.reason;
         EXPECT_EQ(item->kind, OpenedItem::Kind::LocalFile);
         EXPECT_EQ(item->location, path);
     }

@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -51,6 +52,9 @@ protected:
         home.start();
         prepare_hidden_folder();
         docs = documents_dir;
+        outside = home.temp() + "/Videos";
+        fs::create_directories(outside);
+        testsupport::writeFile(outside + "/My Clip.mkv", "a movie");
         register_file_openers(openers);
         foundation::setSystemLogSink([this](const std::string& line) { logged.push_back(line); });
     }
@@ -62,6 +66,8 @@ protected:
 
     shelltest::ShellTestHome home;
     std::string docs;
+    // A folder of the user's beside the container.
+    std::string outside;
     std::shared_ptr<RecordingOpeners> openers = std::make_shared<RecordingOpeners>();
     std::vector<std::string> logged;
 };
@@ -88,6 +94,9 @@ TEST_F(URLSchemeOpenerTest, AcceptedItemsPlayFromTheStartAndLandInTheirList)
         { "zvp://" + docs + "//Media///d.avi", docs + "/Media/d.avi", false },
         // Not required to exist: the player reports a missing file itself.
         { "zvp://" + docs + "/not/there.mkv", docs + "/not/there.mkv", false },
+        // A file the user handed over plays where it is, wherever that is.
+        { "file://" + outside + "/My%20Clip.mkv", outside + "/My Clip.mkv", false },
+        { "file://localhost" + outside + "/gone.mkv", outside + "/gone.mkv", false },
     };
     for (const Case& c : cases) {
         openers->calls.clear();
@@ -121,54 +130,70 @@ TEST_F(URLSchemeOpenerTest, HostileURLsAreRefusedWithoutATrace)
     fs::create_symlink("/etc", docs + "/link");
     fs::create_directories(docs + "x");
     fs::create_symlink("loop", docs + "/loop");
+    ASSERT_EQ(mkfifo((outside + "/pipe.mkv").c_str(), 0600), 0);
+    // What the user reads (the English texts: this bundle has no translations).
+    const char* invalid = "The address is not valid.";
+    const char* tooLong = "The address is too long.";
+    const char* kind = "This kind of address cannot be opened.";
+    const char* documentsOnly = "A link opens only files in Documents.";
+    const char* notAFile = "This is not a file that can be played.";
     struct Case {
         std::string url;
         const char* reason;
+        const char* message;
     };
     const std::vector<Case> cases = {
-        { "", "an empty URL" },
-        { "zvp:///etc/passwd", "a path outside Documents" },
-        { "file:///etc/passwd", "a path outside Documents" },
-        { "zvp://file:///etc/passwd", "a path outside Documents" },
-        { "zvp://" + docs + "x/a.mkv", "a path outside Documents" }, // a sibling sharing the prefix
-        { "zvp://" + docs, "a path outside Documents" },
-        { "zvp://" + docs + "/link/passwd", "a path outside Documents" }, // a link out of Documents
-        { "zvp://" + docs + "/../../etc/passwd", "a dot component in the path" },
-        { "zvp://" + docs + "/Media/%2E%2E/%2e%2e/x.mkv", "a dot component in the path" },
-        { "zvp://" + docs + "/Media/..%2F..%2Fx.mkv", "a dot component in the path" },
-        { "zvp://" + docs + "/./a.mkv", "a dot component in the path" },
-        { "zvp://" + docs + "/loop/a.mkv", "a path that cannot be resolved" },
-        { "zvp://" + docs + "/" + std::string(300, 'n') + "/a.mkv", "a path that cannot be resolved" },
-        { "file://localhost" + docs + "/a%0Ab.mkv", "a control character in the path" },
-        { "file://localhost" + docs + "/a%00.mkv", "a control character in the path" },
-        { "zvp://http://127.0.0.1/a\nb", "a control character in the URL" },
-        { "zvp://http://127.0.0.1/a\x7f", "a control character in the URL" },
-        { "file://localhost" + docs + "/a%zz.mkv", "a malformed percent escape" },
-        { "file://localhost" + docs + "/a%2", "a malformed percent escape" },
-        { "file://nas/share/a.mkv", "a file URL that names no local path" },
-        { "zvp://file://nas/share/a.mkv", "a file URL that names no local path" },
-        { "file:" + docs + "/a.mkv", "a file URL that names no local path" },
-        { "zvp://relative/clip.mkv", "neither a path nor a network URL" },
-        { "zvp://concat:/a.mkv|/b.mkv", "neither a path nor a network URL" },
-        { "zvp://ftp://127.0.0.1/x", "a scheme that is not allowed" },
-        { "zvp://zvp://http://127.0.0.1/x", "a scheme that is not allowed" },
-        { "zvp://hls+file://" + docs + "/a.m3u8", "a scheme that is not allowed" },
-        { "zvp://http:///path", "a network URL without a host" },
-        { "zvp://http://user@/x", "a network URL without a host" },
-        { "zvp://http://127.0.0.1/a b", "a space in a network URL" },
-        { "http://127.0.0.1/x", "neither a zvp nor a file URL" },
-        { "javascript:alert(1)", "neither a zvp nor a file URL" },
-        { "zvp://http://127.0.0.1/" + std::string(OUTSIDE_URL_MAX_BYTES, 'a'), "an over-long URL" },
-        { "zvp://http://127.0.0.1/" + std::string(CURRENT_MEDIA_PATH_SIZE, 'a'), "a URL too long to play" },
-        { "zvp://" + docs + "/" + std::string(CURRENT_MEDIA_PATH_SIZE, 'a'), "a path too long to play" },
+        { "", "an empty URL", invalid },
+        // A link (a web page may have written it) opens nothing outside Documents.
+        { "zvp:///etc/passwd", "a path outside Documents", documentsOnly },
+        { "zvp://file:///etc/passwd", "a path outside Documents", documentsOnly },
+        { "zvp://file://localhost" + outside + "/My%20Clip.mkv", "a path outside Documents", documentsOnly },
+        { "zvp://" + docs + "x/a.mkv", "a path outside Documents", documentsOnly }, // a sibling sharing the prefix
+        { "zvp://" + docs, "a path outside Documents", documentsOnly },
+        { "zvp://" + docs + "/link/passwd", "a path outside Documents", documentsOnly }, // a link out of Documents
+        // Whoever names it, no folder, device or pipe goes to the player.
+        { "file://" + outside, "not a regular file", notAFile },
+        { "file:///dev/zero", "not a regular file", notAFile },
+        { "file://" + outside + "/pipe.mkv", "not a regular file", notAFile },
+        { "zvp://" + docs + "/Media", "not a regular file", notAFile },
+        { "zvp://" + docs + "/../../etc/passwd", "a dot component in the path", invalid },
+        { "zvp://" + docs + "/Media/%2E%2E/%2e%2e/x.mkv", "a dot component in the path", invalid },
+        { "zvp://" + docs + "/Media/..%2F..%2Fx.mkv", "a dot component in the path", invalid },
+        { "zvp://" + docs + "/./a.mkv", "a dot component in the path", invalid },
+        { "file://" + outside + "/../Videos/My%20Clip.mkv", "a dot component in the path", invalid },
+        { "zvp://" + docs + "/loop/a.mkv", "a path that cannot be resolved", invalid },
+        { "zvp://" + docs + "/" + std::string(300, 'n') + "/a.mkv", "a path that cannot be resolved", invalid },
+        { "file://localhost" + docs + "/a%0Ab.mkv", "a control character in the path", invalid },
+        { "file://localhost" + docs + "/a%00.mkv", "a control character in the path", invalid },
+        { "zvp://http://127.0.0.1/a\nb", "a control character in the URL", invalid },
+        { "zvp://http://127.0.0.1/a\x7f", "a control character in the URL", invalid },
+        { "file://localhost" + docs + "/a%zz.mkv", "a malformed percent escape", invalid },
+        { "file://localhost" + docs + "/a%2", "a malformed percent escape", invalid },
+        { "file://nas/share/a.mkv", "a file URL that names no local path", kind },
+        { "zvp://file://nas/share/a.mkv", "a file URL that names no local path", kind },
+        { "file:" + docs + "/a.mkv", "a file URL that names no local path", kind },
+        { "zvp://relative/clip.mkv", "neither a path nor a network URL", invalid },
+        { "zvp://concat:/a.mkv|/b.mkv", "neither a path nor a network URL", invalid },
+        { "zvp://ftp://127.0.0.1/x", "a scheme that is not allowed", kind },
+        { "zvp://zvp://http://127.0.0.1/x", "a scheme that is not allowed", kind },
+        { "zvp://hls+file://" + docs + "/a.m3u8", "a scheme that is not allowed", kind },
+        { "zvp://http:///path", "a network URL without a host", invalid },
+        { "zvp://http://user@/x", "a network URL without a host", invalid },
+        { "zvp://http://127.0.0.1/a b", "a space in a network URL", invalid },
+        { "http://127.0.0.1/x", "neither a zvp nor a file URL", kind },
+        { "javascript:alert(1)", "neither a zvp nor a file URL", kind },
+        { "zvp://http://127.0.0.1/" + std::string(OUTSIDE_URL_MAX_BYTES, 'a'), "an over-long URL", tooLong },
+        { "zvp://http://127.0.0.1/" + std::string(CURRENT_MEDIA_PATH_SIZE, 'a'), "a URL too long to play", tooLong },
+        { "zvp://" + docs + "/" + std::string(CURRENT_MEDIA_PATH_SIZE, 'a'), "a path too long to play", tooLong },
     };
     ASSERT_TRUE(set_current_media_path("/before"));
     const std::string playlistBefore = playlistFile(), streamingBefore = streamingFile();
     for (const Case& c : cases) {
         logged.clear();
-        std::string reason;
-        EXPECT_FALSE(item_for_outside_url(c.url, &reason)) << c.url;
-        EXPECT_EQ(reason, c.reason) << c.url;
+        OpenRefusal refusal;
+        EXPECT_FALSE(item_for_outside_url(c.url, &refusal)) << c.url;
+        EXPECT_EQ(refusal.reason, c.reason) << c.url;
+        EXPECT_EQ(refusal.message, c.message) << c.url;
         EXPECT_FALSE(handle_open_url(c.url)) << c.url;
         EXPECT_TRUE(loggedLine(std::string("handleOpenURL: refused: ") + c.reason)) << c.url;
     }
@@ -184,12 +209,15 @@ TEST_F(URLSchemeOpenerTest, ThePrivateFolderOpensOnlyWhileUnlocked)
     auto& defaults = foundation::UserDefaults::standardUserDefaults();
     defaults.setBool(kPGEnbled, true);
     ASSERT_TRUE(is_private_folder_locked());
-    for (const std::string& path : { inside, std::string(private_dir) }) {
-        std::string reason;
-        EXPECT_FALSE(item_for_outside_url("zvp://" + path, &reason)) << path;
-        EXPECT_EQ(reason, "a path in the locked private folder");
+    // Handed over from the desktop or named by a link: locked is locked.
+    for (const std::string& url : { "zvp://" + inside, "zvp://" + std::string(private_dir), "file://" + inside }) {
+        OpenRefusal refusal;
+        EXPECT_FALSE(item_for_outside_url(url, &refusal)) << url;
+        EXPECT_EQ(refusal.reason, "a path in the locked private folder");
+        EXPECT_EQ(refusal.message, "The private folder is locked.");
     }
     EXPECT_FALSE(handle_open_url("zvp://" + inside));
+    EXPECT_FALSE(handle_open_url("file://" + inside));
     EXPECT_EQ(playlistFile().find("secret"), std::string::npos);
 
     defaults.setBool(kPGEnbled, false);

@@ -1,0 +1,45 @@
+#include "network/upnp/UPnPStartFailure.h"
+
+#include "platform/foundation/Bundle.h"
+#include "shell/MessageAlert.h"
+
+#include <upnp/upnp.h>
+
+namespace {
+
+// English, the keys of the translations.
+constexpr const char* kNoNetwork = "There is no network connection.";
+constexpr const char* kNoSocket = "The network port is taken or the network is not ready.";
+constexpr const char* kLibraryFailed = "The UPnP library did not start.";
+
+// The failure shown since the last start that worked; 0 for none. Main thread.
+int gShownFailure = 0;
+
+} // namespace
+
+std::string upnp_start_failure_text(int status)
+{
+    const char* text = kLibraryFailed;
+    switch (status) {
+    case UPNP_E_INVALID_INTERFACE:
+        text = kNoNetwork;
+        break;
+    case UPNP_E_NETWORK_ERROR:
+    case UPNP_E_SOCKET_BIND:
+    case UPNP_E_LISTEN:
+    case UPNP_E_OUTOF_SOCKET:
+    case UPNP_E_SOCKET_ERROR:
+        text = kNoSocket;
+        break;
+    default:
+        break;
+    }
+    return foundation::Bundle::mainBundle().localizedString(text);
+}
+
+void upnp_report_start(int status)
+{
+    if (status != UPNP_E_SUCCESS && status != gShownFailure)
+        show_message_alert(UPNP_START_FAILURE_TITLE, upnp_start_failure_text(status));
+    gShownFailure = status;
+}
