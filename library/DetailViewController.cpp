@@ -227,11 +227,10 @@ void DetailViewController::privateFolderLocked()
 {
     auto viewer = viewer_.lock();
     if (viewer && viewer->presentingViewController() && is_locked_away(viewedPath_)) {
-        if (coreControl_->isPlaying())
-            coreControl_->performStop();
         // Not animated: nothing of the folder stays on screen, not even fading out.
         if (ui::ViewController* on = viewer->presentingViewController())
             on->dismissViewControllerAnimated(false);
+        endPlayback();
     }
     const auto* root = assetCollection_ ? &assetCollection_->rootURL() : nullptr;
     if (root && *root && is_locked_away(**root)) {

@@ -87,6 +87,7 @@ public:
     void setSplitController(MGSplitViewController* split) override { splitController_ = split; }
     MGSplitViewController* splitController() const { return splitController_; }
     void willBeInactive() override { }
+    void willTerminate() override { endPlayback(); }
     void configureView() override;
     // Places the pane beside the master from the split position (landscape), once at set-up.
     void configureView2();
@@ -147,6 +148,9 @@ public:
     void playStarted() override { }
     void slideStopped() override { }
     void playStopped() override;
+    // Ends the playback on display, in the own player or the system movie player, as its Done
+    // would: its record is kept and its screen closes.
+    void endPlayback();
     void playDocFrom(const std::string& path, const void* from) override;
     void playPicFrom(const std::string& path, const void* from) override;
     void showSlideshowWindow(const std::shared_ptr<ImageAsset>& asset) override;

@@ -103,6 +103,14 @@ void DetailViewController::playStopped()
     assetCollectionView_->reloadAssetInfo(lastPlayedPath_);
 }
 
+void DetailViewController::endPlayback()
+{
+    if (coreControl_ && coreControl_->isPlaying())
+        coreControl_->performStop();
+    if (auto movie = std::dynamic_pointer_cast<Mp4PlayerController>(viewer_.lock()))
+        movie->endPlayback();
+}
+
 void DetailViewController::playDocFrom(const std::string& path, const void*)
 {
     const auto& open = library_launchers().documentViewer;

@@ -82,6 +82,22 @@ void Mp4PlayerController::viewDidLoad()
 
 void Mp4PlayerController::moviePlayBackDidFinish(const foundation::Notification& notification)
 {
+    auto found = notification.userInfo.find(media::MoviePlayerPlaybackDidFinishReasonUserInfoKey);
+    finish(
+        static_cast<media::MovieFinishReason>(found == notification.userInfo.end() ? 0 : found->second.integerValue()),
+        true);
+}
+
+void Mp4PlayerController::endPlayback()
+{
+    if (!movieControl_)
+        return;
+    movieControl_->pause();
+    finish(media::MovieFinishReason::userExited, false);
+}
+
+void Mp4PlayerController::finish(media::MovieFinishReason reason, bool animated)
+{
     // The Done button after the end, or a late error, finishes nothing more.
     if (finished_)
         return;
@@ -89,14 +105,11 @@ void Mp4PlayerController::moviePlayBackDidFinish(const foundation::Notification&
     // Kept until this returns: the dismissal below may drop the presenter's reference.
     auto self = shared_from_this();
 
-    auto found = notification.userInfo.find(media::MoviePlayerPlaybackDidFinishReasonUserInfoKey);
-    auto reason = static_cast<media::MovieFinishReason>(
-        found == notification.userInfo.end() ? 0 : found->second.integerValue());
     bool failed = reason == media::MovieFinishReason::playbackError;
-    double t = movieControl_->currentPlaybackTime();
-
-    // A movie that could not be played keeps its earlier record and picture.
-    if (!failed && detail_screen) {
+    // A movie that could not be played keeps its earlier record and picture, and so does one
+    // that has not opened yet: its time would be the start, not where it was to resume.
+    if (!failed && detail_screen && movieControl_->duration() > 0) {
+        double t = movieControl_->currentPlaybackTime();
         auto thumbnail = movieControl_->thumbnailImageAtTime(t, media::MovieTimeOption::exact);
         foundation::Dictionary record {
             { "vcodec", videoLabel(movieControl_->videoCodecName(), movieControl_->naturalSize()) },
@@ -113,7 +126,7 @@ void Mp4PlayerController::moviePlayBackDidFinish(const foundation::Notification&
     application->setStatusBarStyle(savedStatusBarStyle_);
 
     if (auto* presenter = presentingViewController())
-        presenter->dismissViewControllerAnimated(true);
+        presenter->dismissViewControllerAnimated(animated);
 
     if (auto* host = dynamic_cast<Mp4PlaybackHost*>(detail_screen))
         host->playStopped();

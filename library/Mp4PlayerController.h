@@ -38,6 +38,9 @@ public:
 
     // The end of playback, whatever ended it (the movie's end, the Done button, an error).
     void moviePlayBackDidFinish(const foundation::Notification& notification);
+    // Ends the playback from outside (the lock, the application ending) as the Done button does,
+    // and closes at once.
+    void endPlayback();
     void playbackStateChanged() { }
 
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation) override { return true; }
@@ -46,6 +49,9 @@ protected:
     void viewDidLoad() override;
 
 private:
+    // The finish sequence: the record, the status bar, the close, the detail screen told.
+    void finish(media::MovieFinishReason reason, bool animated);
+
     std::string url_;
     double startAt_;
     std::shared_ptr<media::MoviePlayerViewController> playerViewController_;

@@ -13,6 +13,9 @@ public:
     virtual void setSplitController(MGSplitViewController* split) = 0;
     // The application is about to resign active.
     virtual void willBeInactive() = 0;
+    // The application is about to end: a playback on display ends as its Done would, so where
+    // it stood is kept.
+    virtual void willTerminate() = 0;
     // Refreshes what the pane shows (after a modal screen closed on the phone).
     virtual void configureView() = 0;
 };

@@ -94,6 +94,7 @@ void app::applicationWillResignActive(ui::Application&)
 
 void app::applicationWillTerminate(ui::Application&)
 {
+    detailViewController_->willTerminate();
     stop_playback_and_wait();
 }
 

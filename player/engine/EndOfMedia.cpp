@@ -32,6 +32,9 @@ void end_of_media_check(VideoState* is)
         return;
     if (is->audio_stream < 0 && is->video_stream < 0)
         return;
-    if (audio_done(is) && video_done(is))
+    if (audio_done(is) && video_done(is)) {
+        // An input that failed ends early, not at the media's end.
+        is->played_to_end = is->input_failed ? 0 : 1;
         push_event(is, EV_QUIT);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Functions the engine's modules call on each other.
 
+#include "player/engine/PlayerEngine.h"
 #include "player/engine/VideoState.h"
 
 // Threads.
@@ -50,6 +51,14 @@ bool picture_wait_holds(VideoState* is, int serial);
 // before it).
 void awaited_picture_drawn(
     VideoState* is, int serial, double pts, int64_t pos, double drawn_at, bool shown_later, unsigned seen_before);
+
+// The descriptions of the last audio and last video stream of `ic` ("AAC 2ch 44100hz ",
+// "H264 320x240 "), each empty when there is no such stream.
+void describe_streams(const AVFormatContext* ic, char audio[MEDIA_INFO_SIZE], char video[MEDIA_INFO_SIZE]);
+// What a playback leaves for its record (EndedPlayback.h): forgotten as a playback starts, kept
+// as it ends, with the playback still whole.
+void forget_ended_playback();
+void keep_ended_playback(VideoState* is);
 
 // Pushes an event into the playback's own queue.
 void push_event(VideoState* is, uint32_t type, int code = 0);

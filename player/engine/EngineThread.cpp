@@ -118,6 +118,7 @@ int player_main(int count, char** arguments)
     player_video_width = 0;
     player_muted = 0;
     reset_embedded_subtitles();
+    forget_ended_playback();
 
     auto* is = new (std::nothrow) VideoState();
     if (!is) {
@@ -139,6 +140,7 @@ int player_main(int count, char** arguments)
         push_event(is, EV_QUIT);
     }
     event_loop(is);
+    keep_ended_playback(is);
     teardown(is);
     stop_libraries();
     notify_playback_stopped();

@@ -23,23 +23,12 @@ VideoState* playback()
 
 void media_info(VideoState* is)
 {
+    if (is) {
+        describe_streams(is->ic, media_info_audio, media_info_video);
+        return;
+    }
     media_info_audio[0] = 0;
     media_info_video[0] = 0;
-    if (!is)
-        return;
-    AVFormatContext* ic = is->ic;
-    for (unsigned i = 0; i < ic->nb_streams; i++) {
-        const AVCodecParameters* par = ic->streams[i]->codecpar;
-        char text[STREAM_INFO_SIZE];
-        if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
-            snprintf(text, sizeof text, "%s %dch %dhz ", codec_table_name(par->codec_id), par->ch_layout.nb_channels,
-                par->sample_rate);
-            snprintf(media_info_audio, MEDIA_INFO_SIZE, "%s", text);
-        } else if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
-            snprintf(text, sizeof text, "%s %dx%d ", codec_table_name(par->codec_id), par->width, par->height);
-            snprintf(media_info_video, MEDIA_INFO_SIZE, "%s", text);
-        }
-    }
 }
 
 int position(VideoState* is)
@@ -53,6 +42,24 @@ int position(VideoState* is)
 }
 
 } // namespace
+
+void describe_streams(const AVFormatContext* ic, char audio[MEDIA_INFO_SIZE], char video[MEDIA_INFO_SIZE])
+{
+    audio[0] = 0;
+    video[0] = 0;
+    for (unsigned i = 0; i < ic->nb_streams; i++) {
+        const AVCodecParameters* par = ic->streams[i]->codecpar;
+        char text[STREAM_INFO_SIZE];
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            snprintf(text, sizeof text, "%s %dch %dhz ", codec_table_name(par->codec_id), par->ch_layout.nb_channels,
+                par->sample_rate);
+            snprintf(audio, MEDIA_INFO_SIZE, "%s", text);
+        } else if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            snprintf(text, sizeof text, "%s %dx%d ", codec_table_name(par->codec_id), par->width, par->height);
+            snprintf(video, MEDIA_INFO_SIZE, "%s", text);
+        }
+    }
+}
 
 int player_command(int command, int argument)
 {

@@ -91,6 +91,8 @@ struct VideoState {
     // End of input: seen by the demux thread; a failed input that will never read again.
     std::atomic<int> eof_seen { 0 };
     std::atomic<int> input_failed { 0 };
+    // The playback ends because everything of the media has been played.
+    std::atomic<int> played_to_end { 0 };
 
     // audio
     std::atomic<int> audio_stream { -1 };

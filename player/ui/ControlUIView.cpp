@@ -12,6 +12,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "player/engine/CoreController.h"
+#include "player/engine/EndedPlayback.h"
 #include "player/engine/PlayerCommands.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/ui/DetailPlaybackHost.h"
@@ -23,7 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 int player_ui_state = kPlayerUIStopped;
 DetailPlaybackHost* detail_playback_host = nullptr;
@@ -443,32 +443,28 @@ bool ControlUIView::playBackStopped(const foundation::Notification*)
     return true;
 }
 
+void ControlUIView::keepPlaybackRecord()
+{
+    std::optional<EndedPlayback> ended = take_ended_playback();
+    if (!ended || !detail_playback_host)
+        return;
+    foundation::Dictionary record;
+    record["acodec"] = foundation::Value(ended->audio);
+    record["vcodec"] = foundation::Value(ended->video);
+    record["dur"] = foundation::Value(int64_t(ended->duration));
+    record["pos"] = foundation::Value(int64_t(ended->position));
+    std::shared_ptr<gfx::Image> img = dispView_ ? dispView_->snapshot() : nullptr;
+    detail_playback_host->writeSnapshotToFileImg(std::move(record), img.get());
+}
+
 void ControlUIView::stopPlay(const void*)
 {
-    // Whether a playback was showing decides, before the state changes, what is handed over.
-    const bool wasShowing = player_ui_state != kPlayerUIStopped;
     player_ui_state = kPlayerUIPlaying;
     nextEP_ = false;
     prevEP_ = false;
-
-    player_command(PLAYER_CMD_MEDIA_INFO, 0);
-    const int duration = player_command(PLAYER_CMD_DURATION, 0);
-    const int position = player_command(PLAYER_CMD_POSITION, 0);
-    foundation::Dictionary record;
-    record["acodec"] = foundation::Value(std::string(media_info_audio, strnlen(media_info_audio, MEDIA_INFO_SIZE)));
-    record["vcodec"] = foundation::Value(std::string(media_info_video, strnlen(media_info_video, MEDIA_INFO_SIZE)));
-    record["dur"] = foundation::Value(int64_t(duration));
-    record["pos"] = foundation::Value(int64_t(position));
-    // Taken before the stop: the engine frees the pictures as the playback ends.
-    std::shared_ptr<gfx::Image> img = wasShowing && dispView_ ? dispView_->snapshot() : nullptr;
-
-    if (player_command(PLAYER_CMD_STOP, 0) == 0) {
-        // Only a playback that was showing and still running has a record worth keeping;
-        // anything else would overwrite the item's resume position and codecs with blanks.
-        if (wasShowing && detail_playback_host)
-            detail_playback_host->writeSnapshotToFileImg(std::move(record), img.get());
+    // The record is kept as the playback ends, as it is for every other way it ends.
+    if (player_command(PLAYER_CMD_STOP, 0) == 0)
         return;
-    }
     // No playback with an open input: one still opening ends too, and the screen closes.
     player_request_quit();
     notifCenter_.postNotification(ZvPlaylayStoppedNotification, this);

@@ -1,9 +1,9 @@
 #pragma once
 // The control bar of the movie screen: turns its buttons and sliders into engine commands,
 // polls the position twice a second, writes the on-screen messages, keeps the volume in the
-// user defaults, offers the external-screen button, and runs the stop sequence that hands the
-// detail screen a playback record and a snapshot. When the engine reports the end of a
-// playback it decides whether the screen closes or the next or previous item starts in it.
+// user defaults and offers the external-screen button. When the engine reports the end of a
+// playback, whatever ended it, the bar hands the detail screen its record and a snapshot, and
+// decides whether the screen closes or the next or previous item starts in it.
 //
 // Main thread only.
 
@@ -124,6 +124,9 @@ public:
     void playBackOpened(const foundation::Notification* notification);
     void playBackStarted(const foundation::Notification* notification) override;
     bool playBackStopped(const foundation::Notification* notification) override;
+    // Hands the detail screen what the playback that ended left, with the picture shown last;
+    // nothing when it never showed where it stood, so its earlier record stays.
+    void keepPlaybackRecord() override;
 
     // Whole seconds as the time labels show them: "m:ss", "mm:ss" from ten minutes, "mmm:ss"
     // from a hundred; rounded to the nearest second.

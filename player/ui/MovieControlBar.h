@@ -11,6 +11,9 @@ public:
     virtual ~MovieControlBar() = default;
     // The playback has started (forwarded by the movie view).
     virtual void playBackStarted(const foundation::Notification* notification) = 0;
+    // The engine reported the end of a playback, however it ended: its record is stored, with
+    // the picture the movie view still shows (it lets go of it after this).
+    virtual void keepPlaybackRecord() = 0;
     // The engine reported the end of a playback: true when it is over and the movie screen
     // closes, false when a next or previous item is starting in the same screen.
     virtual bool playBackStopped(const foundation::Notification* notification) = 0;

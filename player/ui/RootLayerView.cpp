@@ -419,6 +419,8 @@ void RootLayerView::playBackStopped(const foundation::Notification* notification
     // shows that playback's view: it is not this view's.
     if (CoreController* controller = core_controller_instance.load(); controller && controller->dispDelegate() != this)
         return;
+    if (controlUI_)
+        controlUI_->keepPlaybackRecord();
     // The engine frees its picture buffer as the playback ends: the renderer lets go of it
     // before anything (a next item's format among them) can reach it again.
     dispLayer_->stop();

@@ -17,6 +17,8 @@
 #include "tests/platform/media/MovieClips.h"
 #include "tests/support/UiHarness.h"
 
+#include <SDL2/SDL.h>
+
 #include <httplib.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -304,6 +307,63 @@ TEST(Mp4PlayerControllerTest, UnplayableFileKeepsTheEarlierRecordAndTellsTheUser
     auto alerts = ui::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->message(), kMp4UnplayableMessage);
+}
+
+// The lock closing the movie, or the application ending under it, keeps where it stood as the
+// Done button does; before the movie opened there is no place yet, and the earlier record stays.
+TEST(Mp4PlayerControllerTest, TheLockAndTheApplicationsEndKeepWhereTheMovieStood)
+{
+    std::string clip = movieclips::redBlueMp4();
+    ASSERT_FALSE(clip.empty());
+    constexpr int kEarlier = 40;
+    struct Case {
+        const char* what;
+        bool opened; // the movie shows its pictures at 12.7 s when it is closed
+        std::function<void(App&)> end;
+        int position; // kept in the record
+    };
+    const Case cases[] = {
+        { "the lock", true, [](App&) { set_private_folder_locked(true); }, 12 },
+        { "the window closing", true,
+            [](App& app) { testsupport::sendWindowEvent(app.harness.window().windowID(), SDL_WINDOWEVENT_CLOSE); },
+            12 },
+        { "the lock while the movie opens", false, [](App&) { set_private_folder_locked(true); }, kEarlier },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        App app;
+        ASSERT_TRUE(app.detail);
+        auto& defaults = foundation::UserDefaults::standardUserDefaults();
+        defaults.setBool(kPGEnbled, false);
+        defaults.setBool(kPlayMp4Enabled, true);
+        defaults.setBool(kPlayFromBeginningEnabled, false);
+        fs::create_directories(std::string(media_dir) + "/PG");
+        std::string path = app.inMedia(clip, "PG/movie.mp4");
+        app.detail->setLastPlayedPath(path);
+        app.detail->writeSnapshotToFileImg(
+            Dictionary { { "vcodec", "H.264 320x240" }, { "acodec", "AAC" }, { "dur", 60 }, { "pos", kEarlier } },
+            nullptr);
+
+        app.detail->playVideoFromFrom2(path, 0, c.opened ? 0 : kEarlier);
+        auto* screen = dynamic_cast<Mp4PlayerController*>(app.detail->presentedViewController());
+        ASSERT_TRUE(screen);
+        if (c.opened) {
+            auto* player = screen->movieControl();
+            ASSERT_TRUE(app.harness.runUntil([&] { return player->displayedFrameCount() > 0; }, kStartTimeout));
+            player->pause();
+            player->setCurrentPlaybackTime(12.7);
+            ASSERT_TRUE(app.harness.runUntil(
+                [&] { return std::abs(player->currentPlaybackTime() - 12.7) < 0.05; }, kStartTimeout));
+        }
+        c.end(app);
+        EXPECT_EQ(app.detail->presentedViewController(), nullptr) << "closed at once";
+        EXPECT_EQ(app.detail->stops, 1);
+        const Dictionary* r = app.record(path);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->at("pos").integerValue(), c.position);
+        EXPECT_EQ(r->at("dur").integerValue(), 60);
+        set_private_folder_locked(false);
+    }
 }
 
 TEST(Mp4PlayerControllerTest, StreamFromALoopbackHttpServerPlaysFromTheResumeTime)

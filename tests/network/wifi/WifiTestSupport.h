@@ -139,6 +139,7 @@ class QuietDetail : public DetailPane {
 public:
     void setSplitController(MGSplitViewController*) override { }
     void willBeInactive() override { }
+    void willTerminate() override { }
     void configureView() override { }
 };
 

@@ -296,11 +296,18 @@ TEST_F(MovieScreenTest, StopHandsTheRecordAndTheSnapshotToTheDetailScreenAndClos
     }
 }
 
-TEST_F(MovieScreenTest, AClipThatEndsByItselfClosesTheScreenWithoutARecord)
+TEST_F(MovieScreenTest, AClipThatEndsByItselfHandsOverItsRecordAndClosesTheScreen)
 {
     open(clip("moviescreen-red-2.mkv", "red", 2));
     ASSERT_TRUE(waitDismissed());
-    EXPECT_EQ(detail.calls, (std::vector<std::string> { "started", "stopped" }));
+    EXPECT_EQ(detail.calls, (std::vector<std::string> { "started", "write", "stopped" }));
+    ASSERT_EQ(detail.written.size(), 1u);
+    const foundation::Dictionary& record = detail.written[0].record;
+    EXPECT_EQ(record.at("dur").integerValue(), 2);
+    EXPECT_EQ(record.at("pos").integerValue(), 2) << "played to the end, it stands at the end";
+    EXPECT_NE(record.at("vcodec").stringValue().find("320x240"), std::string::npos);
+    ASSERT_TRUE(detail.written[0].hadImage) << "the last picture";
+    EXPECT_TRUE(isRed(detail.written[0].centre));
     EXPECT_EQ(player_ui_state, kPlayerUIStopped);
     EXPECT_FALSE(bar().isPolling());
     EXPECT_EQ(bar().timeText()->text(), "");
@@ -372,8 +379,9 @@ TEST_F(MovieScreenTest, NextAndPreviousPlayInTheSameScreenUntilTheListEnds)
         EXPECT_FALSE(dismissed());
         EXPECT_TRUE(bar().isPolling());
     }
-    EXPECT_EQ(detail.calls, (std::vector<std::string> { "started", "next", "prev", "prev", "stopped" }))
-        << "a step is not a new start";
+    EXPECT_EQ(detail.calls,
+        (std::vector<std::string> { "started", "write", "next", "write", "prev", "write", "prev", "stopped" }))
+        << "each item that ends leaves its record before the step; a step is not a new start";
 }
 
 TEST_F(MovieScreenTest, PlayPauseWhileAStepIsPendingStartsNothing)
@@ -387,7 +395,7 @@ TEST_F(MovieScreenTest, PlayPauseWhileAStepIsPendingStartsNothing)
     // A second start would come through the engine's thread: real time, the shortest wait that
     // lets one through.
     ui->runFor(0.5);
-    EXPECT_EQ(detail.calls, (std::vector<std::string> { "started", "next" }));
+    EXPECT_EQ(detail.calls, (std::vector<std::string> { "started", "write", "next" }));
     EXPECT_EQ(detail.index, 1);
     EXPECT_FALSE(dismissed());
 }

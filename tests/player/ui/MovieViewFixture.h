@@ -26,6 +26,7 @@ namespace movieviewtest {
 class RecordingBar : public MovieControlBar {
 public:
     void playBackStarted(const foundation::Notification*) override { started++; }
+    void keepPlaybackRecord() override { }
     bool playBackStopped(const foundation::Notification*) override
     {
         stopped++;

@@ -46,6 +46,7 @@ public:
     RecordingDetail() { calls.push_back(app_delegate ? "detail created after globals" : "detail created early"); }
     void setSplitController(MGSplitViewController*) override { calls.push_back("detail.setSplitController"); }
     void willBeInactive() override { calls.push_back("willBeInactive"); }
+    void willTerminate() override { calls.push_back("willTerminate"); }
     void configureView() override { }
 };
 
@@ -226,7 +227,7 @@ TEST_F(AppTest, WindowVisibilityNotFocusDrivesTheLifeCycle)
     EXPECT_TRUE(application.isTerminated());
     EXPECT_EQ(calls,
         (std::vector<std::string> { "willBeInactive", "upnp_request_stop", "smb_browser_pop_on_resign", "refreshUPnP2",
-            "stop_playback_and_wait" }));
+            "willTerminate", "stop_playback_and_wait" }));
 }
 
 // The external screen's window has a life of its own: its focus is nothing to the application,

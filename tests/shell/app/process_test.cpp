@@ -5,6 +5,8 @@
 #include "tests/shell/app/RunningApp.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/foundation/PropertyList.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,9 +14,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -104,50 +108,90 @@ TEST(AppProcess, PhoneIdiomOpensAPortraitWindow)
     EXPECT_EQ(pngSize(testsupport::readFile(shot)), std::make_pair(320u, 480u));
 }
 
-// SIGTERM resigns and terminates, also while an item opens or plays: the playback stops while its
-// screens live, and the process ends with status 0 (it used to abort, or to hang on an MMS
-// server that never answers).
-TEST(AppProcess, QuittingWhileAnItemOpensOrPlaysEndsCleanly)
+// SIGTERM and SIGINT resign and terminate, also while an item opens or plays: the playback stops
+// while its screens live, where it stood is kept in Files.dict, and the process ends with status
+// 0 (it used to abort, to hang on an MMS server that never answers, or to lose the resume point).
+TEST(AppProcess, QuittingWhileAnItemOpensOrPlaysEndsCleanlyAndKeepsWhereItStood)
 {
+    constexpr int kClipSeconds = 30;
+    constexpr int kEarlier = 20; // where an earlier playback of the clip stopped
     std::string clip = testsupport::generatedMedia("app-quit-clip.mkv",
         "-f lavfi -i testsrc=size=160x120:rate=25:duration=30 -f lavfi -i sine=duration=30 -c:v libx264 -c:a aac");
     testsupport::SilentListener silent;
     ASSERT_GT(silent.port(), 0);
     const std::string port = std::to_string(silent.port());
+    enum class Kept { nothing, earlier, earlierOrNew, fresh };
     struct Case {
         const char* what;
         std::string item; // a Documents path (copied in) or a URL
         bool network;
         const char* ready; // what the log says once the item is under way
+        int sig;
+        Kept kept; // the clip's record afterwards
     };
     const Case cases[] = {
-        { "nothing playing", "", false, "LANG =" },
-        { "http stream opening", "zvp://http://127.0.0.1:" + port + "/x.ts", true, "handleOpenURL" },
-        { "mms stream opening", "zvp://mms://127.0.0.1:" + port + "/x", true, "handleOpenURL" },
-        { "local movie playing", "Documents/Media/clip.mkv", false, "Input #0" },
+        { "nothing playing", "", false, "LANG =", SIGTERM, Kept::nothing },
+        { "http stream opening", "zvp://http://127.0.0.1:" + port + "/x.ts", true, "handleOpenURL", SIGTERM,
+            Kept::nothing },
+        { "mms stream opening", "zvp://mms://127.0.0.1:" + port + "/x", true, "handleOpenURL", SIGTERM, Kept::nothing },
+        // Before its first picture there is no place of its own yet: the earlier one stays.
+        { "local movie opening", "Documents/Media/clip.mkv", false, "Input #0", SIGTERM, Kept::earlierOrNew },
+        { "local movie showing, SIGTERM", "Documents/Media/clip.mkv", false, "first picture shown", SIGTERM,
+            Kept::fresh },
+        { "local movie showing, SIGINT", "Documents/Media/clip.mkv", false, "first picture shown", SIGINT,
+            Kept::fresh },
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         testsupport::TempDir dir;
         std::string home = dir / "home";
         std::string item = c.item;
+        const std::string records = home + "/Documents/Media/.Thumbnails/Files.dict";
         if (!c.network && !item.empty()) {
-            fs::create_directories(home + "/Documents/Media");
+            fs::create_directories(home + "/Documents/Media/.Thumbnails");
             fs::copy_file(clip, home + "/" + c.item);
             item = home + "/" + c.item;
+            foundation::Array earlier { foundation::Dictionary { { "path", item }, { "acodec", "AAC 1ch 44100hz " },
+                { "vcodec", "H264 160x120 " }, { "dur", kClipSeconds }, { "pos", kEarlier } } };
+            ASSERT_TRUE(foundation::PropertyList::writeFile(records, earlier));
         }
         int acceptedBefore = silent.accepted();
         std::string arguments = "--home '" + home + "'" + (item.empty() ? "" : " '" + item + "'");
         apptest::RunningApp running(dir / "data", arguments, dir / "log");
-        ASSERT_TRUE(running.waitForLog(c.ready)) << c.what << ": " << running.log();
+        ASSERT_TRUE(running.waitForLog(c.ready)) << running.log();
         if (c.network)
-            ASSERT_TRUE(running.waitFor([&] { return silent.accepted() > acceptedBefore; })) << c.what;
-        running.signal(SIGTERM);
-        ASSERT_TRUE(running.waitExit()) << c.what << ": still running after SIGTERM\n" << running.log();
-        ASSERT_TRUE(WIFEXITED(running.status())) << c.what << ": " << running.log();
-        EXPECT_EQ(WEXITSTATUS(running.status()), 0) << c.what << ": " << running.log();
+            ASSERT_TRUE(running.waitFor([&] { return silent.accepted() > acceptedBefore; }));
+        running.signal(c.sig);
+        ASSERT_TRUE(running.waitExit()) << "still running after the signal\n" << running.log();
+        ASSERT_TRUE(WIFEXITED(running.status())) << running.log();
+        EXPECT_EQ(WEXITSTATUS(running.status()), 0) << running.log();
         std::string log = running.log();
-        EXPECT_NE(log.find("received SIGTERM"), std::string::npos) << c.what;
-        EXPECT_EQ(log.find("terminate called"), std::string::npos) << c.what << ": " << log;
+        EXPECT_NE(log.find(c.sig == SIGTERM ? "received SIGTERM" : "received SIGINT"), std::string::npos);
+        EXPECT_EQ(log.find("terminate called"), std::string::npos) << log;
+
+        // Files.dict is whole whenever the signal came, with at most the one record of the clip.
+        std::optional<foundation::Value> stored = foundation::PropertyList::readFile(records);
+        ASSERT_TRUE(stored && stored->array()) << "Files.dict is not a list of records";
+        std::vector<foundation::Dictionary> ofClip;
+        for (const foundation::Value& r : *stored->array()) {
+            ASSERT_TRUE(r.dictionary());
+            if (!item.empty() && r["path"].stringValue() == item)
+                ofClip.push_back(*r.dictionary());
+        }
+        if (c.kept == Kept::nothing) {
+            EXPECT_TRUE(ofClip.empty());
+            continue;
+        }
+        ASSERT_EQ(ofClip.size(), 1u);
+        const foundation::Dictionary& record = ofClip[0];
+        EXPECT_EQ(record.at("dur").integerValue(), kClipSeconds);
+        const int64_t pos = record.at("pos").integerValue();
+        const bool fresh
+            = pos < kEarlier && record.count("thumb") && fs::is_regular_file(record.at("thumb").stringValue());
+        if (c.kept == Kept::fresh)
+            EXPECT_TRUE(fresh) << "the record still says " << pos << " s: the stop at the signal was not kept";
+        else
+            EXPECT_TRUE(pos == kEarlier || fresh) << pos;
     }
 }
 

@@ -33,6 +33,7 @@ class EmptyDetail : public DetailPane {
 public:
     void setSplitController(MGSplitViewController*) override { }
     void willBeInactive() override { }
+    void willTerminate() override { }
     void configureView() override { }
 };
 
