@@ -11,6 +11,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "shell/AppGlobals.h"
+#include "shell/PathTable.h"
 #include "shell/app.h"
 #include "tests/support/LibraryApp.h"
 #include "tests/support/UiHarness.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
 
     std::string folder;
     testsupport::UiHarness harness(testsupport::libraryAppOptions(ui::UserInterfaceIdiom::Pad, [&] {
-        folder = app_delegate->homePath() + "/Media/Folder";
+        folder = std::string(documents_dir) + "/Media/Folder";
         fillFolder(folder, count, clip, picture);
     }));
     auto pane = std::dynamic_pointer_cast<N4AccordionViewController>(app_delegate->rootViewController());

@@ -6,6 +6,8 @@
 
 #include "library/AssetCollectionView.h"
 #include "library/AssetTableView.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SearchBar.h"
 
@@ -73,7 +75,7 @@ void scrollGridTo(App& app, const ImageAsset& item)
 
 TEST(LargeFolderTest, GridAndListBuildOnlyWhatShowsAndKeepTicksAndSearchAfterAScroll)
 {
-    App app(ui::UserInterfaceIdiom::Pad, [] { makeLargeFolder(app_delegate->homePath() + "/Media/Big"); });
+    App app(ui::UserInterfaceIdiom::Pad, [] { makeLargeFolder(std::string(documents_dir) + "/Media/Big"); });
     const std::string media = app.home + "/Media", big = media + "/Big";
     app.tapRow(app.home);
     app.tapRow(media);
