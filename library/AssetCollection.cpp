@@ -8,6 +8,7 @@
 #include "shell/FileTypes.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -18,6 +19,12 @@ bool isServerItem(const UPnPMediaItem& entry)
 }
 
 } // namespace
+
+void AssetsObserver::assetsInserted(AssetCollection& collection, std::size_t first, std::size_t count)
+{
+    for (std::size_t i = first; i < first + count; ++i)
+        assetInserted(collection, i);
+}
 
 AssetCollection::AssetCollection(std::string rootPath)
     : rootPath_(std::move(rootPath))
@@ -40,6 +47,16 @@ void AssetCollection::insertObjectInAssetsAtIndex(std::shared_ptr<ImageAsset> as
     assets_.insert(assets_.begin() + static_cast<std::ptrdiff_t>(index), std::move(asset));
     for (AssetsObserver* observer : std::vector<AssetsObserver*>(observers_))
         observer->assetInserted(*this, index);
+}
+
+void AssetCollection::appendAssets(std::vector<std::shared_ptr<ImageAsset>> assets)
+{
+    if (assets.empty())
+        return;
+    std::size_t first = assets_.size();
+    assets_.insert(assets_.end(), std::make_move_iterator(assets.begin()), std::make_move_iterator(assets.end()));
+    for (AssetsObserver* observer : std::vector<AssetsObserver*>(observers_))
+        observer->assetsInserted(*this, first, assets_.size() - first);
 }
 
 void AssetCollection::removeObjectFromAssetsAtIndex(std::size_t index)
@@ -132,22 +149,31 @@ void AssetCollection::refreshLocal()
     auto names = is_locked_away(*rootPath_)
         ? std::vector<std::string> {}
         : fm.contentsOfDirectoryAtPath(*rootPath_).value_or(std::vector<std::string> {});
+    // The first item of each name, as a linear search would find it.
+    std::unordered_map<std::string, std::size_t> byName;
+    for (std::size_t i = current.size(); i-- > 0;)
+        byName[current[i]->filename()] = i;
+    std::vector<bool> listed(current.size(), false);
     std::vector<std::shared_ptr<ImageAsset>> vanished;
     std::vector<std::string> fresh;
     for (const auto& name : names) {
-        auto it = std::find_if(current.begin(), current.end(), [&](const auto& a) { return a->filename() == name; });
-        if (it == current.end()) {
+        auto it = byName.find(name);
+        if (it == byName.end()) {
             fresh.push_back(name);
             continue;
         }
+        listed[it->second] = true;
         if (!fm.attributesOfItemAtPath(foundation::stringByAppendingPathComponent(*rootPath_, name)))
-            vanished.push_back(*it);
-        current.erase(it);
+            vanished.push_back(current[it->second]);
+        byName.erase(it);
     }
-    vanished.insert(vanished.end(), current.begin(), current.end());
+    for (std::size_t i = 0; i < current.size(); ++i)
+        if (!listed[i])
+            vanished.push_back(current[i]);
     for (const auto& asset : vanished)
         removeAsset(asset.get());
 
+    std::vector<std::shared_ptr<ImageAsset>> added;
     for (const auto& name : fresh) {
         if (name == "upload.html")
             continue;
@@ -159,6 +185,8 @@ void AssetCollection::refreshLocal()
         std::string ext = lowered_extension(name);
         if (ImageAsset::isPictureType(ext) || is_playable_extension(ext) || is_doc_extension(ext)
             || is_pic_extension(ext))
-            insertObjectInAssetsAtIndex(std::make_shared<ImageAsset>(path), assets_.size());
+            added.push_back(std::make_shared<ImageAsset>(path));
     }
+    // The views hear of a folder's new items in one go and lay them out once.
+    appendAssets(std::move(added));
 }

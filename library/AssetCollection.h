@@ -20,6 +20,9 @@ public:
     virtual ~AssetsObserver() = default;
     virtual void assetInserted(AssetCollection&, std::size_t rawIndex) = 0;
     virtual void assetRemoved(AssetCollection&, std::size_t rawIndex) = 0;
+    // Items at the raw indexes first to first + count - 1 came in at once (a folder's scan);
+    // by default heard one index at a time, in ascending order.
+    virtual void assetsInserted(AssetCollection& collection, std::size_t first, std::size_t count);
 };
 
 class AssetCollection {
@@ -37,6 +40,8 @@ public:
     const std::vector<std::shared_ptr<ImageAsset>>& rawAssets() const { return assets_; }
 
     void insertObjectInAssetsAtIndex(std::shared_ptr<ImageAsset> asset, std::size_t index);
+    // Appends the items and tells the observers once.
+    void appendAssets(std::vector<std::shared_ptr<ImageAsset>> assets);
     void removeObjectFromAssetsAtIndex(std::size_t index);
     void addAsset(std::shared_ptr<ImageAsset> asset);
     void removeAsset(const ImageAsset* asset);

@@ -1,10 +1,12 @@
 #include "library/AssetCollectionView.h"
 
+#include "library/AssetPreviews.h"
 #include "library/DetailViewController.h"
 #include "library/MyArrayController.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -69,66 +71,39 @@ void AssetCollectionView::setAssetCollection(std::shared_ptr<AssetCollection> co
 
 void AssetCollectionView::reloadData()
 {
-    while (!nodes_.empty())
-        removeNodeForAssetAtIndex(nodes_.size() - 1);
-    if (assetCollection_) {
-        auto assets = assetCollection_->assets();
-        for (auto& asset : assets)
-            addNodeForAsset(asset);
-    }
+    items_ = assetCollection_ ? assetCollection_->assets() : std::vector<std::shared_ptr<ImageAsset>> {};
     layoutSubviews();
 }
 
-void AssetCollectionView::insertNodeForAssetAtIndex(std::size_t index)
-{
-    if (!assetCollection_)
-        return;
-    auto assets = assetCollection_->assets();
-    if (index < assets.size())
-        addNodeForAsset(assets[index]);
-}
-
-void AssetCollectionView::removeNodeForAssetAtIndex(std::size_t index)
-{
-    if (index < nodes_.size())
-        removeNodeAt(index);
-}
-
-void AssetCollectionView::addNodeForAsset(std::shared_ptr<ImageAsset> asset)
-{
-    // However often its cell is made again (a search, a grid/list switch, the folder shown
-    // afresh), the tick follows the list.
-    if (asset && !asset->upnp())
-        if (EditListHolder* list = editListHolder())
-            takeTickFromList(*asset, *list);
-    auto node = std::make_shared<AssetCollectionViewNode>();
-    node->setAsset(std::move(asset));
-    addSubview(node);
-    nodes_.push_back(std::move(node));
-}
-
-void AssetCollectionView::removeNodeAt(std::size_t index)
-{
-    auto node = nodes_[index];
-    node->rootView()->cancelPendingTaps();
-    node->removeFromSuperview();
-    nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
-// The collection's indexes are raw scan positions; cells follow the items themselves, so a
+// The collection's indexes are raw scan positions; places follow the items themselves, so a
 // filter or sort already set on the collection cannot put a cell on the wrong item.
+bool AssetCollectionView::addItems(const AssetCollection& collection, std::size_t first, std::size_t count)
+{
+    const auto& raw = collection.rawAssets();
+    const auto& filter = collection.arrayController().filterPredicate();
+    std::unordered_set<const ImageAsset*> held;
+    for (const auto& item : items_)
+        held.insert(item.get());
+    bool added = false;
+    for (std::size_t i = first; i < first + count && i < raw.size(); ++i) {
+        const auto& asset = raw[i];
+        if ((filter && !filter(*asset)) || !held.insert(asset.get()).second)
+            continue;
+        items_.push_back(asset);
+        added = true;
+    }
+    return added;
+}
+
 void AssetCollectionView::assetInserted(AssetCollection& collection, std::size_t rawIndex)
 {
-    if (&collection != assetCollection_.get() || rawIndex >= collection.rawAssets().size())
-        return;
-    const auto& asset = collection.rawAssets()[rawIndex];
-    const auto& filter = collection.arrayController().filterPredicate();
-    if (filter && !filter(*asset))
-        return;
-    if (std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& node) { return node->asset() == asset; }))
-        return;
-    addNodeForAsset(asset);
-    layoutSubviews();
+    assetsInserted(collection, rawIndex, 1);
+}
+
+void AssetCollectionView::assetsInserted(AssetCollection& collection, std::size_t first, std::size_t count)
+{
+    if (&collection == assetCollection_.get() && addItems(collection, first, count))
+        layoutSubviews();
 }
 
 void AssetCollectionView::assetRemoved(AssetCollection& collection, std::size_t)
@@ -138,36 +113,37 @@ void AssetCollectionView::assetRemoved(AssetCollection& collection, std::size_t)
     std::unordered_set<const ImageAsset*> present;
     for (const auto& asset : collection.rawAssets())
         present.insert(asset.get());
-    bool removed = false;
-    for (std::size_t i = nodes_.size(); i-- > 0;) {
-        if (!present.contains(nodes_[i]->asset().get())) {
-            removeNodeAt(i);
-            removed = true;
-        }
-    }
-    if (removed)
-        layoutSubviews();
+    auto gone
+        = std::remove_if(items_.begin(), items_.end(), [&](const auto& item) { return !present.contains(item.get()); });
+    if (gone == items_.end())
+        return;
+    items_.erase(gone, items_.end());
+    layoutSubviews();
 }
 
 void AssetCollectionView::editListChanged(const EditListHolder& holder, const std::set<std::string>& touched)
 {
     if (&holder != editListHolder())
         return;
-    for (const auto& node : nodes_) {
-        const auto& asset = node->asset();
-        if (asset && !asset->upnp() && touched.contains(asset->path()))
-            node->setCheckboxImage(takeTickFromList(*asset, holder));
-    }
+    // Every item keeps its tick, built or not: a cell made later shows it, and the slideshow
+    // reads it.
+    for (const auto& item : items_)
+        if (!item->upnp() && touched.contains(item->path()))
+            takeTickFromList(*item, holder);
+    for (const auto& node : nodes_)
+        if (node->asset() && !node->asset()->upnp() && touched.contains(node->asset()->path()))
+            node->setCheckboxImage(node->asset()->includedInSlideshow());
 }
 
 void AssetCollectionView::reloadAssetInfo(const std::string& path)
 {
-    for (std::size_t i = nodes_.size(); i-- > 0;) {
-        auto& node = nodes_[i];
-        if (!node->asset() || node->asset()->path() != path)
+    for (std::size_t i = ordered_.size(); i-- > 0;) {
+        if (ordered_[i]->path() != path)
             continue;
-        node->asset()->getInfo();
-        node->reload();
+        ordered_[i]->getInfo();
+        auto shown = shown_.find(i);
+        if (shown != shown_.end())
+            shown->second->reload();
     }
 }
 
@@ -193,24 +169,127 @@ double AssetCollectionView::layoutDuration() const
     return kLayoutDuration;
 }
 
-std::vector<ui::View*> AssetCollectionView::cellsInLayoutOrder() const
+void AssetCollectionView::orderItems()
 {
-    std::vector<AssetCollectionViewNode*> cells;
-    for (const auto& view : subviews())
-        if (auto* node = dynamic_cast<AssetCollectionViewNode*>(view.get()); node && node->asset())
-            cells.push_back(node);
+    std::unordered_map<const ImageAsset*, std::shared_ptr<AssetCollectionViewNode>> built;
+    for (auto& [position, node] : shown_)
+        built[ordered_[position].get()] = std::move(node);
+    std::unordered_map<const ImageAsset*, CellPlacement> placed;
+    for (std::size_t k = 0; k < ordered_.size(); ++k)
+        placed[ordered_[k].get()] = places_[k];
+
+    ordered_ = items_;
     if (sortDescriptors_) {
         std::vector<SortDescriptor> descriptors;
         for (const auto& d : *sortDescriptors_)
             descriptors.push_back(itemDescriptor(d));
-        std::stable_sort(cells.begin(), cells.end(), [&](const auto* a, const auto* b) {
-            for (const auto& descriptor : descriptors)
-                if (int order = compare_assets(*a->asset(), *b->asset(), descriptor))
-                    return order < 0;
-            return false;
-        });
+        sort_assets(ordered_, descriptors);
     }
-    return { cells.begin(), cells.end() };
+    // An item new to the grid sits at the origin, as a cell just made does.
+    float side = AssetCollectionViewNode::cellSide();
+    const CellPlacement fresh { { side / 2, side / 2 }, { side, side } };
+    places_.assign(ordered_.size(), fresh);
+    shown_.clear();
+    for (std::size_t k = 0; k < ordered_.size(); ++k) {
+        const ImageAsset* item = ordered_[k].get();
+        if (auto it = placed.find(item); it != placed.end())
+            places_[k] = it->second;
+        if (auto it = built.find(item); it != built.end()) {
+            shown_[k] = std::move(it->second);
+            built.erase(it);
+        }
+    }
+    for (auto& [item, node] : built)
+        recycle(std::move(node));
+}
+
+ui::Rect AssetCollectionView::visibleRect() const
+{
+    ui::Rect shown = bounds();
+    if (auto* scroller = dynamic_cast<const ui::ScrollView*>(superview());
+        scroller && scroller->bounds().width() > 0 && scroller->bounds().height() > 0) {
+        // The scroller's bounds in the grid's own coordinates.
+        ui::Rect b = scroller->bounds();
+        shown = b.offsetBy(-frame().x(), -frame().y());
+    }
+    // Half a screen ahead either way, so a steady scroll finds its cells built.
+    return shown.insetBy(0, -shown.height() / 2);
+}
+
+std::shared_ptr<AssetCollectionViewNode> AssetCollectionView::cellForItem(const std::shared_ptr<ImageAsset>& item)
+{
+    std::shared_ptr<AssetCollectionViewNode> node;
+    if (!spare_.empty()) {
+        node = std::move(spare_.back());
+        spare_.pop_back();
+    } else {
+        node = std::make_shared<AssetCollectionViewNode>();
+    }
+    // However often its cell is made again (a scroll, a search, a grid/list switch, the folder
+    // shown afresh), the tick follows the list.
+    if (!item->upnp())
+        if (EditListHolder* list = editListHolder())
+            takeTickFromList(*item, *list);
+    node->setAsset(item);
+    std::weak_ptr<int> alive = lifetime_;
+    AssetPreviews::shared().request(item, [this, alive, weak = std::weak_ptr<ImageAsset>(item)] {
+        auto shown = weak.lock();
+        if (alive.expired() || !shown)
+            return;
+        if (AssetCollectionViewNode* cell = nodeForItem(*shown))
+            cell->previewArrived();
+    });
+    return node;
+}
+
+void AssetCollectionView::recycle(std::shared_ptr<AssetCollectionViewNode> node)
+{
+    // A tap pending on the cell belongs to the item it showed.
+    node->rootView()->cancelPendingTaps();
+    node->removeFromSuperview();
+    spare_.push_back(std::move(node));
+}
+
+void AssetCollectionView::showVisibleCells()
+{
+    ui::Rect area = visibleRect();
+    std::map<std::size_t, std::shared_ptr<AssetCollectionViewNode>> wanted;
+    std::vector<std::size_t> coming;
+    for (std::size_t k = 0; k < places_.size(); ++k) {
+        if (!places_[k].frame().intersects(area))
+            continue;
+        auto it = shown_.find(k);
+        if (it == shown_.end()) {
+            coming.push_back(k);
+            continue;
+        }
+        // Built already: it moves with the layout's animation, and its preview stays.
+        places_[k].applyTo(*it->second);
+        AssetPreviews::shared().touch(ordered_[k]);
+        wanted[k] = std::move(it->second);
+        shown_.erase(it);
+    }
+    for (auto& [position, node] : shown_)
+        recycle(std::move(node));
+    ui::View::performWithoutAnimation([&] {
+        for (std::size_t k : coming) {
+            auto node = cellForItem(ordered_[k]);
+            places_[k].applyTo(*node);
+            addSubview(node);
+            wanted[k] = std::move(node);
+        }
+    });
+    shown_ = std::move(wanted);
+    nodes_.clear();
+    for (const auto& [position, node] : shown_)
+        nodes_.push_back(node);
+    if (spare_.size() > kSpareCells)
+        spare_.resize(kSpareCells);
+}
+
+void AssetCollectionView::scrollerDidScroll(ui::ScrollView&)
+{
+    showVisibleCells();
 }
 
 void AssetCollectionView::layoutSubviews()
@@ -230,10 +309,32 @@ void AssetCollectionView::layoutSubviews()
         layout = ViewLayout::viewLayout<CircularViewLayout>();
         break;
     default:
+        break;
+    }
+    orderItems();
+    if (!layout) {
+        // No style to follow: every place stays as the last layout left it.
+        showVisibleCells();
         return;
     }
-    auto cells = cellsInLayoutOrder();
-    ui::View::animateWithDuration(layoutDuration(), [&] { layout->layoutSubviewsOfView(cells, *this); });
+    layout->layoutCells(places_, bounds());
+    ui::View::animateWithDuration(layoutDuration(), [this] { showVisibleCells(); });
+}
+
+ui::Rect AssetCollectionView::frameOfItem(const ImageAsset& item) const
+{
+    for (std::size_t k = 0; k < ordered_.size(); ++k)
+        if (ordered_[k].get() == &item)
+            return places_[k].frame();
+    return {};
+}
+
+AssetCollectionViewNode* AssetCollectionView::nodeForItem(const ImageAsset& item) const
+{
+    for (const auto& node : nodes_)
+        if (node->asset().get() == &item)
+            return node.get();
+    return nullptr;
 }
 
 AssetCollectionViewDelegate* AssetCollectionView::delegate() const

@@ -82,9 +82,7 @@ void AssetCollectionViewNode::setAsset(std::shared_ptr<ImageAsset> asset)
     asset_ = std::move(asset);
     if (!asset_)
         return;
-    // Made once here and reused by every redraw.
-    if (!asset_->previewImage())
-        asset_->loadPreviewImage();
+    // The grid has the preview made away from the main thread; the slide draws it when it comes.
     titleCheckBox_->setHidden(asset_->upnp() != nullptr);
     setCheckboxImage(asset_->includedInSlideshow());
     showTitleAndTime();
@@ -109,6 +107,12 @@ void AssetCollectionViewNode::reload()
         kindTextField_->setText(asset_->vcodec());
     else if (!asset_->acodec().empty())
         kindTextField_->setText(asset_->acodec());
+}
+
+void AssetCollectionViewNode::previewArrived()
+{
+    kindTextField_->setText(asset_->vcodec());
+    rootView_->setNeedsDisplay();
 }
 
 void AssetCollectionViewNode::setCheckboxImage(bool checked)

@@ -20,6 +20,8 @@ public:
     void setAsset(std::shared_ptr<ImageAsset> asset);
     // After the item's playback record was read again: preview, title and labels.
     void reload();
+    // The item's preview was made: the slide draws it, and a picture's kind label shows its size.
+    void previewArrived();
     // Ticked or not; the play button shows exactly while ticked.
     void setCheckboxImage(bool checked);
     // The play button: opens the item as a double tap does.

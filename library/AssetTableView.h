@@ -73,8 +73,9 @@ public:
     std::optional<std::string> titleForHeaderInSection(ui::TableView&, int) override { return std::string(); }
     void willDisplayCell(ui::TableView&, ui::TableViewCell& cell, ui::IndexPath indexPath) override;
 
-    // The collection changed.
+    // The collection changed: one reload, also for a whole folder's items at once.
     void assetInserted(AssetCollection&, std::size_t) override { reloadData(); }
+    void assetsInserted(AssetCollection&, std::size_t, std::size_t) override { reloadData(); }
     void assetRemoved(AssetCollection&, std::size_t) override { reloadData(); }
 
 private:

@@ -27,9 +27,11 @@ std::shared_ptr<gfx::Image> ImageAsset::iconForFile(const std::string& path)
     return ui::Image::imageNamed(document ? "Document512.png" : "qt.png");
 }
 
-std::shared_ptr<gfx::Image> ImageAsset::imageWithImageScaledToSize(const gfx::Image* image, gfx::Size size)
+namespace {
+
+std::shared_ptr<gfx::Image> scaledTo(const gfx::Image* image, gfx::Size size, float scale)
 {
-    auto context = gfx::BitmapContext::create(size, ui::Screen::mainScreen().scale());
+    auto context = gfx::BitmapContext::create(size, scale);
     if (!context)
         return nullptr;
     if (image)
@@ -37,50 +39,91 @@ std::shared_ptr<gfx::Image> ImageAsset::imageWithImageScaledToSize(const gfx::Im
     return context->image();
 }
 
-std::shared_ptr<gfx::Image> ImageAsset::previewOfPicture(const std::shared_ptr<gfx::Image>& picture)
+// A picture drawn into the preview size, its pixel size noted; an unreadable one gives a blank
+// preview of size 0x0.
+ImageAsset::Preview previewOfPicture(const std::shared_ptr<gfx::Image>& picture, float scale)
 {
-    picW_ = picture ? picture->pixelWidth() : 0;
-    picH_ = picture ? picture->pixelHeight() : 0;
-    vcodec_ = std::to_string(picW_) + "x" + std::to_string(picH_);
-    return imageWithImageScaledToSize(picture.get(), { kPreviewWidth, kPreviewHeight });
+    ImageAsset::Preview preview;
+    preview.picture = true;
+    preview.pixelSize = { picture ? picture->pixelWidth() : 0, picture ? picture->pixelHeight() : 0 };
+    preview.image = scaledTo(picture.get(), { ImageAsset::kPreviewWidth, ImageAsset::kPreviewHeight }, scale);
+    return preview;
 }
 
-std::shared_ptr<gfx::Image> ImageAsset::upnpPreview()
+ImageAsset::Preview iconPreview(bool picture = false)
 {
-    std::string url = upnp_entry_text(upnp_, "url");
-    bool picture = isPictureType(typeExtension());
-    isPic_ = picture;
-    std::string icon = upnp_entry_text(upnp_, "icon");
-    if (!icon.empty())
-        return fetch_remote_picture(icon);
-    if (!thumb_.empty())
-        return gfx::Image::fromFile(thumb_);
-    if (picture) {
-        auto loaded = fetch_remote_picture(url);
-        return loaded ? previewOfPicture(loaded) : nullptr;
+    ImageAsset::Preview preview;
+    preview.icon = true;
+    preview.picture = picture;
+    return preview;
+}
+
+ImageAsset::Preview imagePreview(std::shared_ptr<gfx::Image> image, bool picture = false)
+{
+    ImageAsset::Preview preview;
+    preview.image = std::move(image);
+    preview.picture = picture;
+    return preview;
+}
+
+} // namespace
+
+std::shared_ptr<gfx::Image> ImageAsset::imageWithImageScaledToSize(const gfx::Image* image, gfx::Size size)
+{
+    return scaledTo(image, size, ui::Screen::mainScreen().scale());
+}
+
+std::function<ImageAsset::Preview()> ImageAsset::previewMaker() const
+{
+    float scale = ui::Screen::mainScreen().scale();
+    if (upnp_) {
+        bool picture = isPictureType(typeExtension());
+        std::string icon = upnp_entry_text(upnp_, "icon"), url = upnp_entry_text(upnp_, "url");
+        return [picture, icon, url, thumb = thumb_, scale] {
+            if (!icon.empty())
+                return imagePreview(fetch_remote_picture(icon), picture);
+            if (!thumb.empty())
+                return imagePreview(gfx::Image::fromFile(thumb), picture);
+            if (picture) {
+                auto loaded = fetch_remote_picture(url);
+                return loaded ? previewOfPicture(loaded, scale) : imagePreview(nullptr, true);
+            }
+            return iconPreview();
+        };
     }
-    return iconForFile(path_);
-}
-
-std::shared_ptr<gfx::Image> ImageAsset::localPreview()
-{
-    if (!thumb_.empty())
-        return gfx::Image::fromFile(thumb_);
     // Any case of the extension: "photo.JPG" is as much a picture as "photo.jpg".
-    if (isPictureType(lowered_extension(path_))) {
-        isPic_ = true;
-        return previewOfPicture(gfx::Image::fromFile(path_));
+    bool picture = isPictureType(lowered_extension(path_));
+    return [picture, path = path_, thumb = thumb_, scale] {
+        if (!thumb.empty())
+            return imagePreview(gfx::Image::fromFile(thumb));
+        if (picture)
+            return previewOfPicture(gfx::Image::fromFile(path), scale);
+        return iconPreview();
+    };
+}
+
+void ImageAsset::takePreview(Preview preview)
+{
+    imageSourceMade_ = true;
+    isPic_ = preview.picture;
+    if (preview.pixelSize) {
+        std::tie(picW_, picH_) = *preview.pixelSize;
+        vcodec_ = std::to_string(picW_) + "x" + std::to_string(picH_);
     }
-    return iconForFile(path_);
+    imageSource_ = preview.icon ? iconForFile(path_) : std::move(preview.image);
+}
+
+void ImageAsset::forgetPreview()
+{
+    imageSourceMade_ = false;
+    imageSource_.reset();
+    setPreviewImage(nullptr);
 }
 
 bool ImageAsset::createImageSource()
 {
-    if (!imageSourceMade_) {
-        imageSourceMade_ = true;
-        isPic_ = false;
-        imageSource_ = upnp_ ? upnpPreview() : localPreview();
-    }
+    if (!imageSourceMade_)
+        takePreview(previewMaker()());
     return imageSource_ != nullptr;
 }
 
@@ -96,7 +139,11 @@ bool ImageAsset::reloadPreviewImage()
 {
     if (upnp_ || thumb_.empty())
         return false;
-    setPreviewImage(gfx::Image::fromFile(thumb_));
+    // The thumbnail is the preview source from now on: a preview still being made for the item
+    // does not replace it.
+    imageSourceMade_ = true;
+    imageSource_ = gfx::Image::fromFile(thumb_);
+    setPreviewImage(imageSource_);
     return true;
 }
 

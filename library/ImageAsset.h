@@ -5,7 +5,10 @@
 #include "library/Asset.h"
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 class ImageAsset : public Asset {
 public:
@@ -16,6 +19,23 @@ public:
     static bool isPictureType(const std::string& extension);
     static constexpr float kPreviewWidth = 150;
     static constexpr float kPreviewHeight = 100;
+
+    // A preview as made away from the item: a picture, or the item's type icon.
+    struct Preview {
+        std::shared_ptr<gfx::Image> image;
+        bool icon = false;
+        bool picture = false;
+        // The picture's own size, when the preview was drawn from it.
+        std::optional<std::pair<int, int>> pixelSize;
+    };
+    // What makes the item's preview, to run on any thread: it reads the files or the network,
+    // never the item. Taken on the main thread.
+    std::function<Preview()> previewMaker() const;
+    // Takes a made preview (main thread): it becomes the item's preview source.
+    void takePreview(Preview preview);
+    // Lets go of the preview; the next createImageSource makes it again.
+    void forgetPreview();
+    bool hasPreviewSource() const { return imageSourceMade_; }
 
     // Makes the preview once; true when there is one.
     bool createImageSource();
@@ -32,11 +52,6 @@ public:
     int pixelsHigh();
 
 private:
-    // A picture drawn into the preview size, its pixel size noted.
-    std::shared_ptr<gfx::Image> previewOfPicture(const std::shared_ptr<gfx::Image>& picture);
-    std::shared_ptr<gfx::Image> upnpPreview();
-    std::shared_ptr<gfx::Image> localPreview();
-
     std::shared_ptr<gfx::Image> imageSource_;
     bool imageSourceMade_ = false;
     int picW_ = 0, picH_ = 0;

@@ -32,16 +32,34 @@ std::string caseFolded(const std::string& s)
 
 } // namespace
 
-int compare_assets(const Asset& a, const Asset& b, const SortDescriptor& descriptor)
+void sort_assets(std::vector<std::shared_ptr<ImageAsset>>& assets, const std::vector<SortDescriptor>& descriptors)
 {
-    std::string x = keyValue(a, descriptor.key), y = keyValue(b, descriptor.key);
-    if (descriptor.comparison == SortDescriptor::Comparison::caseInsensitive) {
-        x = caseFolded(x);
-        y = caseFolded(y);
+    if (descriptors.empty() || assets.size() < 2)
+        return;
+    // Each item's keys are made once: folding case on every comparison stalls a large folder.
+    struct Keyed {
+        std::vector<std::string> keys;
+        std::shared_ptr<ImageAsset> asset;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(assets.size());
+    for (auto& asset : assets) {
+        Keyed k { {}, std::move(asset) };
+        for (const auto& descriptor : descriptors) {
+            std::string key = keyValue(*k.asset, descriptor.key);
+            k.keys.push_back(
+                descriptor.comparison == SortDescriptor::Comparison::caseInsensitive ? caseFolded(key) : key);
+        }
+        keyed.push_back(std::move(k));
     }
-    int order = x.compare(y);
-    order = order < 0 ? -1 : order > 0 ? 1 : 0;
-    return descriptor.ascending ? order : -order;
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        for (std::size_t i = 0; i < descriptors.size(); ++i)
+            if (int order = a.keys[i].compare(b.keys[i]))
+                return descriptors[i].ascending ? order < 0 : order > 0;
+        return false;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        assets[i] = std::move(keyed[i].asset);
 }
 
 std::vector<std::shared_ptr<ImageAsset>> MyArrayController::arrangeObjects(
@@ -52,12 +70,6 @@ std::vector<std::shared_ptr<ImageAsset>> MyArrayController::arrangeObjects(
     for (const auto& object : objects)
         if (!filterPredicate_ || filterPredicate_(*object))
             arranged.push_back(object);
-    if (!sortDescriptors_.empty())
-        std::stable_sort(arranged.begin(), arranged.end(), [this](const auto& a, const auto& b) {
-            for (const auto& descriptor : sortDescriptors_)
-                if (int order = compare_assets(*a, *b, descriptor))
-                    return order < 0;
-            return false;
-        });
+    sort_assets(arranged, sortDescriptors_);
     return arranged;
 }

@@ -16,12 +16,13 @@ public:
     const AssetPredicate& filterPredicate() const { return filterPredicate_; }
     void setFilterPredicate(AssetPredicate predicate) { filterPredicate_ = std::move(predicate); }
 
-    std::vector<std::shared_ptr<ImageAsset>> arrangeObjects(const std::vector<std::shared_ptr<ImageAsset>>& objects) const;
+    std::vector<std::shared_ptr<ImageAsset>> arrangeObjects(
+        const std::vector<std::shared_ptr<ImageAsset>>& objects) const;
 
 private:
     std::vector<SortDescriptor> sortDescriptors_;
     AssetPredicate filterPredicate_;
 };
 
-// The order of two items under one descriptor: negative, zero or positive.
-int compare_assets(const Asset& a, const Asset& b, const SortDescriptor& descriptor);
+// Orders the items by the descriptors, the first deciding first; equal items keep their order.
+void sort_assets(std::vector<std::shared_ptr<ImageAsset>>& assets, const std::vector<SortDescriptor>& descriptors);

@@ -15,22 +15,21 @@ float radians(float degrees)
     return degrees * std::numbers::pi_v<float> / 180;
 }
 
-// Puts the cell upright at the idiom's size with its centre at `centre`.
-void placeCell(ui::View& cell, ui::Point centre)
+CellPlacement upright(ui::Point centre)
 {
     float side = AssetCollectionViewNode::cellSide();
-    cell.setTransform(ui::AffineTransform::identity());
-    cell.setFrame({ centre.x - side / 2, centre.y - side / 2, side, side });
+    return { centre, { side, side } };
 }
 
-// Half the diagonal of the largest frame the cells have now (rotated cells count with their
+// Half the diagonal of the largest box the cells cover now (rotated cells count with their
 // bounding boxes), so a cell centred on the curve stays inside the area.
-float largestHalfDiagonal(const std::vector<ui::View*>& cells)
+float largestHalfDiagonal(const std::vector<CellPlacement>& cells)
 {
     float width = 0, height = 0;
-    for (ui::View* cell : cells) {
-        width = std::max(width, cell->frame().width());
-        height = std::max(height, cell->frame().height());
+    for (const CellPlacement& cell : cells) {
+        ui::Rect box = cell.frame();
+        width = std::max(width, box.width());
+        height = std::max(height, box.height());
     }
     return std::sqrt((width / 2) * (width / 2) + (height / 2) * (height / 2));
 }
@@ -46,16 +45,30 @@ std::mt19937& scatterGenerator()
 
 } // namespace
 
-void ViewLayout::layoutSubviewsOfView(const std::vector<ui::View*>&, ui::View&)
+ui::Rect CellPlacement::frame() const
+{
+    ui::Rect local(-size.width / 2, -size.height / 2, size.width, size.height);
+    return transform.apply(local).offsetBy(center.x, center.y);
+}
+
+void CellPlacement::applyTo(ui::View& cell) const
+{
+    cell.setTransform(ui::AffineTransform::identity());
+    cell.setFrame({ center.x - size.width / 2, center.y - size.height / 2, size.width, size.height });
+    if (!transform.isIdentity())
+        cell.setTransform(transform);
+}
+
+void ViewLayout::layoutCells(std::vector<CellPlacement>&, ui::Rect)
 {
 }
 
-void WrappedViewLayout::layoutSubviewsOfView(const std::vector<ui::View*>& cells, ui::View& view)
+void WrappedViewLayout::layoutCells(std::vector<CellPlacement>& cells, ui::Rect bounds)
 {
     float side = AssetCollectionViewNode::cellSide();
-    ui::Rect area = view.bounds().insetBy(0, kMargin);
+    ui::Rect area = bounds.insetBy(0, kMargin);
     float x = kMargin, y = area.minY(), rowHeight = 0;
-    for (ui::View* cell : cells) {
+    for (CellPlacement& cell : cells) {
         if (x + side > area.maxX()) {
             x = kMargin;
             y += rowHeight + kMargin;
@@ -63,52 +76,50 @@ void WrappedViewLayout::layoutSubviewsOfView(const std::vector<ui::View*>& cells
         } else {
             rowHeight = std::max(rowHeight, side);
         }
-        cell->setTransform(ui::AffineTransform::identity());
-        cell->setFrame({ x, y, side, side });
+        cell = upright({ x + side / 2, y + side / 2 });
         x += side + kMargin;
     }
 }
 
-void LoopViewLayout::layoutSubviewsOfView(const std::vector<ui::View*>& cells, ui::View& view)
+void LoopViewLayout::layoutCells(std::vector<CellPlacement>& cells, ui::Rect bounds)
 {
     if (cells.empty())
         return;
-    ui::Rect area = view.bounds().insetBy(kInset, kInset);
+    ui::Rect area = bounds.insetBy(kInset, kInset);
     float margin = largestHalfDiagonal(cells);
     float rx = (area.width() - 2 * margin) / 2, ry = (area.height() - 2 * margin) / 2;
     float n = static_cast<float>(cells.size());
     for (std::size_t k = 0; k < cells.size(); ++k) {
         float t = static_cast<float>(k) * 2 * std::numbers::pi_v<float> / n;
-        placeCell(*cells[k], { area.midX() + rx * std::cos(t), area.midY() + ry * std::sin(2 * t) });
+        cells[k] = upright({ area.midX() + rx * std::cos(t), area.midY() + ry * std::sin(2 * t) });
     }
 }
 
-void ScatterViewLayout::layoutSubviewsOfView(const std::vector<ui::View*>& cells, ui::View& view)
+void ScatterViewLayout::layoutCells(std::vector<CellPlacement>& cells, ui::Rect bounds)
 {
     float side = AssetCollectionViewNode::cellSide();
-    ui::Rect area = view.bounds().insetBy(kInset, kInset);
+    ui::Rect area = bounds.insetBy(kInset, kInset);
     std::uniform_real_distribution<float> unit(0, 1);
     auto& generator = scatterGenerator();
-    for (ui::View* cell : cells) {
+    for (CellPlacement& cell : cells) {
         float u1 = unit(generator), u2 = unit(generator), u3 = unit(generator);
-        cell->setTransform(ui::AffineTransform::identity());
-        cell->setFrame(
-            { area.minX() + u1 * (area.width() - side), area.minY() + u2 * (area.height() - side), side, side });
-        cell->setTransform(ui::AffineTransform::rotation(radians(u3 * 2 * kMaxTiltDegrees - kMaxTiltDegrees)));
+        cell = upright({ area.minX() + u1 * (area.width() - side) + side / 2,
+            area.minY() + u2 * (area.height() - side) + side / 2 });
+        cell.transform = ui::AffineTransform::rotation(radians(u3 * 2 * kMaxTiltDegrees - kMaxTiltDegrees));
     }
 }
 
-void CircularViewLayout::layoutSubviewsOfView(const std::vector<ui::View*>& cells, ui::View& view)
+void CircularViewLayout::layoutCells(std::vector<CellPlacement>& cells, ui::Rect bounds)
 {
     if (cells.empty())
         return;
-    ui::Rect area = view.bounds().insetBy(kInset, kInset);
+    ui::Rect area = bounds.insetBy(kInset, kInset);
     float radius = std::min(area.width(), area.height()) / 2 - largestHalfDiagonal(cells);
     float n = static_cast<float>(cells.size());
     for (std::size_t k = 0; k < cells.size(); ++k) {
         float t = static_cast<float>(k) * 2 * std::numbers::pi_v<float> / n;
-        placeCell(*cells[k], { area.midX() + radius * std::cos(t), area.midY() + radius * std::sin(t) });
+        cells[k] = upright({ area.midX() + radius * std::cos(t), area.midY() + radius * std::sin(t) });
         float degrees = std::fmod(t * 180 / std::numbers::pi_v<float> + 90, 360.0f);
-        cells[k]->setTransform(ui::AffineTransform::rotation(radians(degrees)));
+        cells[k].transform = ui::AffineTransform::rotation(radians(degrees));
     }
 }

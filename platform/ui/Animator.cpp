@@ -89,6 +89,8 @@ void Animator::start(AnimationGroup group, std::vector<AnimationTrack> tracks)
     r->group = std::move(group);
     r->tracks = std::move(tracks);
     r->start = foundation::clockNow() + std::max(0.0, r->group.delay);
+    for (const auto& t : r->tracks)
+        index_[t.owner][t.key] = r.get();
     running_.push_back(std::move(r));
     ensureTicker();
 }
@@ -101,39 +103,70 @@ void Animator::ensureTicker()
     ticker_ = timer;
 }
 
+Animator::Running* Animator::groupOf(const void* owner, int key) const
+{
+    auto byOwner = index_.find(owner);
+    if (byOwner == index_.end())
+        return nullptr;
+    auto it = byOwner->second.find(key);
+    return it == byOwner->second.end() ? nullptr : it->second;
+}
+
+void Animator::unindex(const Running& group)
+{
+    for (const auto& t : group.tracks) {
+        auto byOwner = index_.find(t.owner);
+        if (byOwner == index_.end())
+            continue;
+        // A newer group may run the same key by now.
+        auto it = byOwner->second.find(t.key);
+        if (it != byOwner->second.end() && it->second == &group)
+            byOwner->second.erase(it);
+        if (byOwner->second.empty())
+            index_.erase(byOwner);
+    }
+}
+
 void Animator::cancel(const void* owner, int key)
 {
-    for (auto& r : running_)
-        for (auto it = r->tracks.begin(); it != r->tracks.end(); ++it)
-            if (it->owner == owner && it->key == key) {
-                auto finish = std::move(it->finish);
-                r->tracks.erase(it);
-                r->finished = false;
-                // A group whose every track was cut short ends at once.
-                if (r->tracks.empty())
-                    r->cut = true;
-                ensureTicker();
-                if (finish)
-                    finish();
-                return;
-            }
+    Running* r = groupOf(owner, key);
+    if (!r)
+        return;
+    auto it = std::find_if(
+        r->tracks.begin(), r->tracks.end(), [&](const AnimationTrack& t) { return t.owner == owner && t.key == key; });
+    if (it == r->tracks.end())
+        return;
+    auto finish = std::move(it->finish);
+    r->tracks.erase(it);
+    if (auto byOwner = index_.find(owner); byOwner != index_.end()) {
+        byOwner->second.erase(key);
+        if (byOwner->second.empty())
+            index_.erase(byOwner);
+    }
+    r->finished = false;
+    // A group whose every track was cut short ends at once.
+    if (r->tracks.empty())
+        r->cut = true;
+    ensureTicker();
+    if (finish)
+        finish();
 }
 
 void Animator::forget(const void* owner)
 {
-    for (auto& r : running_)
-        std::erase_if(r->tracks, [owner](const AnimationTrack& t) { return t.owner == owner; });
+    if (auto byOwner = index_.find(owner); byOwner != index_.end()) {
+        auto groups = std::move(byOwner->second);
+        index_.erase(byOwner);
+        for (auto& [key, r] : groups)
+            std::erase_if(r->tracks, [owner](const AnimationTrack& t) { return t.owner == owner; });
+    }
     for (auto& [group, tracks] : recording_)
         std::erase_if(tracks, [owner](const AnimationTrack& t) { return t.owner == owner; });
 }
 
 bool Animator::isAnimating(const void* owner, int key) const
 {
-    for (auto& r : running_)
-        for (auto& t : r->tracks)
-            if (t.owner == owner && t.key == key)
-                return true;
-    return false;
+    return groupOf(owner, key) != nullptr;
 }
 
 void Animator::finishAll()
@@ -181,6 +214,7 @@ void Animator::tick()
         if (t >= 1 || r.cut) {
             auto finished = std::move(running_[i]);
             running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
+            unindex(*finished);
             for (auto& track : finished->tracks)
                 if (track.finish)
                     track.finish();

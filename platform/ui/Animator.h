@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ui {
@@ -67,9 +68,16 @@ private:
     struct Running;
     void start(AnimationGroup group, std::vector<AnimationTrack> tracks);
     void ensureTicker();
+    // The group that runs the track of `owner` and `key` now, or null.
+    Running* groupOf(const void* owner, int key) const;
+    // Forgets where the tracks of a group that ends run.
+    void unindex(const Running& group);
 
     std::vector<std::pair<AnimationGroup, std::vector<AnimationTrack>>> recording_;
     std::vector<std::unique_ptr<Running>> running_;
+    // Which group runs each owner's keys: cancelling one track costs the same however many
+    // other animations run.
+    std::unordered_map<const void*, std::unordered_map<int, Running*>> index_;
     std::shared_ptr<void> ticker_;
     bool enabled_ = true;
     bool ticking_ = false;

@@ -73,6 +73,11 @@ void ScrollView::moveTo(Point p)
     Rect b = bounds();
     setBounds({ p.x, p.y, b.width(), b.height() });
     didScroll();
+    // Copies: content may add or drop views while it follows.
+    auto children = subviews();
+    for (const auto& child : children)
+        if (auto* content = dynamic_cast<ScrollingContent*>(child.get()))
+            content->scrollerDidScroll(*this);
     if (delegate_)
         delegate_->scrollViewDidScroll(*this);
 }

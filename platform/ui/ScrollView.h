@@ -20,6 +20,13 @@ public:
     virtual void scrollViewDidEndScrollingAnimation(ScrollView&) { }
 };
 
+// Content that builds only what shows (a grid of cells) hears when its scroller moves.
+class ScrollingContent {
+public:
+    virtual ~ScrollingContent() = default;
+    virtual void scrollerDidScroll(ScrollView&) = 0;
+};
+
 class ScrollView : public View {
 public:
     explicit ScrollView(Rect frame = {});

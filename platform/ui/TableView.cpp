@@ -265,9 +265,16 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) const
 {
     for (int s = 0; s < numberOfSections(); ++s) {
         const Section& sec = sections_[s];
-        for (std::size_t r = 0; r < sec.rowTops.size(); ++r)
-            if (p.y >= sec.rowTops[r] && p.y < sec.rowTops[r] + sec.rowHeights[r])
+        // The last row starting at or above the point; rows of no height before it are skipped.
+        auto after = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), p.y);
+        for (auto it = after; it != sec.rowTops.begin();) {
+            --it;
+            std::size_t r = static_cast<std::size_t>(it - sec.rowTops.begin());
+            if (p.y < sec.rowTops[r] + sec.rowHeights[r])
                 return IndexPath { s, static_cast<int>(r) };
+            if (sec.rowHeights[r] > 0)
+                break;
+        }
     }
     return std::nullopt;
 }
@@ -345,12 +352,15 @@ void TableView::layoutVisible()
         return;
     Rect visible = bounds();
     std::set<IndexPath> want;
-    for (int s = 0; s < numberOfSections(); ++s)
-        for (int r = 0; r < numberOfRowsInSection(s); ++r) {
-            Rect rect = rectForRowAtIndexPath({ s, r });
-            if (rect.height() > 0 && rect.maxY() > visible.minY() && rect.minY() < visible.maxY())
-                want.insert({ s, r });
-        }
+    // Rows lie top to bottom: only those from the first one reaching into view are looked at.
+    for (int s = 0; s < numberOfSections(); ++s) {
+        const Section& sec = sections_[static_cast<std::size_t>(s)];
+        auto first = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), visible.minY());
+        std::size_t r = first == sec.rowTops.begin() ? 0 : static_cast<std::size_t>(first - sec.rowTops.begin()) - 1;
+        for (; r < sec.rowTops.size() && sec.rowTops[r] < visible.maxY(); ++r)
+            if (sec.rowHeights[r] > 0 && sec.rowTops[r] + sec.rowHeights[r] > visible.minY())
+                want.insert({ s, static_cast<int>(r) });
+    }
     std::vector<IndexPath> gone;
     for (auto& [p, c] : visible_)
         if (!want.count(p) && dragging_ != p)

@@ -166,6 +166,8 @@ TEST(GridCellsTest, ShowEveryAdmittedFileOfAFolderWithItsPreviewAndTexts)
     auto* photo = cellFor(*grid, "Red Photo.png");
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->titleTextField()->text(), "Red Photo");
+    // Previews are made away from the main thread and shown when they come.
+    ASSERT_TRUE(lib.harness.settleUntil([&] { return photo->asset()->previewImage() != nullptr; }, 5));
     // A picture's kind label carries its pixel size.
     EXPECT_EQ(photo->kindTextField()->text(), "64x48");
     ASSERT_TRUE(photo->asset()->previewImage());
@@ -212,7 +214,8 @@ TEST(GridCellsTest, DrawsTheGridGradientAndABlackAreaForAnItemWithoutPreview)
     auto grid = lib.addGrid({ 0, 0, 700, 400 });
     grid->setAssetCollection(collection);
     ASSERT_EQ(grid->nodes().size(), 1u);
-    // The base item makes no preview; drop whatever the type icon gave.
+    // The base item makes no preview; drop whatever the type icon gave once it came.
+    ASSERT_TRUE(lib.harness.settleUntil([&] { return asset->previewImage() != nullptr; }, 5));
     asset->setPreviewImage(nullptr);
     auto* slide = grid->nodes()[0]->rootView();
     slide->setNeedsDisplay();

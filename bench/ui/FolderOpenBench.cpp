@@ -1,0 +1,165 @@
+// Opening a folder of clips and pictures from the folder tree of the real application, in its
+// real window: the time from the tap to the first full screen of grid cells, the memory that
+// adds, and the time of each frame while the grid scrolls at a steady speed.
+// Usage: folder_open_bench COUNT [MEDIA_CACHE_DIR]. The clip and the picture are made once
+// with ffmpeg; the folder holds hard links to them, clips and pictures alternating.
+
+#include "library/AssetCollectionView.h"
+#include "library/DetailViewController.h"
+#include "library/N4AccordionViewController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+#include "shell/AppGlobals.h"
+#include "shell/PathTable.h"
+#include "shell/app.h"
+#include "tests/support/LibraryApp.h"
+#include "tests/support/UiHarness.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Points per frame: a brisk, steady drag.
+constexpr float kScrollStep = 23;
+constexpr int kScrollFrames = 600;
+
+double residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void makeOnce(const fs::path& file, const std::string& ffmpegArguments)
+{
+    if (fs::exists(file))
+        return;
+    fs::create_directories(file.parent_path());
+    std::string command = "ffmpeg -loglevel error -y " + ffmpegArguments + " '" + file.string() + "'";
+    if (std::system(command.c_str()) != 0 || !fs::exists(file)) {
+        std::fprintf(stderr, "could not make %s\n", file.c_str());
+        std::exit(1);
+    }
+}
+
+void fillFolder(const fs::path& folder, int count, const fs::path& clip, const fs::path& picture)
+{
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "item%05d.%s", i, i % 2 ? "png" : "mp4");
+        fs::create_hard_link(i % 2 ? picture : clip, folder / name);
+    }
+}
+
+// Every item whose place shows in the scroller has its cell.
+bool screenFull(DetailViewController& detail)
+{
+    AssetCollectionView* grid = detail.assetCollectionView();
+    if (grid->itemsInLayoutOrder().empty())
+        return false;
+    ui::Rect frame = grid->frame();
+    ui::Rect shown = detail.thumbScrollView()->bounds().offsetBy(-frame.x(), -frame.y());
+    for (const auto& item : grid->itemsInLayoutOrder()) {
+        ui::Rect place = grid->frameOfItem(*item);
+        bool showing = place.minX() < shown.maxX() && shown.minX() < place.maxX() && place.minY() < shown.maxY()
+            && shown.minY() < place.maxY();
+        if (showing && !grid->nodeForItem(*item))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s COUNT [MEDIA_CACHE_DIR]\n", argv[0]);
+        return 2;
+    }
+    const int count = std::atoi(argv[1]);
+    const fs::path cache = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "zv-folder-bench";
+    const fs::path clip = cache / "clip.mp4", picture = cache / "picture.png";
+    makeOnce(clip, "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=440 -t 2 -shortest");
+    makeOnce(picture, "-f lavfi -i testsrc=size=1280x720 -frames:v 1");
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+
+    std::string folder;
+    testsupport::UiHarness harness(testsupport::libraryAppOptions(ui::UserInterfaceIdiom::Pad, [&] {
+        folder = std::string(documents_dir) + "/Media/Folder";
+        fillFolder(folder, count, clip, picture);
+    }));
+    auto pane = std::dynamic_pointer_cast<N4AccordionViewController>(app_delegate->rootViewController());
+    auto detail = std::dynamic_pointer_cast<DetailViewController>(app_delegate->detailViewController());
+    harness.settle();
+    auto tapRow = [&](const std::string& fullName) {
+        const auto& rows = pane->datasourceManager()->mergedRootBranch();
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row->fullName() == fullName; });
+        if (it == rows.end()) {
+            std::fprintf(stderr, "no row for %s\n", fullName.c_str());
+            std::exit(1);
+        }
+        ui::IndexPath path = ui::IndexPath::forRow(static_cast<int>(it - rows.begin()), 0);
+        ui::TableView* table = pane->tableView();
+        table->scrollToRowAtIndexPath(path, ui::TableViewScrollPosition::none, false);
+        ui::Rect r = table->rectForRowAtIndexPath(path);
+        harness.tap(table->convertPointToView({ r.midX(), r.midY() }, nullptr));
+    };
+    const std::string home = app_delegate->homePath();
+    tapRow(home);
+    harness.settle();
+    tapRow(home + "/Media");
+    harness.settle();
+
+    const double before = residentMiB();
+    const auto tapped = Clock::now();
+    tapRow(folder);
+    harness.runUntil([&] { return screenFull(*detail); }, 7200);
+    harness.window().display();
+    const double firstScreen = millisecondsSince(tapped);
+    harness.settle();
+    const double added = residentMiB() - before;
+
+    // A steady scroll down the grid, one step a frame; previews that arrive are drawn in the
+    // frame they arrive in.
+    ui::ScrollView* scroller = detail->thumbScrollView();
+    std::vector<double> frames;
+    float y = 0;
+    for (int i = 0; i < kScrollFrames && y < scroller->maximumOffset().y; ++i) {
+        const auto start = Clock::now();
+        y += kScrollStep;
+        scroller->setContentOffset({ 0, std::min(y, scroller->maximumOffset().y) });
+        foundation::RunLoop::main().runPostedTasks();
+        harness.window().display();
+        frames.push_back(millisecondsSince(start));
+    }
+    std::sort(frames.begin(), frames.end());
+    auto at = [&](double q) { return frames.empty() ? 0.0 : frames[std::size_t(q * double(frames.size() - 1))]; };
+    double mean = 0;
+    for (double f : frames)
+        mean += f / double(frames.size());
+    std::printf("items %d: first screen %.1f ms, memory added %.1f MiB (after scrolling %.1f MiB), cells %zu; "
+                "scroll frames %zu: mean %.2f ms, p95 %.2f ms, max %.2f ms\n",
+        count, firstScreen, added, residentMiB() - before, detail->assetCollectionView()->nodes().size(), frames.size(),
+        mean, at(0.95), at(1.0));
+    return 0;
+}
