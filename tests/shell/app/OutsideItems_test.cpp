@@ -36,6 +36,7 @@ struct QuietDetail : DetailPane {
     void setSplitController(MGSplitViewController*) override { }
     void willBeInactive() override { }
     void configureView() override { }
+    void willTerminate() override { }
 };
 
 class OutsideItemsTest : public ::testing::Test {
