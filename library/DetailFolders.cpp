@@ -2,23 +2,49 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
+#include "shell/MessageAlert.h"
 
 using foundation::FileManager;
+
+namespace {
+
+// The entry itself: "Downloads/" names the link, not what it leads to.
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The folders are prepared before the window shows: the alert waits for the main loop.
+void tellUserNotAFolder(const std::string& path)
+{
+    foundation::RunLoop::main().post([path] {
+        show_message_alert(foundation::lastPathComponent(path),
+            foundation::Bundle::mainBundle().localizedString(kNotAFolderMessage) + "\n\n" + path);
+    });
+}
+
+} // namespace
 
 bool ensure_folder_at(const std::string& path)
 {
     auto& fm = FileManager::defaultManager();
-    auto attributes = fm.attributesOfItemAtPath(path);
-    if (attributes && attributes->type == foundation::FileType::Directory)
+    const std::string entry = withoutTrailingSlashes(path);
+    bool isDirectory = false;
+    if (fm.fileExistsAtPath(entry, &isDirectory) && isDirectory)
         return true;
-    foundation::FileError error;
-    if (attributes && !fm.removeItemAtPath(path, &error)) {
-        foundation::NSLog("cannot clear %s for a folder: %s", path.c_str(), error.description.c_str());
+    if (fm.attributesOfItemAtPath(entry)) {
+        foundation::NSLog(
+            "%s is neither a folder nor a link to one; it is left as it is and nothing is kept there", entry.c_str());
+        tellUserNotAFolder(entry);
         return false;
     }
-    if (!fm.createDirectoryAtPath(path, true, &error)) {
-        foundation::NSLog("cannot create the folder %s: %s", path.c_str(), error.description.c_str());
+    foundation::FileError error;
+    if (!fm.createDirectoryAtPath(entry, true, &error)) {
+        foundation::NSLog("cannot create the folder %s: %s", entry.c_str(), error.description.c_str());
         return false;
     }
     return true;

@@ -4,8 +4,15 @@
 
 #include <string>
 
-// Makes `path` a folder: whatever else stands there (a file, a link) is removed first, and a
-// missing folder is created with its parents. False when it cannot be made.
+// What the user is told, with the path, about an entry that stands where a folder should.
+inline constexpr const char* kNotAFolderMessage
+    = "This is not a folder, or a link to a folder that cannot be reached. It was left as it is; nothing is stored "
+      "there.";
+
+// Makes sure a folder stands at `path`: a folder, or a link to one (a library kept on another
+// disk), is used as it is; a missing entry is created with its parents. Anything else there (a
+// file, a link to a file, a link that leads nowhere) is the user's and is never removed: it is
+// left as it is, and the user is told once the main loop runs. False when no folder is there.
 bool ensure_folder_at(const std::string& path);
 
 // Copies the bundle resource `name`.`type` to `destination` unless something is there already.

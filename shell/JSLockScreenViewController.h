@@ -23,8 +23,9 @@ public:
     JSLockScreenDelegate* delegate() const { return delegate_; }
     void setDelegate(JSLockScreenDelegate* delegate) { delegate_ = delegate; }
 
-    // Whether a code typed while no passcode is stored becomes the passcode. Only turning the
-    // lock on may do that; unlocking never takes a new code as the unlock of an existing lock.
+    // Whether a code typed while no passcode is stored becomes the passcode: when the lock is
+    // turned on, or turned off once the user was told its passcode is gone. Otherwise a new code
+    // is never taken as the unlock of an existing lock.
     bool mayCreatePasscode() const { return mayCreatePasscode_; }
     void setMayCreatePasscode(bool may) { mayCreatePasscode_ = may; }
 

@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/security/Keychain.h"
 #include "platform/ui/AlertView.h"
+#include "shell/Settings.h"
 
 #include <memory>
 #include <string>
@@ -15,11 +16,15 @@ namespace {
 std::string keychainNoticeMessage(const std::string& path, bool kept)
 {
     const std::string file = foundation::lastPathComponent(path);
-    if (kept)
-        return "The saved passwords (servers, private folder) could not be read. Their file " + file
-            + " is left as it is, and no password can be saved until it is moved away.";
-    return "The saved passwords (servers, private folder) could not be read. Their file was kept as " + file
-        + " so that it can be restored; passwords entered from now on are saved afresh.";
+    std::string message = kept
+        ? "The saved passwords (servers, private folder) could not be read. Their file " + file
+            + " is left as it is, and no password can be saved until it is moved away."
+        : "The saved passwords (servers, private folder) could not be read. Their file was kept as " + file
+            + " so that it can be restored; passwords entered from now on are saved afresh.";
+    // The passcode went with them: the lock opens only with a new one.
+    if (is_private_folder_locked())
+        message += " To open the private folder, turn its lock off in Settings and set a new passcode.";
+    return message;
 }
 
 } // namespace

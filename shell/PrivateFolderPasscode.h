@@ -30,7 +30,7 @@ std::optional<std::string> master_code();
 
 // Wrong codes in a row are slowed down: after a few, each further try waits a growing
 // delay. The count is process-wide, so closing and reopening the lock screen does not
-// reset it; a right code does.
+// reset it; a right code does. The delays run on the toolkit's clock.
 class PasscodeThrottle {
 public:
     static PasscodeThrottle& shared();

@@ -1,5 +1,6 @@
 #include "shell/SettingsViewController.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -21,6 +22,11 @@ constexpr const char* kCellIdentifier = "SettingsCell";
 constexpr float kBackButtonSize = 36;
 constexpr ui::Size kPopoverSize { 320, 400 };
 
+// The string table's texts of the lock's row and of the notice that its passcode is gone.
+constexpr int kLockRowText = 84;
+constexpr int kCancelText = 16;
+constexpr int kSetPasscodeText = 69;
+
 struct Row {
     int section;
     int row;
@@ -36,7 +42,7 @@ constexpr Row kRows[] = {
     { 0, 2, 4, nullptr, 38 },
     { 1, 0, 3, "QuickTime", -1 },
     { 2, 0, 5, nullptr, 75 },
-    { 3, 0, 6, nullptr, 84 },
+    { 3, 0, 6, nullptr, kLockRowText },
 };
 constexpr int kRowsInSection[] = { 3, 1, 1, 1 };
 
@@ -114,6 +120,10 @@ SettingsViewController::~SettingsViewController()
     // The lock screen may outlive this screen while it animates out.
     if (lockScreenViewController_)
         lockScreenViewController_->setDelegate(nullptr);
+    if (newPasscodeAlert_) {
+        newPasscodeAlert_->setDelegate(nullptr);
+        newPasscodeAlert_->dismissWithClickedButtonIndex(newPasscodeAlert_->cancelButtonIndex(), false);
+    }
     if (tableView_) {
         tableView_->setDataSource(nullptr);
         tableView_->setDelegate(nullptr);
@@ -213,12 +223,48 @@ void SettingsViewController::switch6changed()
         set_private_folder_locked(true);
         return;
     }
+    if (!on && !haveCode) {
+        // The keychain lost the passcode: no code would ever open the lock again.
+        askForNewPasscode();
+        return;
+    }
+    // Turning the lock on may make a new passcode; turning it off must open the old one.
+    openLockScreen(on);
+}
+
+void SettingsViewController::openLockScreen(bool mayCreatePasscode)
+{
     if (lockScreenViewController_)
         lockScreenViewController_->setDelegate(nullptr);
     lockScreenViewController_ = std::make_shared<JSLockScreenViewController>(this);
-    // Only turning the lock on may make a new passcode; turning it off must open the old one.
-    lockScreenViewController_->setMayCreatePasscode(on && !haveCode);
+    lockScreenViewController_->setMayCreatePasscode(mayCreatePasscode);
     lockScreenViewController_->showInWindow(firstWindow());
+}
+
+void SettingsViewController::askForNewPasscode()
+{
+    if (newPasscodeAlert_)
+        newPasscodeAlert_->setDelegate(nullptr);
+    newPasscodeAlert_ = std::make_shared<ui::AlertView>(uiStrings[kLockRowText],
+        foundation::Bundle::mainBundle().localizedString(kLostPasscodeMessage), this, uiStrings[kCancelText],
+        std::vector<std::string> { uiStrings[kSetPasscodeText] });
+    newPasscodeAlert_->show();
+}
+
+void SettingsViewController::alertViewDidDismissWithButtonIndex(ui::AlertView& alert, int buttonIndex)
+{
+    if (&alert != newPasscodeAlert_.get())
+        return;
+    const bool setNew = buttonIndex == alert.firstOtherButtonIndex();
+    newPasscodeAlert_.reset();
+    if (!setNew) {
+        switchAt(6)->setOn(is_private_folder_locked(), true);
+        return;
+    }
+    // The first code typed becomes the passcode and turns the lock off.
+    openLockScreen(true);
+    if (ui::Label* status = lockScreenViewController_->statusLabel())
+        status->setText(uiStrings[kSetPasscodeText]);
 }
 
 void SettingsViewController::lockScreenDidUnlock(JSLockScreenViewController&)

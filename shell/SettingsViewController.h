@@ -1,8 +1,10 @@
 #pragma once
 // The settings screen: a grouped table of on/off switches for the playback and privacy
 // choices, each stored in the user defaults. The private-folder lock goes through the
-// passcode screen.
+// passcode screen; a lock whose passcode is no longer stored is turned off with a new one,
+// once the user has been told why.
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
@@ -14,12 +16,18 @@
 #include <memory>
 #include <string>
 
+// Why turning the lock off asks for a new passcode: the keychain no longer holds the old one.
+inline constexpr const char* kLostPasscodeMessage
+    = "The passcode is gone: the saved passwords were lost or could not be read. Set a new passcode to turn the lock "
+      "off.";
+
 // The help page's address: a setting, unset by default (then "?" opens nothing).
 inline constexpr const char* kHelpPageURL = "HelpPageURL";
 
 class SettingsViewController : public ui::ViewController,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
+                               public ui::AlertViewDelegate,
                                public JSLockScreenDelegate {
 public:
     // init: builds the screen; callers wrap it in a navigation controller or a popover.
@@ -38,6 +46,7 @@ public:
 
     void lockScreenDidUnlock(JSLockScreenViewController& lockScreen) override;
     void lockScreenDidCancel(JSLockScreenViewController& lockScreen) override;
+    void alertViewDidDismissWithButtonIndex(ui::AlertView& alert, int buttonIndex) override;
 
     ui::TableView* tableView() const { return tableView_.get(); }
     // switch1 ... switch6.
@@ -66,10 +75,14 @@ protected:
 
 private:
     void storeSwitch(int number, const char* key);
+    void openLockScreen(bool mayCreatePasscode);
+    void askForNewPasscode();
 
     std::shared_ptr<ui::TableView> tableView_;
     std::array<std::shared_ptr<ui::Switch>, 6> switches_;
     std::shared_ptr<JSLockScreenViewController> lockScreenViewController_;
+    // The notice that the passcode is gone, while it shows.
+    std::shared_ptr<ui::AlertView> newPasscodeAlert_;
     std::weak_ptr<ui::PopoverController> popover_;
     URLOpener openURL_;
 };

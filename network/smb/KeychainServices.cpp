@@ -27,20 +27,16 @@ ConnectionKeychainItem KeychainServices::secDictionaryForConnectionSettings(cons
 
 KeychainStatus KeychainServices::addGenericPasswordForConnectionSettings(const foundation::Dictionary& settings)
 {
-    auto item = secDictionaryForConnectionSettings(settings);
-    auto& keychain = Keychain::shared();
-    KeychainStatus status = keychain.addInternetPassword(item.query, item.secret.value_or(""), item.label);
-    if (status != KeychainStatus::DuplicateItem)
-        return status;
-    removeGenericPasswordForConnectionSettings(settings);
-    return keychain.addInternetPassword(item.query, item.secret.value_or(""), item.label);
+    return updateGenericPasswordForConnectionSettingsWithNewConnectionSettings(settings, settings);
 }
 
 KeychainStatus KeychainServices::updateGenericPasswordForConnectionSettingsWithNewConnectionSettings(
     const foundation::Dictionary& oldSettings, const foundation::Dictionary& newSettings)
 {
-    removeGenericPasswordForConnectionSettings(oldSettings);
-    return addGenericPasswordForConnectionSettings(newSettings);
+    // One write: a store that cannot take the new item keeps the old one.
+    auto item = secDictionaryForConnectionSettings(newSettings);
+    return Keychain::shared().replaceInternetPassword(
+        secDictionaryForConnectionSettings(oldSettings).query, item.query, item.secret.value_or(""), item.label);
 }
 
 std::optional<std::string> KeychainServices::findPasswordForConnectionSettings(const foundation::Dictionary& settings)

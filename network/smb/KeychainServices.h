@@ -28,7 +28,8 @@ public:
     static ConnectionKeychainItem secDictionaryForConnectionSettings(const foundation::Dictionary& settings);
     // Adds the record's item, replacing an item of the same identity.
     static security::KeychainStatus addGenericPasswordForConnectionSettings(const foundation::Dictionary& settings);
-    // Moves the item from the old description to the new one.
+    // Moves the item from the old description to the new one, in one write of the keychain:
+    // when that fails, the old item stays.
     static security::KeychainStatus updateGenericPasswordForConnectionSettingsWithNewConnectionSettings(
         const foundation::Dictionary& oldSettings, const foundation::Dictionary& newSettings);
     // The stored password, or "" when there is none.

@@ -80,12 +80,9 @@ public:
         for (const auto& existing : generic_)
             if (sameKey(existing.key, item))
                 return KeychainStatus::DuplicateItem;
+        auto before = generic_;
         generic_.push_back({ item, secret, label });
-        if (!persist()) {
-            generic_.pop_back();
-            return KeychainStatus::IOError;
-        }
-        return KeychainStatus::Success;
+        return keep(generic_, std::move(before));
     }
 
     std::optional<KeychainItem> findGenericPassword(const GenericPasswordQuery& query) const override
@@ -116,12 +113,9 @@ public:
         for (const auto& existing : internet_)
             if (sameKey(existing.key, item))
                 return KeychainStatus::DuplicateItem;
+        auto before = internet_;
         internet_.push_back({ item, secret, label });
-        if (!persist()) {
-            internet_.pop_back();
-            return KeychainStatus::IOError;
-        }
-        return KeychainStatus::Success;
+        return keep(internet_, std::move(before));
     }
 
     std::optional<KeychainItem> findInternetPassword(const InternetPasswordQuery& query) const override
@@ -143,6 +137,18 @@ public:
     {
         std::lock_guard lock(mutex_);
         return remove(internet_, query);
+    }
+
+    KeychainStatus replaceInternetPassword(const InternetPasswordQuery& replacing, const InternetPasswordQuery& item,
+        const std::string& secret, const std::string& label) override
+    {
+        std::lock_guard lock(mutex_);
+        auto before = internet_;
+        std::erase_if(internet_, [&](const InternetItem& existing) {
+            return matches(existing.key, replacing) || sameKey(existing.key, item);
+        });
+        internet_.push_back({ item, secret, label });
+        return keep(internet_, std::move(before));
     }
 
 protected:
@@ -190,6 +196,15 @@ protected:
     mutable std::mutex mutex_; // guards generic_ and internet_ and the store behind them
 
 private:
+    // Keeps the items as they now are, or puts back `before` when they cannot be kept.
+    template <typename Items> KeychainStatus keep(Items& items, Items before)
+    {
+        if (persist())
+            return KeychainStatus::Success;
+        items = std::move(before);
+        return KeychainStatus::IOError;
+    }
+
     template <typename Items, typename Query, typename Edit>
     KeychainStatus change(Items& items, const Query& query, Edit edit)
     {
@@ -202,11 +217,7 @@ private:
             }
         if (!found)
             return KeychainStatus::ItemNotFound;
-        if (!persist()) {
-            items = std::move(before);
-            return KeychainStatus::IOError;
-        }
-        return KeychainStatus::Success;
+        return keep(items, std::move(before));
     }
 
     template <typename Items, typename Query> KeychainStatus remove(Items& items, const Query& query)
@@ -215,11 +226,7 @@ private:
         std::erase_if(items, [&](const auto& item) { return matches(item.key, query); });
         if (items.size() == before.size())
             return KeychainStatus::ItemNotFound;
-        if (!persist()) {
-            items = std::move(before);
-            return KeychainStatus::IOError;
-        }
-        return KeychainStatus::Success;
+        return keep(items, std::move(before));
     }
 
     std::vector<GenericItem> generic_;

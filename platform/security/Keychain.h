@@ -68,6 +68,12 @@ public:
     virtual std::optional<KeychainItem> findInternetPassword(const InternetPasswordQuery& query) const = 0;
     virtual KeychainStatus updateInternetPassword(const InternetPasswordQuery& query, const std::string& secret) = 0;
     virtual KeychainStatus deleteInternetPassword(const InternetPasswordQuery& query) = 0;
+    // Stores `item` in place of the items that answer `replacing` and of an item already under
+    // the item's own key, in one write: when it fails, everything stays as it was. With nothing
+    // to replace, the item is simply added.
+    virtual KeychainStatus replaceInternetPassword(const InternetPasswordQuery& replacing,
+        const InternetPasswordQuery& item, const std::string& secret, const std::string& label = "")
+        = 0;
 };
 
 } // namespace security

@@ -77,8 +77,7 @@ TEST(DetailSetupTest, PreparesTheFoldersAndFilesAndMovesCachesMediaIntoDocuments
     App app(ui::UserInterfaceIdiom::Pad, [&] {
         documents = documents_dir;
         caches = caches_media_dir;
-        // Something that is not a folder where the thumbnails go, and a download waiting.
-        testsupport::writeFile(documents + "/Media/.Thumbnails", "stray");
+        // A download waiting.
         testsupport::writeFile(caches + "/Shows/pilot.mkv", "pilot");
     });
     ASSERT_EQ(detail_screen, app.detail.get());

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -153,6 +156,74 @@ TEST(KeychainServicesFileTest, AServerWithoutUserNameKeepsItsOwnItemInTheFileKey
         // What the file holds is what the store answered.
         Keychain::setShared(Keychain::makeFileKeychain(path));
         EXPECT_EQ(stored(""), step.guest);
+    }
+    Keychain::setShared(nullptr);
+}
+
+// While it lives, no file this process writes may grow past `bytes`, as on a full disk: a write
+// that would fails (EFBIG instead of the signal).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit saved_ {};
+    void (*previousHandler_)(int) = SIG_DFL;
+    bool ok_ = false;
+};
+
+TEST(KeychainServicesFileTest, ASaveTheStoreCannotTakeKeepsTheOldPassword)
+{
+    struct Case {
+        const char* what;
+        std::function<KeychainStatus()> save;
+    };
+    // The new password is longer, so the store that holds it no longer fits: the save fails as a
+    // whole, where a removal of the old item (a smaller file) would have gone through alone.
+    const std::string longer(200, 'n');
+    const Case cases[] = {
+        { "saved again",
+            [&] { return KeychainServices::addGenericPasswordForConnectionSettings(record("nas", "bob", longer)); } },
+        { "edited",
+            [&] {
+                return KeychainServices::updateGenericPasswordForConnectionSettingsWithNewConnectionSettings(
+                    record("nas", "bob", "pw"), record("nas2", "bob", longer));
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::string path = dir / "Keychains/keychain.plist";
+        Keychain::setShared(Keychain::makeFileKeychain(path));
+        ASSERT_EQ(KeychainServices::addGenericPasswordForConnectionSettings(record("nas", "bob", "pw")),
+            KeychainStatus::Success);
+        {
+            FileSizeLimit full(std::filesystem::file_size(path));
+            ASSERT_TRUE(full.ok());
+            EXPECT_EQ(c.save(), KeychainStatus::IOError);
+        }
+        for (bool reopened : { false, true }) {
+            SCOPED_TRACE(reopened ? "file" : "store in use");
+            if (reopened)
+                Keychain::setShared(Keychain::makeFileKeychain(path));
+            EXPECT_EQ(KeychainServices::findPasswordForConnectionSettings(record("nas", "bob", "")), "pw");
+            EXPECT_FALSE(KeychainServices::findPasswordForConnectionSettings(record("nas2", "bob", "")));
+        }
     }
     Keychain::setShared(nullptr);
 }

@@ -245,8 +245,8 @@ TEST_F(LockScreenTest, RepeatedWrongCodesMakeTheNextTryWait)
     EXPECT_EQ(screen.passcodeField()->text(), "");
     EXPECT_EQ(delegate_.heard.back(), "dismiss");
 
-    // The throttle keeps the system's time: real seconds pass here, returning once they have.
-    ASSERT_TRUE(harness_.runUntil([] { return PasscodeThrottle::shared().secondsUntilNextTry() == 0; }, wait + 60));
+    harness_.advance(wait);
+    EXPECT_EQ(PasscodeThrottle::shared().secondsUntilNextTry(), 0);
     typeAndWait("1234");
     EXPECT_EQ(delegate_.heard.back(), "dismiss");
     EXPECT_EQ(delegate_.heard[delegate_.heard.size() - 2], "unlock");

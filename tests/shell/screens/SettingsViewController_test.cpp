@@ -1,7 +1,10 @@
 #include "tests/shell/screens/ScreenTestSupport.h"
 
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
+#include "shell/KeychainNotice.h"
 #include "shell/Settings.h"
 #include "shell/SettingsViewController.h"
 
@@ -194,8 +197,6 @@ TEST_F(SettingsScreenTest, LockSwitchOffAlwaysAsks)
     const Case cases[] = {
         { "right code", "1234", "1234", false },
         { "wrong code", "1234", "4321", true },
-        // A lock whose passcode is gone is not opened by a new code, nor given one.
-        { "no passcode stored", std::nullopt, "1111", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +219,80 @@ TEST_F(SettingsScreenTest, LockSwitchOffAlwaysAsks)
     }
 }
 
+TEST_F(SettingsScreenTest, ALockWhosePasscodeWasLostIsTurnedOffWithANewOneOnceTheUserKnowsWhy)
+{
+    // The lock is on with its passcode in the container's keychain file, which then turns out
+    // unreadable at the next launch.
+    const std::string keychainFile = foundation::Container::libraryDirectory() + "/Keychains/keychain.plist";
+    security::Keychain::setShared(nullptr);
+    ASSERT_TRUE(store_passcode("1234"));
+    defaults().setBool("PGEnbled", true);
+    testsupport::writeFile(keychainFile, "torn");
+    security::Keychain::setShared(nullptr);
+    auto shownAlert = [] {
+        auto alerts = ui::AlertView::visibleAlerts();
+        return alerts.size() == 1 ? alerts.front() : nullptr;
+    };
+    watch_keychain_notices();
+    harness_.settleUntil([&] { return shownAlert() != nullptr; }, 1);
+    harness_.settle();
+    auto notice = shownAlert();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->title(), kKeychainNoticeTitle);
+    EXPECT_NE(notice->message().find("turn its lock off in Settings and set a new passcode"), std::string::npos)
+        << notice->message();
+    auto tapButton = [this](ui::AlertView& alert, int index) {
+        ui::Rect f = alert.buttonAtIndex(index)->frameInWindow();
+        harness_.tap({ f.midX(), f.midY() });
+        harness_.settle();
+    };
+    tapButton(*notice, notice->cancelButtonIndex());
+    EXPECT_EQ(keychainPasscode(), std::nullopt);
+
+    open();
+    ASSERT_TRUE(settings_->switchAt(kLockSwitch)->isOn());
+    struct Step {
+        const char* what;
+        bool setNewPasscode; // the user's answer to why the lock asks for a new passcode
+    };
+    for (const Step step : { Step { "declined", false }, Step { "accepted", true } }) {
+        SCOPED_TRACE(step.what);
+        tapSwitch(kLockSwitch);
+        // Told why first; the passcode screen waits for the answer.
+        EXPECT_FALSE(lockScreenShown());
+        auto why = shownAlert();
+        ASSERT_NE(why, nullptr);
+        EXPECT_EQ(why->title(), uiStrings[84]);
+        EXPECT_EQ(why->message(), foundation::Bundle::mainBundle().localizedString(kLostPasscodeMessage));
+        EXPECT_EQ(why->buttonTitleAtIndex(why->firstOtherButtonIndex()), uiStrings[69]);
+        tapButton(*why, step.setNewPasscode ? why->firstOtherButtonIndex() : why->cancelButtonIndex());
+        EXPECT_EQ(shownAlert(), nullptr);
+        EXPECT_EQ(lockScreenShown(), step.setNewPasscode);
+        EXPECT_TRUE(is_private_folder_locked());
+        EXPECT_EQ(settings_->switchAt(kLockSwitch)->isOn(), !step.setNewPasscode);
+    }
+    EXPECT_EQ(settings_->lockScreenViewController()->statusLabel()->text(), uiStrings[69]);
+    typeAndWait("5678");
+    EXPECT_FALSE(lockScreenShown());
+    EXPECT_FALSE(is_private_folder_locked());
+    EXPECT_FALSE(defaultsOfNextLaunch().boolForKey("PGEnbled"));
+    EXPECT_FALSE(settings_->switchAt(kLockSwitch)->isOn());
+    EXPECT_FALSE(logMentions("5678"));
+    EXPECT_EQ(security::Keychain::makeFileKeychain(keychainFile)->findGenericPassword({ kPasscodeService, "" })->secret,
+        "5678");
+
+    // From now on the new passcode is the lock's, and the lost one opens nothing.
+    tapSwitch(kLockSwitch);
+    EXPECT_TRUE(is_private_folder_locked());
+    tapSwitch(kLockSwitch);
+    ASSERT_TRUE(lockScreenShown());
+    EXPECT_EQ(settings_->lockScreenViewController()->statusLabel()->text(), uiStrings[68]);
+    typeAndWait("1234");
+    EXPECT_TRUE(is_private_folder_locked());
+    typeAndWait("5678");
+    EXPECT_FALSE(is_private_folder_locked());
+}
+
 TEST_F(SettingsScreenTest, CancellingPutsTheLockSwitchBack)
 {
     struct Case {
@@ -225,13 +300,14 @@ TEST_F(SettingsScreenTest, CancellingPutsTheLockSwitchBack)
         bool lockedBefore;
     };
     const Case cases[] = { { "turning on", false }, { "turning off", true } };
-    ASSERT_TRUE(store_passcode("1234"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         defaults().setBool("PGEnbled", c.lockedBefore);
-        if (!c.lockedBefore)
-            // Turning on only asks while no passcode is stored.
-            screentest::useKeychain(false);
+        // Turning on only asks while no passcode is stored; turning off asks for the stored one.
+        screentest::useKeychain(false);
+        if (c.lockedBefore) {
+            ASSERT_TRUE(store_passcode("1234"));
+        }
         open();
         tapSwitch(kLockSwitch);
         ASSERT_TRUE(lockScreenShown());
