@@ -49,57 +49,6 @@ std::string temporaryName()
     return name;
 }
 
-// Moves without replacing; file systems without RENAME_NOREPLACE get a hard link, which never
-// replaces either.
-int moveNoReplace(int dirFd, const std::string& from, const std::string& to)
-{
-    if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    if (::linkat(dirFd, from.c_str(), dirFd, to.c_str(), 0) != 0)
-        return errno;
-    ::unlinkat(dirFd, from.c_str(), 0);
-    return 0;
-}
-
-bool sameContent(int dirFd, const std::string& a, const std::string& b)
-{
-    FileDescriptor fa(::openat(dirFd, a.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    FileDescriptor fb(::openat(dirFd, b.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat sa, sb;
-    if (!fa.isValid() || !fb.isValid() || fstat(fa.get(), &sa) != 0 || fstat(fb.get(), &sb) != 0)
-        return false;
-    if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
-        return false;
-    std::vector<char> bufA(ArchiveExtractor::kCopyChunkBytes), bufB(ArchiveExtractor::kCopyChunkBytes);
-    for (;;) {
-        ssize_t na = ::read(fa.get(), bufA.data(), bufA.size());
-        if (na < 0)
-            return false;
-        if (na == 0)
-            return true;
-        size_t got = 0;
-        while (got < static_cast<size_t>(na)) {
-            ssize_t nb = ::read(fb.get(), bufB.data() + got, static_cast<size_t>(na) - got);
-            if (nb <= 0)
-                return false;
-            got += static_cast<size_t>(nb);
-        }
-        if (std::memcmp(bufA.data(), bufB.data(), static_cast<size_t>(na)) != 0)
-            return false;
-    }
-}
-
-// "a.txt" -> "a (n).txt"; a leading dot is part of the stem.
-std::string numberedName(const std::string& name, int n)
-{
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return name + " (" + std::to_string(n) + ")";
-    return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
-}
-
 std::optional<uint64_t> freeBytes(int fd)
 {
     struct statvfs st;
@@ -121,9 +70,6 @@ void ExtractionSummary::add(const EntryResult& result, const std::string& name)
     switch (result.status) {
     case EntryStatus::extracted:
         ++extracted;
-        return;
-    case EntryStatus::unchanged:
-        ++unchanged;
         return;
     case EntryStatus::folder:
         ++folders;
@@ -312,29 +258,19 @@ EntryResult ArchiveExtractor::writeFile(const std::string& safeName, std::option
         // The date is a nicety; the content is what counts.
         (void)::futimens(out.get(), times);
     }
-    if (!out.close()) {
+    // An existing file gives up its content only once the new content is on disk.
+    struct stat existing;
+    bool replacing = ::fstatat(dir.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacing && ::fsync(out.get()) != 0)
+        return discard(EntryStatus::failed, errnoText("Write failed", errno));
+    if (!out.close())
+        return discard(EntryStatus::failed, errnoText("Write failed", errno));
+    // rename replaces a link of that name rather than writing where it points.
+    if (::renameat(dir.get(), temp.c_str(), dir.get(), name.c_str()) != 0) {
         int code = errno;
         ::unlinkat(dir.get(), temp.c_str(), 0);
-        return { EntryStatus::failed, "", errnoText("Write failed", code) };
+        return { EntryStatus::failed, "", errnoText("Cannot move the file into place", code) };
     }
-
-    std::string prefix = folder_ + "/" + (parent.empty() ? "" : parent + "/");
-    for (int attempt = 1; attempt <= kMaxRenameAttempts; ++attempt) {
-        std::string target = attempt == 1 ? name : numberedName(name, attempt);
-        int code = moveNoReplace(dir.get(), temp, target);
-        if (code == 0) {
-            totalWritten_ += written;
-            return { EntryStatus::extracted, prefix + target, "" };
-        }
-        if (code != EEXIST) {
-            ::unlinkat(dir.get(), temp.c_str(), 0);
-            return { EntryStatus::failed, "", errnoText("Cannot move the file into place", code) };
-        }
-        if (sameContent(dir.get(), target, temp)) {
-            ::unlinkat(dir.get(), temp.c_str(), 0);
-            return { EntryStatus::unchanged, prefix + target, "" };
-        }
-    }
-    ::unlinkat(dir.get(), temp.c_str(), 0);
-    return { EntryStatus::failed, "", "too many files named like \"" + name + "\"" };
+    totalWritten_ += written;
+    return { EntryStatus::extracted, folder_ + "/" + safeName, "" };
 }

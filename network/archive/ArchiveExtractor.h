@@ -1,8 +1,9 @@
 #pragma once
 // Writes archive entries into one folder and nowhere else. Entry names are checked and
 // normalised; every folder on the way is opened without following links; a file is written
-// under a temporary name and moved into place without replacing anything; output is bounded
-// by the free space, a total cap and a compression-ratio cap. One extractor serves one
+// under a temporary name beside its place and renamed over whatever has its name (a file or a
+// link, never what a link points to), so a failed entry leaves the old file whole; output is
+// bounded by the free space, a total cap and a compression-ratio cap. One extractor serves one
 // extraction on one thread.
 
 #include <cstdint>
@@ -14,8 +15,7 @@
 
 // What became of one entry.
 enum class EntryStatus {
-    extracted, // a new file, at `path`
-    unchanged, // a file with the same content was already at `path`
+    extracted, // the file is at `path`, in place of any file that had its name
     folder, // the folder exists now
     refused, // unsafe: a name outside the folder, a link, a device, over a size cap
     failed, // password-protected, damaged, unreadable, or the disk refused the write
@@ -29,17 +29,13 @@ struct EntryResult {
     // Why it was refused or failed.
     std::string reason;
 
-    bool ok() const
-    {
-        return status == EntryStatus::extracted || status == EntryStatus::unchanged || status == EntryStatus::folder;
-    }
+    bool ok() const { return status == EntryStatus::extracted || status == EntryStatus::folder; }
 };
 
 // The counts of one Extract All, as they happened.
 struct ExtractionSummary {
     int total = 0; // entries in the archive
     int extracted = 0;
-    int unchanged = 0;
     int folders = 0;
     int refused = 0;
     int failed = 0;
@@ -48,7 +44,7 @@ struct ExtractionSummary {
     std::string firstProblem;
 
     void add(const EntryResult& result, const std::string& name);
-    int succeeded() const { return extracted + unchanged + folders; }
+    int succeeded() const { return extracted + folders; }
     bool complete() const { return !cancelled && refused == 0 && failed == 0; }
 };
 
@@ -95,8 +91,6 @@ public:
 
     uint64_t bytesWritten() const { return totalWritten_; }
 
-    // Tries at a free name beside an existing file ("a (2).txt", "a (3).txt", ...).
-    static constexpr int kMaxRenameAttempts = 100;
     static constexpr size_t kCopyChunkBytes = 64 * 1024;
 
 private:

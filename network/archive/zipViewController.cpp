@@ -43,11 +43,6 @@ bool isZipExtension(const std::string& path)
     return extension == "zip";
 }
 
-bool isFile(const EntryResult& result)
-{
-    return result.status == EntryStatus::extracted || result.status == EntryStatus::unchanged;
-}
-
 } // namespace
 
 int archive_progress_tick()
@@ -169,7 +164,7 @@ EntryResult zipViewController::extractRow(int row, bool open)
     }
     if (isZIP_)
         foundation::NSLog("Archive unzip success");
-    if (open && isFile(result))
+    if (open && result.status == EntryStatus::extracted)
         viewFile(result.path);
     return result;
 }
@@ -280,9 +275,8 @@ void zipViewController::finishExtraction(const ExtractionSummary& summary)
     extracting_ = false;
     lastSummary_ = summary;
     int done = summary.succeeded();
-    foundation::NSLog("Extract All: %d of %d entries extracted (%d unchanged, %d folders), %d refused, %d failed%s",
-        done, summary.total, summary.unchanged, summary.folders, summary.refused, summary.failed,
-        summary.cancelled ? ", cancelled" : "");
+    foundation::NSLog("Extract All: %d of %d entries extracted (%d folders), %d refused, %d failed%s", done,
+        summary.total, summary.folders, summary.refused, summary.failed, summary.cancelled ? ", cancelled" : "");
     if (!summary.cancelled && (summary.refused > 0 || summary.failed > 0))
         showFailure(std::to_string(done) + " of " + std::to_string(summary.total) + " entries extracted.\n"
             + summary.firstProblem);

@@ -22,6 +22,15 @@
 namespace testsupport {
 
 namespace {
+
+// The software GL driver, kept loaded from start to end of every process the tests run.
+constexpr const char* kSoftwareGLDriver = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so";
+// The sanitizer's hook on __tls_get_addr can crash the leak checker's thread tracer at exit
+// (now and then, on a loaded machine); its documented remedy.
+constexpr const char* kSanitizerOptions = "intercept_tls_get_addr=0";
+// What system libraries keep until the process ends, with the reasons.
+constexpr const char* kLeakOptions = "suppressions=" ZV_SOURCE_DIR "/tests/support/lsan.supp";
+
 // Every test process runs headless, knows its build and source folders, and finds the
 // bundle the build copied beside the binary.
 struct TestEnvironment {
@@ -38,7 +47,7 @@ struct TestEnvironment {
         setenv("LP_NUM_THREADS", "0", 0);
         // The software GL driver is unloaded when the last GL context goes, and the leak
         // checker can then no longer tell that the memory it kept was its own: keep it loaded.
-        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+        dlopen(kSoftwareGLDriver, RTLD_LAZY | RTLD_NODELETE);
     }
 } testEnvironment;
 } // namespace
@@ -175,8 +184,14 @@ std::string applicationPath()
 
 std::string applicationEnvironment(const std::string& dataHome)
 {
-    return "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true "
-           "LANGUAGE=en XDG_DATA_HOME='"
+    // Leaks are checked as in the test processes, the GL driver loaded from the start so that
+    // quitting the video subsystem cannot unload it.
+    std::string environment
+        = std::string("ASAN_OPTIONS=") + kSanitizerOptions + " LSAN_OPTIONS='" + kLeakOptions + "' ";
+    if (access(kSoftwareGLDriver, R_OK) == 0)
+        environment += std::string("LD_PRELOAD=") + kSoftwareGLDriver + " ";
+    return environment
+        + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true LANGUAGE=en XDG_DATA_HOME='"
         + dataHome + "' ";
 }
 
@@ -284,20 +299,12 @@ void releaseLibraryCaches()
 
 } // namespace testsupport
 
-// The sanitizer's hook on __tls_get_addr can crash the leak checker's thread tracer at exit
-// (now and then, on a loaded machine); its documented remedy.
 extern "C" const char* __asan_default_options()
 {
-    return "intercept_tls_get_addr=0";
+    return testsupport::kSanitizerOptions;
 }
 
-// Allocations that libraries keep until the process ends; not leaks of ours.
-extern "C" const char* __lsan_default_suppressions()
+extern "C" const char* __lsan_default_options()
 {
-    return "leak:swrast_dri.so\n" // the software GL driver
-           "leak:libfontconfig.so\n" // fontconfig's font caches, which pango never frees
-           // GLib drops the first block of its quark table when the table grows (GStreamer's
-           // decoders make it grow); GLib keeps no frame pointers, so g_malloc is all the stack shows.
-           "leak:g_malloc\n"
-           "leak:libprojectM.so\n"; // the visualiser's texture manager and parsed presets
+    return testsupport::kLeakOptions;
 }

@@ -82,7 +82,7 @@ private:
 
 // The real application's binary, and the environment its process tests run it in: headless, in
 // English, without audio, with the desktop's data folder (where it registers itself) at
-// `dataHome`. The GL driver's and fontconfig's own allocations at exit are not its leaks.
+// `dataHome`, and its leaks checked at exit as a test process's are.
 std::string applicationPath();
 std::string applicationEnvironment(const std::string& dataHome);
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,28 +67,34 @@ protected:
     TempDir work_;
 };
 
-TEST_F(ExtractorTest, AnExistingFileIsNeverReplaced)
+TEST_F(ExtractorTest, AnEntryReplacesWhatHasItsNameWithoutWritingThroughIt)
 {
-    writeFile(dest() + "/a.txt", "mine");
-    writeFile(dest() + "/same.txt", "archive");
-    ArchiveExtractor extractor(dest(), 100);
+    ASSERT_EQ(mkdir((work_ / "outside").c_str(), 0755), 0);
+    writeFile(work_ / "outside/linked.txt", "outside, linked");
+    writeFile(work_ / "outside/hard.txt", "outside, hard");
+    writeFile(dest() + "/plain.txt", "older content");
+    ASSERT_EQ(symlink("../outside/linked.txt", (dest() + "/link.txt").c_str()), 0);
+    ASSERT_EQ(link((work_ / "outside/hard.txt").c_str(), (dest() + "/hard.txt").c_str()), 0);
+    ASSERT_EQ(mkdir((dest() + "/folder.txt").c_str(), 0755), 0);
+    ArchiveExtractor extractor(dest(), 1 << 20);
 
-    auto renamed = extractor.writeFile("a.txt", 7, std::nullopt, 0, feed("archive"), nullptr);
-    EXPECT_EQ(renamed.status, EntryStatus::extracted);
-    EXPECT_EQ(renamed.path, dest() + "/a (2).txt");
-    EXPECT_EQ(readFile(dest() + "/a.txt"), "mine");
-    EXPECT_EQ(readFile(dest() + "/a (2).txt"), "archive");
+    for (const std::string name : { "plain.txt", "link.txt", "hard.txt" }) {
+        auto result = extractor.writeFile(name, 7, std::nullopt, 0, feed("archive"), nullptr);
+        EXPECT_EQ(result.status, EntryStatus::extracted) << name << ": " << result.reason;
+        EXPECT_EQ(result.path, dest() + "/" + name);
+        EXPECT_EQ(readFile(dest() + "/" + name), "archive") << name;
+        struct stat st;
+        ASSERT_EQ(lstat((dest() + "/" + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_nlink == 1) << name << " is not a file of its own";
+    }
+    EXPECT_EQ(readFile(work_ / "outside/linked.txt"), "outside, linked");
+    EXPECT_EQ(readFile(work_ / "outside/hard.txt"), "outside, hard");
 
-    // The same content again finds the copy already there instead of adding "a (3).txt".
-    auto again = extractor.writeFile("a.txt", 7, std::nullopt, 0, feed("archive"), nullptr);
-    EXPECT_EQ(again.status, EntryStatus::unchanged);
-    EXPECT_EQ(again.path, dest() + "/a (2).txt");
-
-    auto same = extractor.writeFile("same.txt", 7, std::nullopt, 0, feed("archive"), nullptr);
-    EXPECT_EQ(same.status, EntryStatus::unchanged);
-    EXPECT_EQ(same.path, dest() + "/same.txt");
-
-    EXPECT_EQ(archivetest::listTree(dest()), (std::vector<std::string> { "a (2).txt", "a.txt", "same.txt" }));
+    // A folder is never replaced by a file.
+    EXPECT_EQ(
+        extractor.writeFile("folder.txt", 7, std::nullopt, 0, feed("archive"), nullptr).status, EntryStatus::failed);
+    EXPECT_EQ(archivetest::listTree(dest()),
+        (std::vector<std::string> { "folder.txt/", "hard.txt", "link.txt", "plain.txt" }));
 }
 
 TEST_F(ExtractorTest, AFolderOnTheWayThatIsALinkIsNotFollowed)
@@ -105,6 +112,9 @@ TEST_F(ExtractorTest, AFolderOnTheWayThatIsALinkIsNotFollowed)
 
 TEST_F(ExtractorTest, DataThatDisagreesWithItsDeclaredSizeFailsAndLeavesNothing)
 {
+    // The failed entries' names are taken: the old files stay whole.
+    writeFile(dest() + "/x.txt", "old x");
+    writeFile(dest() + "/y.txt", "old y");
     ArchiveExtractor extractor(dest(), 100);
     struct Case {
         const char* data;
@@ -124,7 +134,10 @@ TEST_F(ExtractorTest, DataThatDisagreesWithItsDeclaredSizeFailsAndLeavesNothing)
         nullptr);
     EXPECT_EQ(broken.status, EntryStatus::failed);
     EXPECT_EQ(broken.reason, error);
-    EXPECT_TRUE(archivetest::listTree(dest()).empty()) << "a partial or temporary file stayed";
+    EXPECT_EQ(readFile(dest() + "/x.txt"), "old x");
+    EXPECT_EQ(readFile(dest() + "/y.txt"), "old y");
+    EXPECT_EQ(archivetest::listTree(dest()), (std::vector<std::string> { "x.txt", "y.txt" }))
+        << "a partial or temporary file stayed";
 }
 
 TEST_F(ExtractorTest, OutputIsCappedInTotalAndByRatio)

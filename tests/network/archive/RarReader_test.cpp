@@ -52,8 +52,7 @@ TEST_F(RarReaderTest, ListsAndExtractsEntries)
     EXPECT_EQ(ticks, 3);
     EXPECT_TRUE(summary.complete()) << summary.firstProblem;
     EXPECT_EQ(summary.folders, 1);
-    EXPECT_EQ(summary.extracted, 1);
-    EXPECT_EQ(summary.unchanged, 1);
+    EXPECT_EQ(summary.extracted, 2);
     EXPECT_EQ(readFile(dest() + "/dir/one.txt"), "first entry");
 }
 
@@ -87,6 +86,9 @@ TEST_F(RarReaderTest, HostileDamagedAndProtectedEntriesAreNotExtracted)
 
 TEST_F(RarReaderTest, ATruncatedArchiveReportsWhatItCouldNotExtract)
 {
+    // Files from an earlier extraction: the cut entry leaves its own whole.
+    testsupport::writeFile(dest() + "/one.txt", "older one");
+    testsupport::writeFile(dest() + "/two.txt", "older two");
     std::string whole = makeRar4({ { "one.txt", "first" }, { "two.txt", std::string(1000, 't') } });
     // Cut inside the second entry's data.
     testsupport::writeFile(archive(), whole.substr(0, whole.size() - 500));
@@ -96,9 +98,11 @@ TEST_F(RarReaderTest, ATruncatedArchiveReportsWhatItCouldNotExtract)
     EXPECT_EQ(reader->extractEntryAtIndex(1, dest()).status, EntryStatus::failed);
 
     auto summary = reader->extractAll(dest(), nullptr, nullptr);
-    EXPECT_EQ(summary.extracted + summary.unchanged, 1);
+    EXPECT_EQ(summary.extracted, 1);
     EXPECT_EQ(summary.failed, 1);
-    EXPECT_EQ(listTree(dest()), (std::vector<std::string> { "archive.rar", "one.txt" }));
+    EXPECT_EQ(readFile(dest() + "/one.txt"), "first");
+    EXPECT_EQ(readFile(dest() + "/two.txt"), "older two");
+    EXPECT_EQ(listTree(dest()), (std::vector<std::string> { "archive.rar", "one.txt", "two.txt" }));
 }
 
 TEST_F(RarReaderTest, OtherFilesDoNotOpen)

@@ -144,16 +144,44 @@ TEST_F(ZipReaderTest, HostileEntriesAreRefusedAndWriteNothingOutside)
             dest(), [&] { return ++ticks, 0; }, nullptr);
         EXPECT_EQ(ticks, 2);
         EXPECT_EQ(summary.refused, 1);
-        EXPECT_EQ(summary.extracted + summary.unchanged, 1);
+        EXPECT_EQ(summary.extracted, 1);
         EXPECT_FALSE(summary.complete());
         EXPECT_EQ(listTree(dest()), (std::vector<std::string> { "good.txt" }));
         EXPECT_TRUE(outside().empty()) << outside().front();
     }
 }
 
+TEST_F(ZipReaderTest, ExtractingANewerArchiveAgainReplacesItsFiles)
+{
+    const std::string older = work_ / "older.zip", newer = work_ / "newer.zip";
+    makeZips({
+        { older, { { "docs/", "" }, { "docs/readme.txt", "version 1" }, { "notes.txt", "notes, first and longer" } } },
+        { newer, { { "docs/", "" }, { "docs/readme.txt", "version 2, longer" }, { "notes.txt", "notes 2" } } },
+    });
+    for (const auto& path : { older, newer }) {
+        auto reader = ZipReader::open(path);
+        ASSERT_TRUE(reader);
+        auto summary = reader->extractAll(dest(), nullptr, nullptr);
+        EXPECT_TRUE(summary.complete()) << summary.firstProblem;
+        EXPECT_EQ(summary.extracted, 2);
+    }
+    EXPECT_EQ(readFile(dest() + "/docs/readme.txt"), "version 2, longer");
+    EXPECT_EQ(readFile(dest() + "/notes.txt"), "notes 2");
+    EXPECT_EQ(listTree(dest()), (std::vector<std::string> { "docs/", "docs/readme.txt", "notes.txt" }));
+
+    // One entry alone replaces its file too.
+    testsupport::writeFile(dest() + "/notes.txt", "edited since");
+    auto reader = ZipReader::open(newer);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->extractEntryAtIndex(2, dest()).status, EntryStatus::extracted);
+    EXPECT_EQ(readFile(dest() + "/notes.txt"), "notes 2");
+}
+
 TEST_F(ZipReaderTest, DamagedOrProtectedEntriesFailAndLeaveNoPart)
 {
-    const std::string content = "Stored data that the test damages on disk.";
+    // Several copy pieces long, so the damage is found after part of it was written.
+    const std::string content
+        = "Stored data that the test damages on disk." + noise(3 * ArchiveExtractor::kCopyChunkBytes);
     struct Case {
         const char* what;
         const char* tool; // needed to make the case; it is skipped without
@@ -184,6 +212,9 @@ TEST_F(ZipReaderTest, DamagedOrProtectedEntriesFailAndLeaveNoPart)
             skipped += std::string(" ") + c.what + " (no " + c.tool + " tool)";
             continue;
         }
+        // Files from an earlier extraction: the damaged entry leaves its own whole.
+        testsupport::writeFile(dest() + "/damaged.txt", "older damaged");
+        testsupport::writeFile(dest() + "/good.txt", "older good");
         c.make();
         auto reader = ZipReader::open(archive());
         ASSERT_TRUE(reader);
@@ -194,9 +225,10 @@ TEST_F(ZipReaderTest, DamagedOrProtectedEntriesFailAndLeaveNoPart)
         auto summary = reader->extractAll(dest(), nullptr, nullptr);
         EXPECT_EQ(summary.failed, 1);
         EXPECT_EQ(summary.extracted, 1);
-        EXPECT_EQ(listTree(dest()), (std::vector<std::string> { "archive.zip", "good.txt" }));
+        EXPECT_EQ(readFile(dest() + "/damaged.txt"), "older damaged");
+        EXPECT_EQ(readFile(dest() + "/good.txt"), "good");
+        EXPECT_EQ(listTree(dest()), (std::vector<std::string> { "archive.zip", "damaged.txt", "good.txt" }));
         std::remove(archive().c_str());
-        std::remove((dest() + "/good.txt").c_str());
     }
     if (!skipped.empty())
         GTEST_SKIP() << "not run:" << skipped;

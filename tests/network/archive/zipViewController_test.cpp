@@ -136,12 +136,12 @@ TEST_F(ArchiveScreenTest, ListsEntriesAndOpensATouchedOne)
     EXPECT_FALSE(screen.tableView()->indexPathForSelectedRow());
     EXPECT_TRUE(logMentions("Archive unzip success"));
 
-    // A file of that name already there, with other content, stays as it was.
-    testsupport::writeFile(dest() + "/clip.mp4", "the user's own");
+    // A file of that name already there is replaced, and the entry's own content opens.
+    testsupport::writeFile(dest() + "/clip.mp4", "an older extraction");
     tapRow(2);
-    EXPECT_EQ(openers_->opened.back(), "video " + dest() + "/clip (2).mp4");
-    EXPECT_EQ(readFile(dest() + "/clip.mp4"), "the user's own");
-    EXPECT_EQ(readFile(dest() + "/clip (2).mp4"), "not really a movie");
+    EXPECT_EQ(openers_->opened.back(), "video " + dest() + "/clip.mp4");
+    EXPECT_EQ(readFile(dest() + "/clip.mp4"), "not really a movie");
+    EXPECT_EQ(listTree(dest()), (std::vector<std::string> { "archive.zip", "clip.mp4", "docs/", "docs/readme.txt" }));
 }
 
 TEST_F(ArchiveScreenTest, ExtractAllCountsEveryEntryOnItsProgressAlert)
@@ -190,8 +190,7 @@ TEST_F(ArchiveScreenTest, CancelledRarExtractionKeepsEarlierEntriesAndStartsOver
     seen = extractAll();
     EXPECT_EQ(seen, (std::vector<std::string> { "1 of 4", "2 of 4", "3 of 4", "4 of 4" }));
     EXPECT_TRUE(screen.lastSummary().complete());
-    EXPECT_EQ(screen.lastSummary().unchanged, 2);
-    EXPECT_EQ(screen.lastSummary().extracted, 2);
+    EXPECT_EQ(screen.lastSummary().extracted, 4);
     EXPECT_EQ(readFile(dest() + "/d.txt"), "fourth");
 }
 
