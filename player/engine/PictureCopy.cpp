@@ -4,6 +4,7 @@
 #include <cstring>
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/imgutils.h>
 }
 
@@ -11,7 +12,6 @@ namespace {
 
 // The converter writes whole blocks; the buffer keeps this much room after the last plane.
 constexpr int CONVERTER_PADDING = 64;
-constexpr int STRIDE_ALIGN = 32;
 
 int align(int v, int a)
 {
@@ -52,8 +52,10 @@ void picture_strides_for(const AVFrame* frame, int strides[3])
             strides[i] = std::abs(frame->linesize[i]);
         return;
     }
-    strides[0] = align(frame->width, STRIDE_ALIGN);
-    strides[1] = strides[2] = align((frame->width + 1) / 2, STRIDE_ALIGN);
+    // Rows the converter writes start aligned as this CPU's widest vector wants.
+    const int stride_align = int(av_cpu_max_align());
+    strides[0] = align(frame->width, stride_align);
+    strides[1] = strides[2] = align((frame->width + 1) / 2, stride_align);
 }
 
 int64_t picture_buffer_size(int height, const int strides[3])

@@ -1,4 +1,5 @@
 #include "player/video/YV12Picture.h"
+#include "player/video/ScalerBuffer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -64,7 +65,8 @@ bool YV12Picture::copy(const CoreDisplayFormat& format, const CorePicturePlanes&
         return false;
     }
     try {
-        bytes.resize(size_t(bytesNeeded));
+        // The scaler reads a little past the last plane.
+        bytes.resize(size_t(bytesNeeded) + SCALER_BLOCK);
     } catch (const std::bad_alloc&) {
         clear();
         return false;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 extern "C" {
@@ -99,6 +102,40 @@ TEST(PictureScaler, ScalesAsWellAsOneBilinearStep)
                 ASSERT_EQ(ours[size_t((r * scaler.rowPixels() + x) * 4)],
                     ours[size_t((r * scaler.rowPixels() + c.outWidth - 1) * 4)])
                     << "padding repeats the last pixel of row " << r;
+    }
+}
+
+// The scaler's vector code stores whole blocks past the width of a row. Bytes after what the
+// scaler asks for must stay as they were: AddressSanitizer cannot tell, as libswscale is not
+// instrumented and the stray stores land in its redzone.
+TEST(PictureScaler, WritesNothingPastTheBytesItAsksFor)
+{
+    constexpr size_t GUARD = 256;
+    constexpr uint8_t MARK = 0xA5;
+    struct Size {
+        int width, height;
+    };
+    // A 1000x750 window shows a 1080p picture at about 1000x562; Fill in a 1024x768 window at
+    // 1366x768; and the usual smaller sizes. Odd widths take the one-step path.
+    std::vector<Size> sizes = { { 1366, 768 }, { 854, 480 }, { 568, 320 }, { 1920, 1080 }, { 1, 1 }, { 3, 2 } };
+    for (int width = 1000; width <= 1030; width++)
+        for (int height : { 562, 575 })
+            sizes.push_back({ width, height });
+    Picture picture(480, 270);
+    PictureScaler scaler;
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        const size_t bytes = PictureScaler::bytesFor(size.width, size.height);
+        ASSERT_GE(bytes, size_t(PictureScaler::rowPixelsFor(size.width)) * size_t(size.height) * 4);
+        const size_t whole = (bytes + GUARD + SCALER_BLOCK - 1) / SCALER_BLOCK * SCALER_BLOCK;
+        std::unique_ptr<uint8_t, decltype(&std::free)> memory(
+            static_cast<uint8_t*>(std::aligned_alloc(SCALER_BLOCK, whole)), &std::free);
+        ASSERT_NE(memory, nullptr);
+        memset(memory.get() + bytes, MARK, whole - bytes);
+        ASSERT_TRUE(scaler.scaleInto(
+            picture.planes, picture.strides, picture.width, picture.height, size.width, size.height, memory.get()));
+        for (size_t i = bytes; i < whole; i++)
+            ASSERT_EQ(memory.get()[i], MARK) << "byte " << i - bytes << " past the end written";
     }
 }
 
