@@ -1,11 +1,11 @@
 #include "shell/PrivateFolderPasscode.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -13,11 +13,6 @@ namespace {
 security::GenericPasswordQuery passcodeQuery()
 {
     return { kPasscodeService, "" };
-}
-
-double nowSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -87,7 +82,7 @@ double PasscodeThrottle::delayAfterFailures(int failures)
 void PasscodeThrottle::recordFailure()
 {
     ++failures_;
-    nextTryAt_ = nowSeconds() + delayAfterFailures(failures_);
+    nextTryAt_ = foundation::clockNow() + delayAfterFailures(failures_);
 }
 
 void PasscodeThrottle::recordSuccess()
@@ -98,5 +93,5 @@ void PasscodeThrottle::recordSuccess()
 
 double PasscodeThrottle::secondsUntilNextTry() const
 {
-    return std::max(0.0, nextTryAt_ - nowSeconds());
+    return std::max(0.0, nextTryAt_ - foundation::clockNow());
 }

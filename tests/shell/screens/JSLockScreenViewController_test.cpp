@@ -245,8 +245,11 @@ TEST_F(LockScreenTest, RepeatedWrongCodesMakeTheNextTryWait)
     EXPECT_EQ(screen.passcodeField()->text(), "");
     EXPECT_EQ(delegate_.heard.back(), "dismiss");
 
-    // The throttle keeps the system's time: real seconds pass here, returning once they have.
-    ASSERT_TRUE(harness_.runUntil([] { return PasscodeThrottle::shared().secondsUntilNextTry() == 0; }, wait + 60));
+    // The wait runs on the toolkit's clock: once what is left of it has passed, the code is taken.
+    const double left = PasscodeThrottle::shared().secondsUntilNextTry();
+    ASSERT_GT(left, 0);
+    harness_.advance(left);
+    EXPECT_EQ(PasscodeThrottle::shared().secondsUntilNextTry(), 0);
     typeAndWait("1234");
     EXPECT_EQ(delegate_.heard.back(), "dismiss");
     EXPECT_EQ(delegate_.heard[delegate_.heard.size() - 2], "unlock");
