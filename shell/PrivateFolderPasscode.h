@@ -44,7 +44,7 @@ public:
     void recordFailure();
     void recordSuccess();
     int failures() const { return failures_; }
-    // Seconds left before the next try is taken; 0 when one may be made now.
+    // Seconds left, on the toolkit's clock, before the next try is taken; 0 when one may be made now.
     double secondsUntilNextTry() const;
 
 private:

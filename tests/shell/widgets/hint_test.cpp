@@ -1,6 +1,7 @@
 // The swipe hint: shown once per screen, one at a time, faded after its time and never in the
 // way of a tap once faded.
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shell/LifecycleHooks.h"
 #include "shell/app.h"
@@ -32,6 +33,12 @@ namespace {
 
 using testsupport::UiHarness;
 
+// The hint's timers run on the toolkit's clock: stopped, the test alone decides when they fire.
+UiHarness::Options stoppedClock()
+{
+    return UiHarness::Options { .manualClock = true };
+}
+
 int overlaysIn(ui::View& window)
 {
     int n = 0;
@@ -47,7 +54,7 @@ struct Counter : ui::View {
 
 TEST(SwipeHintTest, EachScreensHintShowsOnceAndANewOneReplacesTheOld)
 {
-    UiHarness harness;
+    UiHarness harness(stoppedClock());
     app delegate;
     auto& defaults = foundation::UserDefaults::standardUserDefaults();
     struct Step {
@@ -83,25 +90,30 @@ TEST(SwipeHintTest, AStoredKeyKeepsTheHintAway)
 
 TEST(SwipeHintTest, FadesAfterFiveSecondsAndNeverBlocksTapsOnceFaded)
 {
-    UiHarness harness;
+    UiHarness harness(stoppedClock());
     auto beneath = std::make_shared<Counter>();
     beneath->setFrame({ 0, 0, 300, 300 });
     harness.rootView().addSubview(beneath);
 
     app delegate;
+    const double shownAt = foundation::clockNow();
     auto hint = delegate.showTut(0);
     ASSERT_TRUE(hint);
+    ASSERT_TRUE(hint->hideTimer());
+    EXPECT_EQ(hint->hideTimer()->timeInterval(), iToast::kShownSeconds);
+
+    // Shown until just before its time: the overlay takes the tap.
     harness.settle();
-    // Shown: the overlay takes the tap.
+    harness.advance(shownAt + iToast::kShownSeconds - 0.1 - foundation::clockNow());
+    EXPECT_FLOAT_EQ(hint->view()->alpha(), iToast::kOverlayAlpha);
     harness.tap({ 150, 150 });
     EXPECT_EQ(beneath->touches, 0);
 
-    ASSERT_TRUE(hint->hideTimer());
-    EXPECT_EQ(hint->hideTimer()->timeInterval(), iToast::kShownSeconds);
-    ASSERT_TRUE(harness.runUntil([&] { return hint->view()->alpha() == 0; }, iToast::kShownSeconds + 2));
+    harness.advance(0.1 + UiHarness::kFrameSeconds);
+    harness.settle();
+    EXPECT_EQ(hint->view()->alpha(), 0);
     // Faded but still in the window until the removal timer fires.
     EXPECT_EQ(hint->view()->superview(), &harness.window());
-    harness.settle();
     harness.tap({ 150, 150 });
     EXPECT_EQ(beneath->touches, 1);
 
