@@ -21,8 +21,9 @@ using media::MovieFinishReason;
 using media::MoviePlayerController;
 using testsupport::UiHarness;
 
-// Pictures of a playing movie arrive within this many seconds on a busy machine.
-constexpr double kStartTimeout = 15;
+// What the pipeline does on its own threads, in real time: as long as a loaded machine may take,
+// returned from as soon as it has happened.
+constexpr double kStartTimeout = UiHarness::kLoadedMachineSeconds;
 
 // The finish notifications of one player.
 struct FinishWatch {
@@ -47,10 +48,18 @@ struct FinishWatch {
 class MoviePlayerTest : public ::testing::Test {
 protected:
     void SetUp() override { movieclips::setUpGStreamer(); }
+    // The toolkit's clock stands still while the movie opens, however long that takes on a loaded
+    // machine, so the open limit never runs out; then it moves for the pictures to be shown.
     bool playUntilPictures(MoviePlayerController& player)
     {
         player.play();
-        return harness.runUntil([&] { return player.displayedFrameCount() > 0; }, kStartTimeout);
+        return harness.runUntil([&] { return player.naturalSize().width > 0; }, kStartTimeout)
+            && harness.advanceUntil([&] { return player.displayedFrameCount() > 0; }, kStartTimeout);
+    }
+    // Lets the pipeline's thread run for `seconds` of real time, the toolkit's clock standing still.
+    void waitForThePipeline(double seconds)
+    {
+        harness.runUntil([] { return false; }, seconds);
     }
     // The player's view over the window, with its full-screen controls.
     std::shared_ptr<ui::View> showFullScreen(MoviePlayerController& player)
@@ -66,7 +75,7 @@ protected:
         ui::Rect r = v.frameInWindow();
         harness.tap({ r.x() + r.width() / 2, r.y() + r.height() / 2 });
     }
-    UiHarness harness;
+    UiHarness harness { UiHarness::Options { .manualClock = true } };
 };
 
 TEST_F(MoviePlayerTest, ReportsDurationSizeAndCodecsOfThePlayingMovie)
@@ -147,9 +156,10 @@ TEST_F(MoviePlayerTest, EveryFinishIsToldOnceWithItsReason)
         MoviePlayerController player(MoviePlayerController::fileURLWithPath(path));
         auto view = showFullScreen(player);
         FinishWatch watch(player);
-        player.play();
-        if (c.tapDone) {
-            ASSERT_TRUE(harness.runUntil([&] { return player.displayedFrameCount() > 0; }, kStartTimeout));
+        if (!c.tapDone) {
+            player.play();
+        } else {
+            ASSERT_TRUE(playUntilPictures(player));
             // The main loop serves window events only when its queue is empty, and a playing
             // movie keeps it busy redrawing on a loaded machine: the tap goes to a paused movie.
             player.pause();
@@ -161,7 +171,7 @@ TEST_F(MoviePlayerTest, EveryFinishIsToldOnceWithItsReason)
         ASSERT_TRUE(harness.runUntil([&] { return !watch.reasons.empty(); }, kStartTimeout));
         // A second finish would come from the pipeline's thread, on real time: the shortest wait
         // that lets one through.
-        harness.runFor(0.2);
+        waitForThePipeline(0.2);
         ASSERT_EQ(watch.reasons.size(), 1u);
         EXPECT_EQ(watch.reasons[0], c.reason);
         EXPECT_EQ(watch.error.empty(), c.reason != MovieFinishReason::playbackError);
@@ -234,20 +244,20 @@ TEST_F(MoviePlayerTest, FullScreenControlsPauseSeekShowTheTimeAndHideOnATap)
 
     // A tap three quarters along the slider: about 45 s of 60, where the pictures are blue.
     ui::Slider& slider = *controls.positionSlider();
-    ASSERT_TRUE(harness.runUntil([&] { return slider.isEnabled() && slider.maximumValue() > 60; }, kStartTimeout));
+    ASSERT_TRUE(harness.advanceUntil([&] { return slider.isEnabled() && slider.maximumValue() > 60; }, kStartTimeout));
     ui::Rect track = slider.frameInWindow();
     float thumb = slider.thumbRect().width();
     harness.tap({ track.x() + thumb / 2 + 0.75f * (track.width() - thumb), track.y() + track.height() / 2 });
     ASSERT_TRUE(harness.runUntil([&] { return std::abs(player.currentPlaybackTime() - 45.15) < 1; }, kStartTimeout))
         << player.currentPlaybackTime();
     // Paused there, the labels show the time played and the time left.
-    EXPECT_TRUE(harness.runUntil([&] { return controls.timePlayed()->text() == "0:45"; }, 2))
+    EXPECT_TRUE(harness.advanceUntil([&] { return controls.timePlayed()->text() == "0:45"; }, kStartTimeout))
         << controls.timePlayed()->text();
     EXPECT_EQ(controls.timeLeft()->text(), "-0:15");
     tapCentreOf(*controls.playPauseButton());
     ASSERT_TRUE(
         harness.runUntil([&] { return player.playbackState() == media::MoviePlaybackState::playing; }, kStartTimeout));
-    ASSERT_TRUE(harness.runUntil(
+    ASSERT_TRUE(harness.advanceUntil(
         [&] {
             ui::Rect b = harness.window().bounds();
             auto p = harness.window().pictureOfRect({ b.width() / 2, b.height() / 2, 1, 1 });
@@ -260,10 +270,10 @@ TEST_F(MoviePlayerTest, FullScreenControlsPauseSeekShowTheTimeAndHideOnATap)
     ui::Rect b = harness.window().bounds();
     const ui::Point picture { b.width() / 2, b.height() / 2 };
     harness.tap(picture);
-    EXPECT_TRUE(harness.runUntil([&] { return !controls.isShown(); }, 2));
+    EXPECT_TRUE(harness.advanceUntil([&] { return !controls.isShown(); }, kStartTimeout));
     EXPECT_TRUE(player.doneButton()->superview()->isHidden());
     harness.tap(picture);
-    EXPECT_TRUE(harness.runUntil([&] { return controls.isShown(); }, 2));
+    EXPECT_TRUE(harness.advanceUntil([&] { return controls.isShown(); }, kStartTimeout));
     view->removeFromSuperview();
 }
 

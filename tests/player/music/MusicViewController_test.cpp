@@ -28,6 +28,8 @@ using media::MusicPlaybackState;
 // What the player does on its own thread, in real time: a generous limit, returned from as soon
 // as it has happened.
 constexpr double kPlayLimit = 60;
+// The first song's length: 26:00; the others last 25:00.
+const double kFirstSongSeconds = musicfixtures::kSongs[0].lasting.seconds;
 
 class MusicScreenTest : public ::testing::Test {
 protected:
@@ -40,7 +42,8 @@ protected:
     {
         std::snprintf(visualizer_dir, sizeof visualizer_dir, "%s", testsupport::bundleDir().c_str());
         musicfixtures::setUpGStreamer();
-        musicfixtures::fillMusicFolder(library.path());
+        // The first song still plays when the checks come, however slow the set-up.
+        musicfixtures::fillMusicFolder(library.path(), true, musicfixtures::SongLength::lasting);
         if (HasFailure())
             GTEST_SKIP() << "the music files could not be made";
         presenter = std::make_shared<ui::ViewController>();
@@ -104,8 +107,8 @@ TEST_F(MusicScreenTest, OpensAndPlaysTheFirstSong)
     EXPECT_EQ(screen->titleLabel()->text(), "Alpha");
     EXPECT_EQ(screen->artistLabel()->text(), "Ann");
     EXPECT_EQ(screen->albumLabel()->text(), "First");
-    EXPECT_EQ(screen->duration()->text(), "0:03");
-    EXPECT_NEAR(screen->seekSlider()->maximumValue(), 3.0, 0.15);
+    EXPECT_EQ(screen->duration()->text(), "26:00");
+    EXPECT_NEAR(screen->seekSlider()->maximumValue(), kFirstSongSeconds, 0.15);
     EXPECT_FALSE(screen->seekSlider()->isContinuous());
     EXPECT_EQ(media::AudioSession::sharedInstance().category(), media::AudioSessionCategoryAmbient);
     EXPECT_EQ(ui::Application::sharedApplication()->statusBarStyle(), 1);
@@ -247,15 +250,16 @@ TEST_F(MusicScreenTest, NextAndPreviousFollowTheScreensOwnIndex)
 TEST_F(MusicScreenTest, LabelsFollowThePlayerButTheDurationStays)
 {
     open();
-    screen->seekSlider()->setValue(2.7f);
+    // Near the first song's end, so the player moves on to the next by itself.
+    screen->seekSlider()->setValue(static_cast<float>(kFirstSongSeconds - 0.3));
     screen->progressSliderMoved();
-    EXPECT_EQ(screen->time()->text(), "0:02");
+    EXPECT_EQ(screen->time()->text(), "25:59");
     ASSERT_TRUE(harness.advanceUntil([&] { return nowPlayingFile() == "02-beta.ogg"; }, kPlayLimit));
     EXPECT_EQ(screen->titleLabel()->text(), "Beta");
     EXPECT_EQ(screen->artistLabel()->text(), "Bob");
     EXPECT_EQ(screen->index(), 0);
-    EXPECT_EQ(screen->duration()->text(), "0:03");
-    EXPECT_NEAR(screen->seekSlider()->maximumValue(), 3.0, 0.15);
+    EXPECT_EQ(screen->duration()->text(), "26:00");
+    EXPECT_NEAR(screen->seekSlider()->maximumValue(), kFirstSongSeconds, 0.15);
 }
 
 TEST_F(MusicScreenTest, RemoteControlEvents)
@@ -358,7 +362,7 @@ TEST_F(MusicScreenTest, ThePickerReplacesTheQueue)
     ASSERT_EQ(screen->musicCollections()->count(), 2u);
     EXPECT_EQ(nowPlayingFile(), "02-beta.ogg");
     EXPECT_EQ(screen->titleLabel()->text(), "Beta");
-    EXPECT_EQ(screen->duration()->text(), "0:02");
+    EXPECT_EQ(screen->duration()->text(), "25:00");
 
     screen->showMediaPicker();
     harness.settle();

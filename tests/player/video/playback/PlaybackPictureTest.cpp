@@ -3,6 +3,7 @@
 #include "player/video/TVOutManager.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "tests/support/EngineClock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiHarness.h"
 
@@ -59,6 +60,10 @@ constexpr RGB red { 255, 0, 0 };
 constexpr RGB blue { 0, 0, 255 };
 constexpr RGB black { 0, 0, 0 };
 
+// One picture of the 25-a-second clip on the engine's clock, and a little over, so the step
+// reaches the next picture's time whatever the rounding.
+constexpr int64_t kPictureStep = 40'001;
+
 // An anamorphic MPEG-2 clip (the engine takes the sample aspect ratio from MPEG streams): stored
 // 240x180 with 4:3 samples, shown 16:9; red above, blue below.
 std::string clip()
@@ -75,14 +80,29 @@ TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotA
     testsupport::UiHarness::Options options;
     options.arguments = { "--external-screen", "640x480" };
     testsupport::UiHarness ui(options);
+    // The clip stands still until the test steps it: it cannot run out while the window is read,
+    // however slow the machine.
+    testsupport::EngineClock clock;
     auto display = DisplayLayer::create();
     ui.rootView().layer().insertSublayer(display->layer(), 0);
     display->layer()->setFrame(ui.rootView().layer().bounds());
     Bridge bridge(*display);
     auto controller = std::make_unique<CoreController>();
     controller->setDispDelegate(&bridge);
+    // Steps the clip on a picture at a time until `count` more were drawn; false when one never comes.
+    auto drawMore = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const int before = bridge.draws;
+            clock.advance(kPictureStep);
+            if (!ui.runUntil([&] { return bridge.draws > before; }, testsupport::UiHarness::kLoadedMachineSeconds))
+                return false;
+        }
+        return true;
+    };
     controller->playMediaFrom(media, 0);
-    ASSERT_TRUE(ui.runUntil([&] { return bridge.draws > 3; }, 10)) << "the engine drew no pictures";
+    ASSERT_TRUE(ui.runUntil([&] { return bridge.draws > 0; }, testsupport::UiHarness::kLoadedMachineSeconds))
+        << "the engine drew no pictures";
+    ASSERT_TRUE(drawMore(3));
     ASSERT_EQ(display->fmt().width, 240u);
     ASSERT_EQ(display->fmt().width2, 320u) << "the display width comes from the sample aspect ratio";
 
@@ -109,9 +129,8 @@ TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotA
     for (const Probe& p : probes) {
         display->setFillScreen(p.mode);
         display->display();
-        int seen = bridge.draws;
         // Pictures drawn in the new mode; reading a pixel draws the window.
-        ASSERT_TRUE(ui.runUntil([&] { return bridge.draws > seen + 2; }, 60));
+        ASSERT_TRUE(drawMore(3));
         EXPECT_TRUE(near(pixel(p.x, p.y), p.want))
             << "mode " << p.mode << " at " << p.x << "," << p.y << ": " << pixel(p.x, p.y);
     }
@@ -129,8 +148,7 @@ TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotA
     // The same picture on the external screen.
     TVOutManager::sharedInstance().setDisplay(make_window_system_display());
     display->toggleTVOut(true);
-    int seen = bridge.draws;
-    ASSERT_TRUE(ui.runUntil([&] { return bridge.draws > seen + 3; }, 5));
+    ASSERT_TRUE(drawMore(4));
     ui::Window* external = nullptr;
     for (ui::Window* w : ui::Window::allWindows())
         if (w->screen() != &ui::Screen::mainScreen())
