@@ -6,7 +6,6 @@
 #include "player/engine/EngineGlobals.h"
 #include "player/engine/PlayerEngine.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +16,10 @@ namespace enginetest {
 
 namespace {
 
+// The engine's own clock, so that a test that drives it sees the times the engine sees.
 double now()
 {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return now_seconds();
 }
 
 const char* const kNames[] = { ZvPlayOpenedNotification, ZvPlaylayStartedNotification, ZvPlaylayStoppedNotification };

@@ -16,7 +16,7 @@
 namespace enginetest {
 
 struct Draw {
-    double time; // seconds since the playback was started
+    double time; // seconds on the engine's clock since the playback was started
     int frame; // the frame number painted into the picture, -1 when unreadable
     unsigned width; // of the format in force
 };

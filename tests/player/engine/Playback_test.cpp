@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 
 using namespace enginetest;
@@ -194,9 +195,20 @@ TEST_F(Playback, CommandsDuringAPlayback)
 
 TEST_F(Playback, SeeksLandWhereAsked)
 {
-    // 12 s at 25 pictures a second, a key picture every second.
-    std::string clip = counterClip(12);
+    // 12 s at 25 pictures a second, a key picture every second; without sound the pictures follow
+    // the test's clock, so a slow machine plays no further than the test moved it.
+    std::string clip = silentCounterClip(12);
     ASSERT_FALSE(clip.empty());
+    testsupport::EngineClock clock;
+    // Moves the clock a picture at a time until `done`, waiting for the picture each step makes due.
+    auto playUntil = [&](const std::function<bool()>& done) {
+        for (int step = 0; step < 400 && !done(); step++) {
+            size_t drawn = display.draws.size();
+            clock.advance(kPictureStep);
+            waitFor([&] { return display.draws.size() > drawn || done(); }, 1);
+        }
+        return done();
+    };
     struct Case {
         const char* what;
         bool fromLate; // seek from about 9 s instead of the start
@@ -215,16 +227,16 @@ TEST_F(Playback, SeeksLandWhereAsked)
     for (const auto& c : cases) {
         display.draws.clear();
         start(clip);
-        ASSERT_TRUE(waitFor([this] { return display.draws.size() >= 3; })) << c.what;
+        ASSERT_TRUE(playUntil([this] { return display.draws.size() >= 3; })) << c.what;
         if (c.fromLate) {
             cmd_seek_percent(75);
-            ASSERT_TRUE(waitFor([this] { return display.draws.back().frame >= 225; })) << c.what;
+            ASSERT_TRUE(playUntil([this] { return display.draws.back().frame >= 225; })) << c.what;
         }
         size_t before = display.draws.size();
         Draw last = display.draws.back();
         EXPECT_EQ(player_command(c.command, c.argument), 0) << c.what;
-        // Without the seek a picture would follow the clock on from the last one (some may be
-        // dropped on a slow machine); the first one far from that is where the seek landed.
+        // Without the seek a picture would follow the clock on from the last one; the first one far
+        // from that is where the seek landed.
         auto landedAt = [&]() -> int {
             for (size_t i = before; i < display.draws.size(); i++) {
                 const Draw& d = display.draws[i];
@@ -234,9 +246,9 @@ TEST_F(Playback, SeeksLandWhereAsked)
             }
             return -1;
         };
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(playUntil([&] {
             int i = landedAt();
-            return i >= 0 && display.draws.size() > size_t(i) + 3;
+            return i >= 0 && (display.draws.size() > size_t(i) + 3 || count(ZvPlaylayStoppedNotification) > 0);
         })) << c.what;
         int landed = display.draws[size_t(landedAt())].frame;
         EXPECT_GE(landed, c.low) << c.what;
@@ -246,6 +258,8 @@ TEST_F(Playback, SeeksLandWhereAsked)
         EXPECT_TRUE(increasing(std::vector<int>(std::find(after.begin(), after.end(), landed), after.end())))
             << c.what << ": pictures from before the seek came after it";
         controller->performStop();
+        ASSERT_TRUE(waitStopped()) << c.what;
+        notifications.clear();
     }
 }
 
