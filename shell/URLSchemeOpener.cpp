@@ -240,12 +240,6 @@ std::string itemLabel(const std::string& url)
     return printable(std::move(label), kAlertItemMaxBytes);
 }
 
-void showRefusal(const OpenRefusal& refusal, const std::string& url)
-{
-    foundation::NSLog("handleOpenURL: refused: %s", refusal.reason.c_str());
-    show_message_alert(localized(OPEN_REFUSED_TITLE), refusal.message + "\n\n" + itemLabel(url));
-}
-
 } // namespace
 
 std::optional<OpenedItem> item_for_outside_url(const std::string& url, OpenRefusal* refusal)
@@ -277,6 +271,24 @@ void register_stream_preparer(const std::string& scheme, StreamPreparer preparer
         preparers().erase(scheme);
 }
 
+std::optional<OpenRefusal> prepare_stream(const std::string& url)
+{
+    auto preparer = preparers().find(schemeOf(url));
+    if (preparer == preparers().end())
+        return std::nullopt;
+    return preparer->second(url);
+}
+
+OpenRefusal kind_not_opened(const std::string& reason)
+{
+    return { reason, localized(kKindNotOpened) };
+}
+
+void show_open_refusal(const OpenRefusal& refusal, const std::string& url)
+{
+    show_message_alert(localized(OPEN_REFUSED_TITLE), refusal.message + "\n\n" + itemLabel(url));
+}
+
 std::string url_for_log(const std::string& url)
 {
     return printable(foundation::loggableURL(url), kLogURLMaxBytes);
@@ -287,7 +299,8 @@ bool handle_open_url(const std::string& url)
     foundation::NSLog("handleOpenURL: %s", url_for_log(url).c_str());
     OpenRefusal refusal;
     if (!plausible(url, &refusal)) {
-        showRefusal(refusal, url);
+        foundation::NSLog("handleOpenURL: refused: %s", refusal.reason.c_str());
+        show_open_refusal(refusal, url);
         return false;
     }
     if (auto redirect = registered_dropbox_redirect(); redirect && redirect->handleOpenURL(url)) {
@@ -296,16 +309,14 @@ bool handle_open_url(const std::string& url)
         return true;
     }
     std::optional<OpenedItem> item = item_for_outside_url(url, &refusal);
-    if (item && item->kind == OpenedItem::Kind::Stream) {
-        auto preparer = preparers().find(schemeOf(item->location));
-        if (preparer != preparers().end())
-            if (std::optional<OpenRefusal> unprepared = preparer->second(item->location)) {
-                refusal = std::move(*unprepared);
-                item.reset();
-            }
-    }
+    if (item && item->kind == OpenedItem::Kind::Stream)
+        if (std::optional<OpenRefusal> unprepared = prepare_stream(item->location)) {
+            refusal = std::move(*unprepared);
+            item.reset();
+        }
     if (!item) {
-        showRefusal(refusal, url);
+        foundation::NSLog("handleOpenURL: refused: %s", refusal.reason.c_str());
+        show_open_refusal(refusal, url);
         return false;
     }
     if (!set_current_media_path(item->location.c_str()))

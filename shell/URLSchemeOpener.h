@@ -45,6 +45,16 @@ using StreamPreparer = std::function<std::optional<OpenRefusal>(const std::strin
 // `scheme` in lower case; an empty preparer removes the scheme's.
 void register_stream_preparer(const std::string& scheme, StreamPreparer preparer);
 
+// Has the scheme's preparer, if it has one, make `url` ready to play: nothing when it may be
+// played, else why not.
+std::optional<OpenRefusal> prepare_stream(const std::string& url);
+
+// An address of a kind the player does not open, in the user's language; `reason` for the log.
+OpenRefusal kind_not_opened(const std::string& reason);
+
+// Shows the refusal, with the item it names, in an alert over the key window.
+void show_open_refusal(const OpenRefusal& refusal, const std::string& url);
+
 // The URL as the log may show it: no user info, no query or fragment, control characters
 // replaced, cut to a readable length.
 std::string url_for_log(const std::string& url);

@@ -145,10 +145,7 @@ void BookmarksViewController::didSelectRowAtIndexPath(ui::TableView&, ui::IndexP
         return;
     }
     // As a launcher the list plays media; a page is opened from the browser's own list.
-    if (is_playable_link(url))
-        play_link(url, this);
-    else
-        foundation::NSLog("Bookmark %s is not a stream to play", foundation::loggableURL(url).c_str());
+    play_listed_link(url, this);
 }
 
 std::shared_ptr<BookmarksViewController> show_bookmarks(ui::ViewController& from)

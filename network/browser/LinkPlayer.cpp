@@ -3,6 +3,7 @@
 #include "platform/foundation/LoggableURL.h"
 #include "platform/foundation/SystemLog.h"
 #include "shell/FileTypes.h"
+#include "shell/URLSchemeOpener.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,6 +35,17 @@ std::string url_path(const std::string& url)
     return rest.substr(0, rest.find_first_of("?#"));
 }
 
+// The scheme in lower case of a URL that names a place after it and holds no space or control
+// character; empty for any other text.
+std::string scheme_of_clean_url(const std::string& url)
+{
+    const auto separator = url.find("://");
+    if (separator == std::string::npos || separator + 3 >= url.size()
+        || std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; }))
+        return {};
+    return lowercase(url.substr(0, separator));
+}
+
 } // namespace
 
 void register_link_player(std::weak_ptr<LinkPlayer> player)
@@ -62,21 +74,14 @@ bool is_playable_link(const std::string& url)
 
 bool is_allowed_stream_url(const std::string& url)
 {
-    const auto separator = url.find("://");
-    if (separator == std::string::npos || separator + 3 >= url.size())
-        return false;
-    const std::string scheme = lowercase(url.substr(0, separator));
-    if (std::find(std::begin(kStreamSchemes), std::end(kStreamSchemes), scheme) == std::end(kStreamSchemes))
-        return false;
-    return std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+    const std::string scheme = scheme_of_clean_url(url);
+    return std::find(std::begin(kStreamSchemes), std::end(kStreamSchemes), scheme) != std::end(kStreamSchemes);
 }
 
-bool play_link(const std::string& url, ui::ViewController* on)
+namespace {
+
+bool hand_to_player(const std::string& url, ui::ViewController* on)
 {
-    if (!is_allowed_stream_url(url)) {
-        foundation::NSLog("Refused to play %s: not a network stream", foundation::loggableURL(url).c_str());
-        return false;
-    }
     auto player = registered_link_player();
     if (!player) {
         foundation::NSLog("No player for %s", foundation::loggableURL(url).c_str());
@@ -84,4 +89,36 @@ bool play_link(const std::string& url, ui::ViewController* on)
     }
     player->playVideo2FromFrom2On(url, 0, 0, on);
     return true;
+}
+
+bool is_share_url(const std::string& url)
+{
+    return scheme_of_clean_url(url) == "smb";
+}
+
+bool refuse(const OpenRefusal& refusal, const std::string& url)
+{
+    foundation::NSLog("Refused to play %s: %s", foundation::loggableURL(url).c_str(), refusal.reason.c_str());
+    show_open_refusal(refusal, url);
+    return false;
+}
+
+} // namespace
+
+bool play_link(const std::string& url, ui::ViewController* on)
+{
+    if (!is_allowed_stream_url(url)) {
+        foundation::NSLog("Refused to play %s: not a network stream", foundation::loggableURL(url).c_str());
+        return false;
+    }
+    return hand_to_player(url, on);
+}
+
+bool play_listed_link(const std::string& url, ui::ViewController* on)
+{
+    if (!is_playable_link(url) || (!is_allowed_stream_url(url) && !is_share_url(url)))
+        return refuse(kind_not_opened("not a stream the player takes"), url);
+    if (std::optional<OpenRefusal> refusal = prepare_stream(url))
+        return refuse(*refusal, url);
+    return hand_to_player(url, on);
 }

@@ -31,3 +31,7 @@ bool is_allowed_stream_url(const std::string& url);
 // Hands `url` to the registered player over `on`, from the beginning. False (with a log line)
 // when the URL may not be played or no player is registered.
 bool play_link(const std::string& url, ui::ViewController* on);
+// Hands a link from the user's own list to the player: a playable network stream, or a file on
+// an smb:// share, which its scheme's preparer readies as a tap in the share browser would. A
+// link that cannot be played is named in an alert with the reason; false then.
+bool play_listed_link(const std::string& url, ui::ViewController* on);

@@ -3,6 +3,7 @@
 #include "network/browser/BrowserViewController.h"
 #include "network/browser/NewPlaylistItem.h"
 #include "platform/ui/NavigationController.h"
+#include "shell/URLSchemeOpener.h"
 #include "tests/network/browser/BrowserTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,13 +57,15 @@ TEST_F(BookmarkLauncherTest, ListsTheSavedBookmarksInRowsOfTitleAndURL)
     }
 }
 
-TEST_F(BookmarkLauncherTest, AChosenStreamPlaysOverTheListAndAnythingElseDoesNothing)
+TEST_F(BookmarkLauncherTest, AChosenStreamPlaysOverTheListAndAnythingElseSaysWhy)
 {
-    enum Outcome { plays, nothing };
+    enum Outcome { plays, refused };
     const struct {
         int row;
         Outcome outcome;
-    } cases[] = { { 0, nothing }, { 1, plays }, { 2, plays }, { 3, nothing } };
+        const char* named; // the item as a refusal names it
+    } cases[] = { { 0, refused, "http://127.0.0.1:9/index.html" }, { 1, plays, "" }, { 2, plays, "" },
+        { 3, refused, "/tmp/movie.mkv" } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
         player_->plays.clear();
@@ -74,8 +77,14 @@ TEST_F(BookmarkLauncherTest, AChosenStreamPlaysOverTheListAndAnythingElseDoesNot
             EXPECT_EQ(player_->plays[0].on, list_.get());
             EXPECT_EQ(player_->plays[0].from, 0);
             EXPECT_EQ(player_->plays[0].from2, 0);
+            EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
         } else {
             EXPECT_TRUE(player_->plays.empty());
+            auto alerts = ui::AlertView::visibleAlerts();
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0]->title(), OPEN_REFUSED_TITLE);
+            EXPECT_EQ(alerts[0]->message(), std::string("This kind of address cannot be opened.\n\n") + c.named);
+            alerts[0]->dismissWithClickedButtonIndex(0, false);
         }
         EXPECT_EQ(list_->presentedViewController(), nullptr);
         EXPECT_NE(home_->presentedViewController(), nullptr) << "the launcher stays open";

@@ -1,7 +1,8 @@
-// smb:// URLs that reach the application from outside (an argument, a zvp:// link) open as a tap
-// in the share browser opens a file: with the saved server's credentials, or as guest, and the
-// credentials go to no other server. Checked against smbd through the engine's own SMB input.
+// smb:// URLs that reach the application from outside (an argument, a zvp:// link) or from the
+// user's bookmarks open as a tap in the share browser opens a file: with the saved server's credentials, or as guest,
+// and the credentials go to no other server. Checked against smbd through the engine's own SMB input.
 
+#include "network/browser/LinkPlayer.h"
 #include "network/smb/FileManagerViewController.h"
 #include "network/smb/KeychainServices.h"
 #include "network/smb/SavedServerCredentials.h"
@@ -155,6 +156,26 @@ TEST_F(OutsideSmbURLTest, ASavedServersCredentialsOpenItsShareAndReachNoOtherSer
         EXPECT_TRUE(ui::AlertView::visibleAlerts().empty()) << c.what;
     }
     EXPECT_NE(testsupport::readFile(streaming_file_path).find(cases[0].item), std::string::npos);
+}
+
+TEST_F(OutsideSmbURLTest, ABookmarkedShareFilePlaysWithTheSavedServersCredentials)
+{
+    struct Recorder : LinkPlayer {
+        std::vector<std::string> played;
+        void playVideo2FromFrom2On(const std::string& url, int, int, ui::ViewController*) override
+        {
+            played.push_back(url);
+        }
+    };
+    auto player = std::make_shared<Recorder>();
+    register_link_player(player);
+    saveServers({ { daemon.host(), "smbtest", kPasswordOfSmbtest } });
+    const std::string item = url("127.0.0.1", "/private/secret.mkv");
+    EXPECT_TRUE(play_listed_link(item, nullptr));
+    EXPECT_EQ(player->played, std::vector<std::string> { item });
+    EXPECT_EQ(readThroughTheEngine(item).bytes, "the secret clip");
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+    register_link_player({});
 }
 
 TEST_F(OutsideSmbURLTest, TheServerTypedWithItsPortIsChosenBeforeAnotherOnTheSameHost)
