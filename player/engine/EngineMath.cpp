@@ -6,16 +6,23 @@
 #include <cstdint>
 #include <cstring>
 
-int display_width(int width, int height, AVCodecID first_stream_codec, AVRational sample_aspect)
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+namespace {
+// Sample aspect ratios wider or narrower than this are a broken header, not a recording's.
+constexpr int64_t kMaxSampleAspect = 10;
+} // namespace
+
+int display_width(int width, AVRational sample_aspect)
 {
-    bool mpeg = first_stream_codec == AV_CODEC_ID_MPEG1VIDEO || first_stream_codec == AV_CODEC_ID_MPEG2VIDEO
-        || first_stream_codec == AV_CODEC_ID_MPEG2TS;
-    if (!mpeg || sample_aspect.num < 1 || sample_aspect.den < 1)
+    if (sample_aspect.num < 1 || sample_aspect.den < 1
+        || int64_t(sample_aspect.num) > kMaxSampleAspect * sample_aspect.den
+        || int64_t(sample_aspect.den) > kMaxSampleAspect * sample_aspect.num)
         return width;
     int64_t d = int64_t(width) * sample_aspect.num / sample_aspect.den;
-    if (d < height)
-        d = height;
-    return d > INT_MAX ? INT_MAX : int(d);
+    return d > INT_MAX ? INT_MAX : int(std::max<int64_t>(d, 1));
 }
 
 int display_rotation(double counterclockwise)

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 extern "C" {
-#include <libavcodec/codec_id.h>
 #include <libavutil/rational.h>
 }
 
@@ -15,9 +14,9 @@ constexpr double FILTER_DELAY_LIMIT = 1.0;
 // Bounds of one percentage seek's move, seconds.
 constexpr double SEEK_INCREMENT_LIMIT = 600000.0;
 
-// Display width of a picture: corrected by the sample aspect ratio only when the input's first
-// stream is MPEG-1/2 video or a transport stream, and never narrower than the height.
-int display_width(int width, int height, AVCodecID first_stream_codec, AVRational sample_aspect);
+// Display width of a picture: its width stretched by the sample aspect ratio, whatever the codec;
+// unchanged when the ratio is unknown or beyond what any recording uses (a broken header).
+int display_width(int width, AVRational sample_aspect);
 
 // The turn that shows a picture upright, from its display matrix's rotation (degrees
 // counterclockwise, NaN when the matrix is no rotation): the nearest of 0, 90, 180 and 270.

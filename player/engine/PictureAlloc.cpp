@@ -50,12 +50,12 @@ void alloc_picture(VideoState* is)
         player_video_width = w;
         player_video_height = h;
         int d = w;
-        AVFormatContext* ic = is->ic;
-        if (ic && ic->nb_streams > 0 && is->video_dec) {
-            AVRational sar = is->video_dec->sample_aspect_ratio;
-            if (sar.num == 0)
-                sar = is->video_st->sample_aspect_ratio;
-            d = display_width(w, h, ic->streams[0]->codecpar->codec_id, sar);
+        if (is->video_st && is->video_dec) {
+            // The container's sample aspect, else the codec's.
+            AVRational sar = is->video_st->sample_aspect_ratio;
+            if (sar.num < 1 || sar.den < 1)
+                sar = is->video_dec->sample_aspect_ratio;
+            d = display_width(w, sar);
         }
         // The display takes the new buffer before the old one goes.
         request_start_render(d, w, h, vp->stride, buffer, 0, picture_rotation(is->video_st));

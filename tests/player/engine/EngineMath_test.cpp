@@ -12,26 +12,23 @@ extern "C" {
 
 namespace {
 
-struct DisplayCase {
-    AVCodecID codec;
-    int w, h;
-    AVRational sar;
-    int expect;
-};
-
-TEST(EngineMath, DisplayWidthFollowsSampleAspectOnlyForMpeg)
+TEST(EngineMath, DisplayWidthFollowsTheSampleAspect)
 {
-    const DisplayCase cases[] = {
-        { AV_CODEC_ID_MPEG2VIDEO, 720, 576, { 16, 15 }, 768 }, { AV_CODEC_ID_MPEG2VIDEO, 720, 576, { 8, 9 }, 640 },
-        { AV_CODEC_ID_MPEG2VIDEO, 720, 576, { 1, 2 }, 576 }, // never narrower than the height
-        { AV_CODEC_ID_MPEG1VIDEO, 352, 288, { 0, 1 }, 352 }, // unknown aspect
-        { AV_CODEC_ID_MPEG2TS, 720, 480, { 32, 27 }, 853 },
-        { AV_CODEC_ID_H264, 720, 576, { 16, 15 }, 720 }, // not MPEG: unchanged
-        { AV_CODEC_ID_MPEG2VIDEO, 60000, 100, { 60000, 1 }, 2147483647 }, // 64-bit product, clamped
+    struct Case {
+        int w;
+        AVRational sar;
+        int expect;
+    };
+    const Case cases[] = {
+        { 720, { 16, 15 }, 768 }, // PAL 4:3
+        { 720, { 64, 45 }, 1024 }, // PAL 16:9
+        { 720, { 8, 9 }, 640 }, { 1080, { 1, 1 }, 1080 }, // a portrait phone recording keeps its shape
+        { 352, { 0, 1 }, 352 }, // unknown aspect
+        { 720, { 1, 0 }, 720 }, { 720, { 100, 1 }, 720 }, // a broken header
+        { 720, { 1, 100 }, 720 }, { 300000000, { 10, 1 }, 2147483647 }, // 64-bit product, clamped
     };
     for (const auto& c : cases)
-        EXPECT_EQ(display_width(c.w, c.h, c.codec, c.sar), c.expect)
-            << c.w << "x" << c.h << " " << c.sar.num << ":" << c.sar.den;
+        EXPECT_EQ(display_width(c.w, c.sar), c.expect) << c.w << " " << c.sar.num << ":" << c.sar.den;
 }
 
 TEST(EngineMath, DisplayRotationIsAQuarterTurnCounterclockwise)

@@ -349,7 +349,7 @@ TEST_F(Playback, ResumeSeekAtTheFirstPicture)
     }
 }
 
-TEST_F(Playback, AnamorphicMpegAndTransportStreams)
+TEST_F(Playback, AnamorphicPicturesOfEveryCodecShowAtTheirShape)
 {
     struct Case {
         const char* name;
@@ -362,6 +362,8 @@ TEST_F(Playback, AnamorphicMpegAndTransportStreams)
         { "pal-16x9.mpg", "-f lavfi -i testsrc=s=720x576:r=25:d=1 -vf setdar=16/9 -c:v mpeg2video -f mpeg", 1024 },
         { "start.ts", "-f lavfi -i testsrc=s=320x240:r=25:d=1 -f lavfi -i sine=d=1 -c:v mpeg2video -c:a mp2 -f mpegts",
             320 },
+        // A widescreen PAL recording in H.264: the aspect is the codec's, the container's is unset.
+        { "pal-16x9.mp4", "-f lavfi -i testsrc=s=720x576:r=25:d=1 -vf setsar=64/45 -c:v libx264", 1024 },
     };
     for (const auto& c : cases) {
         std::string media = testsupport::generatedMedia(c.name, c.args);
