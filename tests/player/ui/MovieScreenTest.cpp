@@ -391,7 +391,7 @@ TEST_F(MovieScreenTest, PlayPauseWhileAStepIsPendingStartsNothing)
     bar().playNext(nullptr);
     bar().togglePlayPause(nullptr);
     EXPECT_EQ(detail.calls, (std::vector<std::string> { "started" })) << "the next item waits for the stop";
-    ASSERT_TRUE(ui->runUntil([&] { return player_ui_state == kPlayerUIPlaying; }, 10));
+    ASSERT_TRUE(ui->runUntil([&] { return player_ui_state == kPlayerUIPlaying && detail.calls.size() >= 3; }, 10));
     // A second start would come through the engine's thread: real time, the shortest wait that
     // lets one through.
     ui->runFor(0.5);
