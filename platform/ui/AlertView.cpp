@@ -62,6 +62,14 @@ AlertView::AlertView(const std::string& title, const std::string& message, Alert
 
 AlertView::~AlertView() = default;
 
+void AlertView::showOnlyTheNewest()
+{
+    const auto alerts = visibleAlerts();
+    for (size_t i = 0; i < alerts.size(); ++i)
+        if (auto overlay = alerts[i]->overlay_.lock())
+            overlay->setHidden(i + 1 < alerts.size());
+}
+
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts()
 {
     std::vector<std::shared_ptr<AlertView>> alive;
@@ -224,6 +232,7 @@ void AlertView::show()
     setCenter({ window->bounds().midX(), window->bounds().midY() });
     overlay->addSubview(self);
     window->addSubview(overlay);
+    showOnlyTheNewest();
     overlay->setAlpha(0);
     View::animateWithDuration(
         kFadeDuration, [o = overlay] { o->setAlpha(1); },
@@ -268,6 +277,7 @@ void AlertView::dismiss(int index, bool animated)
                 self->delegate_->alertViewDidDismissWithButtonIndex(*self, index);
             std::erase_if(shown(), [&](const auto& weak) { return weak.expired() || weak.lock() == self; });
         }
+        showOnlyTheNewest();
     };
     if (animated && overlay)
         View::animateWithDuration(

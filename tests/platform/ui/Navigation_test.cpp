@@ -273,6 +273,34 @@ TEST(Alerts, TheDelegateMayLetGoOfTheAlertWhileItsButtonIsHandled)
     EXPECT_TRUE(weak.expired());
 }
 
+TEST(Alerts, OneShownWhileAnotherIsUpCoversItUntilItGoes)
+{
+    UiHarness ui;
+    AlertLog first, second;
+    auto older = std::make_shared<AlertView>("Older", "the first message, on two lines\nof text", &first, "OK");
+    auto newer = std::make_shared<AlertView>("Newer", "short", &second, "OK");
+    older->show();
+    ui.settle();
+    newer->show();
+    ui.settle();
+    EXPECT_EQ(AlertView::visibleAlerts().size(), 2u);
+    EXPECT_TRUE(older->superview()->isHidden()) << "one dimming and one box at a time";
+    EXPECT_FALSE(newer->superview()->isHidden());
+    // A tap where the older one's button lies reaches the newer one only.
+    ui.tap(centre(older->buttonAtIndex(0)));
+    ui.settle();
+    EXPECT_EQ(first.calls, std::vector<std::string> { "willPresent" });
+    ui.tap(centre(newer->buttonAtIndex(0)));
+    ui.settle();
+    EXPECT_EQ(second.calls.back(), "didDismiss 0");
+    ASSERT_EQ(AlertView::visibleAlerts(), std::vector<std::shared_ptr<AlertView>> { older });
+    EXPECT_FALSE(older->superview()->isHidden()) << "the older one comes back";
+    ui.tap(centre(older->buttonAtIndex(0)));
+    ui.settle();
+    EXPECT_EQ(first.calls.back(), "didDismiss 0");
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
 TEST(Popovers, ShowNextToTheirTargetAndGoOnAnOutsideTapIfTheDelegateAgrees)
 {
     UiHarness ui;
