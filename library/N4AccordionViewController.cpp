@@ -211,6 +211,8 @@ void N4AccordionViewController::setDatasource(int mode)
         datasourceManager_ = upnpSource_.get();
     else if (mode == 0)
         datasourceManager_ = localSource_.get();
+    if (auto* controls = dynamic_cast<UPnPSourceControls*>(upnpSource_.get()))
+        controls->setShown(mode == 1);
 }
 
 void N4AccordionViewController::refreshUPnP2()

@@ -13,4 +13,7 @@ public:
     virtual void refreshUPnP() = 0;
     // Forgets every server and row.
     virtual void refreshUPnP2() = 0;
+    // The tree shows this source, or stops showing it: why discovery could not start is told
+    // while it shows.
+    virtual void setShown(bool shown) = 0;
 };

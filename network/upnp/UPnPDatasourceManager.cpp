@@ -101,6 +101,7 @@ UPnPDatasourceManager::UPnPDatasourceManager(DatasourceManagerDelegate* delegate
 UPnPDatasourceManager::~UPnPDatasourceManager()
 {
     std::erase(gReportedSources, this);
+    upnp_set_start_failure_shown(false);
 }
 
 void UPnPDatasourceManager::msAdded(const std::string& friendlyName)
@@ -203,6 +204,11 @@ void UPnPDatasourceManager::refreshUPnP()
 void UPnPDatasourceManager::refreshUPnP2()
 {
     forgetServers();
+}
+
+void UPnPDatasourceManager::setShown(bool shown)
+{
+    upnp_set_start_failure_shown(shown);
 }
 
 void UPnPDatasourceManager::forgetServers()

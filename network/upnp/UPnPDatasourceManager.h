@@ -8,8 +8,8 @@
 // control point's "server found" reports while it exists.
 
 #include "library/DatasourceManager.h"
-#include "library/UPnPSourceControls.h"
 #include "library/UPnPFile.h"
+#include "library/UPnPSourceControls.h"
 #include "platform/foundation/Value.h"
 
 #include <optional>
@@ -61,6 +61,7 @@ public:
     void refreshUPnP() override;
     // Forgets every server and row (the application resigns; the thread is stopping).
     void refreshUPnP2() override;
+    void setShown(bool shown) override;
 
 protected:
     // Servers keep the order they were found in, containers the server's order.

@@ -12,8 +12,19 @@ constexpr const char* kNoNetwork = "There is no network connection.";
 constexpr const char* kNoSocket = "The network port is taken or the network is not ready.";
 constexpr const char* kLibraryFailed = "The UPnP library did not start.";
 
-// The failure shown since the last start that worked; 0 for none. Main thread.
-int gShownFailure = 0;
+// Main thread: the last start's result, the failure told since the last start that worked (0
+// for none), and whether the media servers are on screen.
+int gLastStart = UPNP_E_SUCCESS;
+int gToldFailure = UPNP_E_SUCCESS;
+bool gServersShown = false;
+
+void tellFailure()
+{
+    if (!gServersShown || gLastStart == UPNP_E_SUCCESS || gLastStart == gToldFailure)
+        return;
+    gToldFailure = gLastStart;
+    show_message_alert(UPNP_START_FAILURE_TITLE, upnp_start_failure_text(gLastStart));
+}
 
 } // namespace
 
@@ -39,7 +50,14 @@ std::string upnp_start_failure_text(int status)
 
 void upnp_report_start(int status)
 {
-    if (status != UPNP_E_SUCCESS && status != gShownFailure)
-        show_message_alert(UPNP_START_FAILURE_TITLE, upnp_start_failure_text(status));
-    gShownFailure = status;
+    gLastStart = status;
+    if (status == UPNP_E_SUCCESS)
+        gToldFailure = UPNP_E_SUCCESS;
+    tellFailure();
+}
+
+void upnp_set_start_failure_shown(bool shown)
+{
+    gServersShown = shown;
+    tellFailure();
 }

@@ -1,11 +1,14 @@
-// A control point that cannot start says why in the application's window, instead of leaving
-// the media-server pane empty without a word, and says it once, not at every activation.
+// A control point that cannot start says why in the application's window when the user looks at
+// the media servers, instead of leaving their pane empty without a word, and says it once, not at
+// every activation; the local files' pane is left in peace.
 
 #include "library/LibraryLaunchers.h"
+#include "library/N4AccordionViewController.h"
 #include "library/UPnPDatasourceFactory.h"
 #include "network/upnp/UPnPThread.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/AlertView.h"
+#include "shell/app.h"
 #include "tests/network/upnp/DlnaPeer.h"
 #include "tests/support/LibraryApp.h"
 #include "tests/support/UiHarness.h"
@@ -84,6 +87,15 @@ protected:
             [] { return !ui::AlertView::visibleAlerts().empty(); }, UiHarness::kLoadedMachineSeconds);
     }
 
+    // The tree shows the media servers (true) or the local files.
+    void showServers(bool servers)
+    {
+        auto pane = std::dynamic_pointer_cast<N4AccordionViewController>(app_delegate->rootViewController());
+        ASSERT_TRUE(pane);
+        pane->doOp(servers ? N4AccordionViewController::upnp : N4AccordionViewController::local);
+        harness->settle();
+    }
+
     void reactivate()
     {
         harness->application().resignActive();
@@ -117,7 +129,12 @@ TEST_F(UPnPStartFailureTest, AControlPointThatCannotStartSaysWhyOnce)
     holdSsdpPort();
     countFailedStarts();
     launch();
-    // The launch's activation started the control point, which could not bind.
+    // The launch's activation started the control point, which could not bind; the local files
+    // show, and the report of the start goes to the main queue after its log line.
+    ASSERT_TRUE(harness->runUntil([&] { return failedStarts() == 1; }, UiHarness::kLoadedMachineSeconds));
+    harness->settle();
+    EXPECT_TRUE(visibleMessages().empty()) << "nothing to say over the local files";
+    showServers(true);
     ASSERT_TRUE(alertShows());
     EXPECT_EQ(
         visibleMessages(), std::vector<std::string> { "UPnP: The network port is taken or the network is not ready." });
@@ -132,8 +149,13 @@ TEST_F(UPnPStartFailureTest, AControlPointThatCannotStartSaysWhyOnce)
     // order, so when the second alert shows, the quiet start has reported before it.
     reactivate();
     ASSERT_TRUE(harness->runUntil([&] { return failedStarts() == 2; }, UiHarness::kLoadedMachineSeconds));
+    showServers(false);
     upnp_set_interface(kMissingInterface);
     reactivate();
+    ASSERT_TRUE(harness->runUntil([&] { return failedStarts() == 3; }, UiHarness::kLoadedMachineSeconds));
+    harness->settle();
+    EXPECT_TRUE(visibleMessages().empty());
+    showServers(true);
     ASSERT_TRUE(alertShows());
     EXPECT_EQ(visibleMessages(), std::vector<std::string> { "UPnP: There is no network connection." });
 }
