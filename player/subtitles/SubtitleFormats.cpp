@@ -616,7 +616,8 @@ Read readMPSub(Reader& r, subtitle_entry& entry)
             continue;
         const double start = r.mpsubPosition + pause * r.multiplier;
         const double end = r.mpsubPosition + (static_cast<double>(pause) + duration) * r.multiplier;
-        if (!std::isfinite(start) || !std::isfinite(end) || start < 0 || end < 0 || end > UINT32_MAX)
+        if (!std::isfinite(start) || !std::isfinite(end) || start < 0 || end < 0 || start > UINT32_MAX
+            || end > UINT32_MAX)
             continue;
         r.mpsubPosition = end;
         entry.start = static_cast<uint32_t>(start);

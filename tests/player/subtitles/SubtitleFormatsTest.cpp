@@ -172,6 +172,9 @@ INSTANTIATE_TEST_SUITE_P(SubtitleReaders, ReaderEdges,
         // Minutes whose seconds overflow 32 bits are refused, not wrapped into a valid time.
         TextCase { "jacosub_huge_minutes_skipped",
             "0:71582789:00.00 0:71582789:01.00 D bad\n0:00:01.00 0:00:02.00 D ok\n", { { 100, 200, { "ok" } } } },
+        // A start beyond 32 bits whose negative duration brings the end back into range is refused.
+        TextCase { "mpsub_negative_duration_skipped", "FORMAT=TIME\n77777777777 -77777777776\nbad\n\n1 1\nok\n",
+            { { 100, 200, { "ok" } } } },
         TextCase { "no_format", "just some words\nand more\n", {} }, TextCase { "empty", "", {} }),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
