@@ -13,4 +13,12 @@ std::string loggableURL(const std::string& url)
     return text;
 }
 
+std::string loggableOrigin(const std::string& url)
+{
+    std::string text = loggableURL(url);
+    const size_t scheme = text.find("://");
+    const size_t host = scheme == std::string::npos ? 0 : scheme + 3;
+    return text.substr(0, text.find('/', host));
+}
+
 } // namespace foundation

@@ -9,4 +9,7 @@ namespace foundation {
 
 std::string loggableURL(const std::string& url);
 
+// Only the scheme, host and port of a URL: for URLs whose path may carry a signature.
+std::string loggableOrigin(const std::string& url);
+
 } // namespace foundation

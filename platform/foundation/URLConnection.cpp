@@ -519,7 +519,7 @@ private:
 
     void fail(const URLError& error)
     {
-        NSLog("URLConnection: loading %s failed: %s (%d)", loggableURL(request_.URL()).c_str(),
+        NSLog("URLConnection: loading from %s failed: %s (%d)", loggableOrigin(request_.URL()).c_str(),
             error.description.c_str(), error.code);
         auto state = state_;
         RunLoop::main().post([state, error] {
@@ -598,7 +598,8 @@ void URLConnection::start()
     if (scheme != "http" && scheme != "https") {
         URLError error = scheme.empty() ? makeError(URLErrorBadURL, "The URL is not valid.")
                                         : makeError(URLErrorUnsupportedURL, "Only http and https URLs are loaded.");
-        NSLog("URLConnection: refused %s: %s", loggableURL(request_.URL()).c_str(), error.description.c_str());
+        NSLog("URLConnection: refused a URL of %s: %s", loggableOrigin(request_.URL()).c_str(),
+            error.description.c_str());
         auto state = state_;
         RunLoop::main().post([state, error] {
             if (state->cancelled || !state->owner || !state->delegate)

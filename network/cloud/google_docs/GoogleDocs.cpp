@@ -3,6 +3,7 @@
 #include "network/cloud/CloudSettings.h"
 #include "network/cloud/CloudURL.h"
 #include "network/cloud/CloudXML.h"
+#include "platform/foundation/LoggableURL.h"
 #include "platform/foundation/SystemLog.h"
 
 #include <openssl/evp.h>
@@ -109,7 +110,7 @@ void GoogleDocs::verifyAccountUsernamePassword(const std::string& username, cons
     uris_.clear();
     errorDocListFetch_.reset();
     std::string url = feedURL();
-    foundation::NSLog("urlFeed = %s", url.c_str());
+    foundation::NSLog("urlFeed = %s", foundation::loggableURL(url).c_str());
     fetchPage(url);
 }
 

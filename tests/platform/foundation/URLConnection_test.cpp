@@ -365,7 +365,7 @@ TEST(URLConnection, HttpsNeedsACertificateFromATrustedAuthority)
     URLConnection::setCertificateAuthorityFile("");
 }
 
-TEST(URLConnection, LogsURLsWithoutUserInfoOrQuery)
+TEST(URLConnection, LogsURLsWithoutUserInfoOrQueryAndFailuresWithoutPath)
 {
     struct Case {
         const char* url;
@@ -380,18 +380,26 @@ TEST(URLConnection, LogsURLsWithoutUserInfoOrQuery)
     };
     for (const auto& c : cases)
         EXPECT_EQ(loggableURL(c.url), c.logged) << c.url;
+    const Case origins[] = {
+        { "https://user:secret@dl.host.example:8443/d/1/SIGNATURE/download?token=abc", "https://dl.host.example:8443" },
+        { "http://host.example", "http://host.example" },
+        { "host.example/p", "host.example" },
+    };
+    for (const auto& c : origins)
+        EXPECT_EQ(loggableOrigin(c.url), c.logged) << c.url;
 
-    // A failing connection writes its URL to the log in that form.
+    // A failing connection writes only where it went to the log: a download's path may be signed.
     int unused = testsupport::freeLoopbackPort();
     ASSERT_GT(unused, 0);
     std::string log;
     setSystemLogSink([&](const std::string& line) { log += line + "\n"; });
     Recorder r;
-    std::string base = "http://zv:secret@127.0.0.1:" + std::to_string(unused) + "/file";
+    std::string base = "http://zv:secret@127.0.0.1:" + std::to_string(unused) + "/d/SIGNATURE/file";
     auto connection = URLConnection::connectionWithRequest(URLRequest(base + "?token=abc"), &r);
     ASSERT_TRUE(waitFor(r));
     setSystemLogSink({});
-    EXPECT_NE(log.find("http://127.0.0.1:" + std::to_string(unused) + "/file"), std::string::npos) << log;
+    EXPECT_NE(log.find("http://127.0.0.1:" + std::to_string(unused)), std::string::npos) << log;
+    EXPECT_EQ(log.find("SIGNATURE"), std::string::npos) << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
     EXPECT_EQ(log.find("token"), std::string::npos) << log;
 }
