@@ -2,6 +2,7 @@
 
 #include "library/DetailViewController.h"
 #include "library/MediaNames.h"
+#include "library/SearchFilter.h"
 #include "platform/foundation/FileManager.h"
 
 #include <cstdio>
@@ -24,6 +25,13 @@ Asset::Asset(std::string path, UPnPMediaItem upnp)
 std::string Asset::filename() const
 {
     return foundation::lastPathComponent(path_);
+}
+
+const std::string& Asset::foldedName() const
+{
+    if (!foldedName_)
+        foldedName_ = folded_for_search(name_);
+    return *foldedName_;
 }
 
 std::string Asset::typeExtension() const

@@ -6,6 +6,7 @@
 #include "platform/graphics/Image.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class Asset {
@@ -23,7 +24,14 @@ public:
     // The last component of the path.
     std::string filename() const;
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    void setName(std::string name)
+    {
+        name_ = std::move(name);
+        foldedName_.reset();
+    }
+    // The name without case and accents, as the search compares it: folded once per name, not
+    // once per keystroke.
+    const std::string& foldedName() const;
     const UPnPMediaItem& upnp() const { return upnp_; }
     // The lower-case extension that decides how the item opens: the file's own, or a server
     // item's by server_item_extension.
@@ -60,4 +68,7 @@ protected:
     bool isPic_ = false;
     bool includedInSlideshow_ = false;
     std::shared_ptr<gfx::Image> previewImage_;
+
+private:
+    mutable std::optional<std::string> foldedName_;
 };

@@ -8,6 +8,8 @@
 #include "shell/FileTypes.h"
 
 #include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace {
@@ -16,6 +18,23 @@ bool isServerItem(const UPnPMediaItem& entry)
 {
     auto it = entry->find("TYPE");
     return it != entry->end() && it->second.integerValue() != 0;
+}
+
+// A folder's entries with the type the listing gives (DT_UNKNOWN where it gives none); none
+// for a folder that cannot be read.
+std::vector<std::pair<std::string, unsigned char>> typedEntries(const std::string& path)
+{
+    std::vector<std::pair<std::string, unsigned char>> entries;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return entries;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            entries.emplace_back(std::move(name), entry->d_type);
+    }
+    ::closedir(dir);
+    return entries;
 }
 
 } // namespace
@@ -36,15 +55,18 @@ AssetCollection::AssetCollection(std::vector<UPnPMediaItem> upnpArray)
 {
 }
 
-std::vector<std::shared_ptr<ImageAsset>> AssetCollection::assets() const
+const std::vector<std::shared_ptr<ImageAsset>>& AssetCollection::assets() const
 {
-    return arrayController_.arrangeObjects(assets_);
+    if (!arranged_)
+        arranged_ = arrayController_.arrangeObjects(assets_);
+    return *arranged_;
 }
 
 void AssetCollection::insertObjectInAssetsAtIndex(std::shared_ptr<ImageAsset> asset, std::size_t index)
 {
     index = std::min(index, assets_.size());
     assets_.insert(assets_.begin() + static_cast<std::ptrdiff_t>(index), std::move(asset));
+    arranged_.reset();
     for (AssetsObserver* observer : std::vector<AssetsObserver*>(observers_))
         observer->assetInserted(*this, index);
 }
@@ -55,6 +77,7 @@ void AssetCollection::appendAssets(std::vector<std::shared_ptr<ImageAsset>> asse
         return;
     std::size_t first = assets_.size();
     assets_.insert(assets_.end(), std::make_move_iterator(assets.begin()), std::make_move_iterator(assets.end()));
+    arranged_.reset();
     for (AssetsObserver* observer : std::vector<AssetsObserver*>(observers_))
         observer->assetsInserted(*this, first, assets_.size() - first);
 }
@@ -66,6 +89,7 @@ void AssetCollection::removeObjectFromAssetsAtIndex(std::size_t index)
     // The item lives until every observer has heard of its removal.
     auto removed = assets_[index];
     assets_.erase(assets_.begin() + static_cast<std::ptrdiff_t>(index));
+    arranged_.reset();
     for (AssetsObserver* observer : std::vector<AssetsObserver*>(observers_))
         observer->assetRemoved(*this, index);
 }
@@ -93,11 +117,13 @@ std::shared_ptr<ImageAsset> AssetCollection::assetForFilename(const std::string&
 void AssetCollection::setSort(std::vector<SortDescriptor> descriptors)
 {
     arrayController_.setSortDescriptors(std::move(descriptors));
+    arranged_.reset();
 }
 
 void AssetCollection::setFilterPredicate(AssetPredicate predicate)
 {
     arrayController_.setFilterPredicate(std::move(predicate));
+    arranged_.reset();
 }
 
 void AssetCollection::addObserver(AssetsObserver* observer)
@@ -127,7 +153,8 @@ void AssetCollection::startRefresh()
 
 void AssetCollection::refreshUPnP()
 {
-    auto current = assets();
+    // A copy: adding items below arranges them afresh.
+    const auto current = assets();
     for (const auto& entry : upnpArray_) {
         if (!entry || !isServerItem(entry))
             continue;
@@ -144,26 +171,27 @@ void AssetCollection::refreshUPnP()
 void AssetCollection::refreshLocal()
 {
     auto& fm = foundation::FileManager::defaultManager();
-    auto current = assets();
+    const auto current = assets();
     // The private folder lists nothing while it is locked, wherever the request comes from.
-    auto names = is_locked_away(*rootPath_)
-        ? std::vector<std::string> {}
-        : fm.contentsOfDirectoryAtPath(*rootPath_).value_or(std::vector<std::string> {});
+    auto entries
+        = is_locked_away(*rootPath_) ? std::vector<std::pair<std::string, unsigned char>> {} : typedEntries(*rootPath_);
     // The first item of each name, as a linear search would find it.
     std::unordered_map<std::string, std::size_t> byName;
     for (std::size_t i = current.size(); i-- > 0;)
         byName[current[i]->filename()] = i;
     std::vector<bool> listed(current.size(), false);
     std::vector<std::shared_ptr<ImageAsset>> vanished;
-    std::vector<std::string> fresh;
-    for (const auto& name : names) {
+    std::vector<std::pair<std::string, unsigned char>> fresh;
+    for (auto& [name, type] : entries) {
         auto it = byName.find(name);
         if (it == byName.end()) {
-            fresh.push_back(name);
+            fresh.emplace_back(std::move(name), type);
             continue;
         }
         listed[it->second] = true;
-        if (!fm.attributesOfItemAtPath(foundation::stringByAppendingPathComponent(*rootPath_, name)))
+        // The entry itself, as the listing names it: a plain lstat, no owner names looked up.
+        struct stat st;
+        if (::lstat(foundation::stringByAppendingPathComponent(*rootPath_, name).c_str(), &st) != 0)
             vanished.push_back(current[it->second]);
         byName.erase(it);
     }
@@ -174,13 +202,14 @@ void AssetCollection::refreshLocal()
         removeAsset(asset.get());
 
     std::vector<std::shared_ptr<ImageAsset>> added;
-    for (const auto& name : fresh) {
-        if (name == "upload.html")
+    for (const auto& [name, type] : fresh) {
+        if (name == "upload.html" || type == DT_DIR)
             continue;
         std::string path = foundation::stringByAppendingPathComponent(*rootPath_, name);
         bool folder = false;
-        // A folder named like a film is still a folder.
-        if (!fm.fileExistsAtPath(path, &folder) || folder)
+        // A folder named like a film is still a folder, even behind a link. A plain file needs
+        // no look at the disk: a folder of thousands of clips would pay a call per file.
+        if (type != DT_REG && (!fm.fileExistsAtPath(path, &folder) || folder))
             continue;
         std::string ext = lowered_extension(name);
         if (ImageAsset::isPictureType(ext) || is_playable_extension(ext) || is_doc_extension(ext)

@@ -34,8 +34,9 @@ public:
     // initWithArray: a container's entries.
     explicit AssetCollection(std::vector<UPnPMediaItem> upnpArray);
 
-    // The arranged items, made afresh on every call: take them once per loop.
-    std::vector<std::shared_ptr<ImageAsset>> assets() const;
+    // The arranged items (filtered and sorted), kept until the items, the filter or the sort
+    // change: a reference lasts only until then.
+    const std::vector<std::shared_ptr<ImageAsset>>& assets() const;
     // The items in scan order.
     const std::vector<std::shared_ptr<ImageAsset>>& rawAssets() const { return assets_; }
 
@@ -72,6 +73,9 @@ private:
     std::vector<UPnPMediaItem> upnpArray_;
     std::vector<std::shared_ptr<ImageAsset>> assets_;
     MyArrayController arrayController_;
+    // assets(), arranged once per change: a large folder is filtered and sorted once, not on
+    // every look (a slideshow step, a layout, a keystroke's second reader).
+    mutable std::optional<std::vector<std::shared_ptr<ImageAsset>>> arranged_;
     std::vector<AssetsObserver*> observers_;
     bool inRefresh_ = false;
 };

@@ -174,9 +174,6 @@ void AssetCollectionView::orderItems()
     std::unordered_map<const ImageAsset*, std::shared_ptr<AssetCollectionViewNode>> built;
     for (auto& [position, node] : shown_)
         built[ordered_[position].get()] = std::move(node);
-    std::unordered_map<const ImageAsset*, CellPlacement> placed;
-    for (std::size_t k = 0; k < ordered_.size(); ++k)
-        placed[ordered_[k].get()] = places_[k];
 
     ordered_ = items_;
     if (sortDescriptors_) {
@@ -188,17 +185,22 @@ void AssetCollectionView::orderItems()
     // An item new to the grid sits at the origin, as a cell just made does.
     float side = AssetCollectionViewNode::cellSide();
     const CellPlacement fresh { { side / 2, side / 2 }, { side, side } };
+    std::vector<CellPlacement> placed = std::move(places_);
     places_.assign(ordered_.size(), fresh);
+    std::unordered_map<const ImageAsset*, std::size_t> positions;
+    positions.reserve(ordered_.size());
     shown_.clear();
     for (std::size_t k = 0; k < ordered_.size(); ++k) {
         const ImageAsset* item = ordered_[k].get();
-        if (auto it = placed.find(item); it != placed.end())
-            places_[k] = it->second;
+        positions[item] = k;
+        if (auto it = positions_.find(item); it != positions_.end())
+            places_[k] = placed[it->second];
         if (auto it = built.find(item); it != built.end()) {
             shown_[k] = std::move(it->second);
             built.erase(it);
         }
     }
+    positions_ = std::move(positions);
     for (auto& [item, node] : built)
         recycle(std::move(node));
 }
@@ -323,10 +325,8 @@ void AssetCollectionView::layoutSubviews()
 
 ui::Rect AssetCollectionView::frameOfItem(const ImageAsset& item) const
 {
-    for (std::size_t k = 0; k < ordered_.size(); ++k)
-        if (ordered_[k].get() == &item)
-            return places_[k].frame();
-    return {};
+    auto it = positions_.find(&item);
+    return it == positions_.end() ? ui::Rect {} : places_[it->second].frame();
 }
 
 AssetCollectionViewNode* AssetCollectionView::nodeForItem(const ImageAsset& item) const

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class AssetCollectionView : public ui::View, public AssetsObserver, public ui::ScrollingContent {
@@ -98,6 +99,8 @@ private:
     // The items in the order of the last layout, and their places.
     std::vector<std::shared_ptr<ImageAsset>> ordered_;
     std::vector<CellPlacement> places_;
+    // Each item's position in ordered_, so its place is found without a walk.
+    std::unordered_map<const ImageAsset*, std::size_t> positions_;
     // The built cells by layout position, and the same in a list for nodes().
     std::map<std::size_t, std::shared_ptr<AssetCollectionViewNode>> shown_;
     std::vector<std::shared_ptr<AssetCollectionViewNode>> nodes_;

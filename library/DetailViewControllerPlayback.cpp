@@ -69,7 +69,7 @@ std::optional<std::string> DetailViewController::stepEP(int step)
 {
     if (!listMode_ || !assetCollection_)
         return std::nullopt;
-    auto items = assetCollection_->assets();
+    const auto& items = assetCollection_->assets();
     if (items.empty())
         return std::nullopt;
     // No wrap-around: the index stays moved, so a later step goes on from there.

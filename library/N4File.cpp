@@ -10,24 +10,20 @@
 
 namespace {
 
-const char* typeName(foundation::FileType type)
+const char* typeName(mode_t mode)
 {
-    switch (type) {
-    case foundation::FileType::Directory:
+    if (S_ISDIR(mode))
         return NSFileTypeDirectory;
-    case foundation::FileType::Regular:
+    if (S_ISREG(mode))
         return NSFileTypeRegular;
-    case foundation::FileType::SymbolicLink:
+    if (S_ISLNK(mode))
         return NSFileTypeSymbolicLink;
-    case foundation::FileType::Other:
-        break;
-    }
     return NSFileTypeUnknown;
 }
 
-foundation::Date dateOf(const struct statx_timestamp& time)
+template <typename Timestamp> foundation::Date dateOf(const Timestamp& time)
 {
-    return { static_cast<double>(time.tv_sec) + time.tv_nsec / 1e9 };
+    return { static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9 };
 }
 
 int sign(double difference)
@@ -84,8 +80,11 @@ const std::optional<std::string>& N4File::type() const
 {
     if (!typeRead_) {
         typeRead_ = true;
-        if (auto attributes = foundation::FileManager::defaultManager().attributesOfItemAtPath(fullName()))
-            type_ = typeName(attributes->type);
+        // The entry's own type only: the file manager's attributes also look up the owner's
+        // and group's names, which a folder of thousands of entries cannot afford per row.
+        struct stat st;
+        if (::lstat(fullName().c_str(), &st) == 0)
+            type_ = typeName(st.st_mode);
     }
     return type_;
 }
@@ -103,10 +102,10 @@ std::optional<foundation::Date> N4File::creationDate() const
 
 std::optional<foundation::Date> N4File::modificationDate() const
 {
-    auto attributes = foundation::FileManager::defaultManager().attributesOfItemAtPath(fullName());
-    if (!attributes)
+    struct stat st;
+    if (::lstat(fullName().c_str(), &st) != 0)
         return std::nullopt;
-    return foundation::Date { attributes->modificationDate };
+    return dateOf(st.st_mtim);
 }
 
 bool N4File::isDirectory() const

@@ -123,6 +123,10 @@ N4FileArray N4FileAccordionDatasourceManager::listSubfolders(const N4FileRef& fo
         std::string name = entry->d_name;
         if (name == "." || name == ".." || isSkippedName(name, locked))
             continue;
+        // Files never become rows: those the listing names as files are passed without a
+        // look at the disk, which a folder of thousands of clips would otherwise pay per file.
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+            continue;
         auto child = std::make_shared<N4File>(name, path);
         child->setLevel(folder->level() + 1);
         if (child->isDirectory())

@@ -58,7 +58,7 @@ AssetPredicate name_filter_for_search_text(const std::string& text)
     for (auto& word : words)
         word = folded_for_search(word);
     return [words](const Asset& asset) {
-        std::string name = folded_for_search(asset.name());
+        const std::string& name = asset.foldedName();
         for (const auto& word : words)
             if (name.find(word) == std::string::npos)
                 return false;

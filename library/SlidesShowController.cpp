@@ -277,9 +277,10 @@ void SlidesShowController::sliderChanged(ui::Slider& slider)
 
 void SlidesShowController::advanceSlideshow()
 {
-    std::vector<std::shared_ptr<ImageAsset>> assets;
-    if (assetCollection_)
-        assets = assetCollection_->assets();
+    if (!assetCollection_)
+        return;
+    // Arranged once per change of the collection, not on every step.
+    const auto& assets = assetCollection_->assets();
     std::size_t n = assets.size();
     if (n == 1)
         stopSlideshowTimer();

@@ -111,7 +111,8 @@ int main(int argc, char** argv)
     auto pane = std::dynamic_pointer_cast<N4AccordionViewController>(app_delegate->rootViewController());
     auto detail = std::dynamic_pointer_cast<DetailViewController>(app_delegate->detailViewController());
     harness.settle();
-    auto tapRow = [&](const std::string& fullName) {
+    // The middle of the row of `fullName`, in the window.
+    auto rowPoint = [&](const std::string& fullName) {
         const auto& rows = pane->datasourceManager()->mergedRootBranch();
         auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row->fullName() == fullName; });
         if (it == rows.end()) {
@@ -122,17 +123,30 @@ int main(int argc, char** argv)
         ui::TableView* table = pane->tableView();
         table->scrollToRowAtIndexPath(path, ui::TableViewScrollPosition::none, false);
         ui::Rect r = table->rectForRowAtIndexPath(path);
-        harness.tap(table->convertPointToView({ r.midX(), r.midY() }, nullptr));
+        return table->convertPointToView({ r.midX(), r.midY() }, nullptr);
     };
     const std::string home = app_delegate->homePath();
-    tapRow(home);
+    harness.tap(rowPoint(home));
     harness.settle();
-    tapRow(home + "/Media");
+    harness.tap(rowPoint(home + "/Media"));
     harness.settle();
 
+    // The finger is down already; the tap completes when it lifts. From then on the main loop
+    // runs until every place that shows has its cell, and that screen is drawn.
+    const ui::Point point = rowPoint(folder);
+    harness.press(point);
+    harness.settle();
     const double before = residentMiB();
     const auto tapped = Clock::now();
-    tapRow(folder);
+    SDL_Event lift {};
+    lift.type = SDL_MOUSEBUTTONUP;
+    lift.button.windowID = harness.window().windowID();
+    lift.button.button = SDL_BUTTON_LEFT;
+    lift.button.state = SDL_RELEASED;
+    lift.button.clicks = 1;
+    lift.button.x = static_cast<int>(point.x);
+    lift.button.y = static_cast<int>(point.y);
+    SDL_PushEvent(&lift);
     harness.runUntil([&] { return screenFull(*detail); }, 7200);
     harness.window().display();
     const double firstScreen = millisecondsSince(tapped);

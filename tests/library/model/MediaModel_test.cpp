@@ -121,6 +121,10 @@ TEST(MediaModelTest, ScanAdmitsMediaAndNotifiesInsertionsAndRemovalsAtTheirRawIn
     for (const char* f : { "b.mp4", "photo.JPG", "notes.pdf", "upload.html", "readme", ".hidden.mkv", "song.mp3" })
         writeFile(dir + "/" + f, "x");
     fs::create_directories(dir + "/folder.avi");
+    // Links are looked through: to a file it is an item, to a folder or to nothing it is not.
+    fs::create_symlink(dir + "/song.mp3", dir + "/alias.mkv");
+    fs::create_directory_symlink(dir + "/folder.avi", dir + "/linked.avi");
+    fs::create_symlink(dir + "/absent.mp4", dir + "/dangling.mp4");
 
     AssetCollection collection(dir);
     Recorder recorder;
@@ -128,8 +132,9 @@ TEST(MediaModelTest, ScanAdmitsMediaAndNotifiesInsertionsAndRemovalsAtTheirRawIn
     collection.startRefresh();
     auto listed = names(collection);
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string> { ".hidden.mkv", "b.mp4", "notes.pdf", "photo.JPG", "song.mp3" }));
-    ASSERT_EQ(recorder.events.size(), 5u);
+    EXPECT_EQ(listed,
+        (std::vector<std::string> { ".hidden.mkv", "alias.mkv", "b.mp4", "notes.pdf", "photo.JPG", "song.mp3" }));
+    ASSERT_EQ(recorder.events.size(), 6u);
     EXPECT_EQ(recorder.events[0].substr(0, 3), "+0 ");
 
     // A file deleted since the last scan goes, at its raw index; a new one joins at the end.
@@ -139,7 +144,7 @@ TEST(MediaModelTest, ScanAdmitsMediaAndNotifiesInsertionsAndRemovalsAtTheirRawIn
     writeFile(dir + "/c.mkv", "x");
     recorder.events.clear();
     collection.startRefresh();
-    EXPECT_EQ(recorder.events, (std::vector<std::string> { "-" + std::to_string(at), "+4 c.mkv" }));
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "-" + std::to_string(at), "+5 c.mkv" }));
     EXPECT_FALSE(collection.assetForFilename("b.mp4"));
 
     // An unreadable folder gives no items.

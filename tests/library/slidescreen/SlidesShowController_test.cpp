@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -260,6 +261,41 @@ TEST(SlideshowAdvanceTest, TicksShowTheNextPictureSkippingOtherItemsAndWrapping)
         EXPECT_EQ(screen->slideshowView()->currentImageView() != nullptr, c.ticks.back() >= 0);
         EXPECT_EQ(screen->slideshowTimer() != nullptr, c.timerAfterTicks);
     }
+}
+
+TEST(SlideshowAdvanceTest, ALargeFilteredSortedFolderIsArrangedOnceNotOnEveryStep)
+{
+    constexpr int kItems = 10000;
+    constexpr int kSteps = 20;
+    App app;
+    // Pictures and clips alternate, added in reverse name order; the sort puts them right.
+    std::vector<std::shared_ptr<ImageAsset>> items;
+    for (int i = kItems; i-- > 0;) {
+        char name[32];
+        std::snprintf(name, sizeof name, "item%05d.%s", i, i % 2 ? "png" : "mp4");
+        items.push_back(std::make_shared<ImageAsset>(app.folder / name));
+    }
+    auto collection = std::make_shared<AssetCollection>(app.folder.path());
+    collection->appendAssets(std::move(items));
+    collection->setSort({ { "name" } });
+    // A search that keeps everything, counting the names it looks at.
+    auto looked = std::make_shared<int>(0);
+    collection->setFilterPredicate([looked](const Asset&) {
+        ++*looked;
+        return true;
+    });
+    const auto assets = collection->assets();
+    ASSERT_EQ(assets.size(), std::size_t(kItems));
+    ASSERT_EQ(assets[1]->filename(), "item00001.png");
+
+    auto screen = SlidesShowController::initWithAssetCollectionSelectedAsset(collection, assets[1]);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->view());
+    for (int step = 1; step <= kSteps; ++step) {
+        screen->advanceSlideshow();
+        ASSERT_EQ(shownIndex(*screen, assets), 1 + 2 * step);
+    }
+    EXPECT_EQ(*looked, kItems);
 }
 
 TEST(SlideshowTimerTest, TheSliderHoldsOnZeroAndRestartsWithItsValue)
