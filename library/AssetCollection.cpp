@@ -153,8 +153,8 @@ void AssetCollection::startRefresh()
 
 void AssetCollection::refreshUPnP()
 {
-    // A copy: adding items below arranges them afresh.
-    const auto current = assets();
+    // Every item, also those a search hides, and a copy: adding items below changes the list.
+    const auto current = assets_;
     for (const auto& entry : upnpArray_) {
         if (!entry || !isServerItem(entry))
             continue;
@@ -171,7 +171,8 @@ void AssetCollection::refreshUPnP()
 void AssetCollection::refreshLocal()
 {
     auto& fm = foundation::FileManager::defaultManager();
-    const auto current = assets();
+    // Every item, also those a search hides, and a copy: adding items below changes the list.
+    const auto current = assets_;
     // The private folder lists nothing while it is locked, wherever the request comes from.
     auto entries
         = is_locked_away(*rootPath_) ? std::vector<std::pair<std::string, unsigned char>> {} : typedEntries(*rootPath_);
