@@ -1,5 +1,6 @@
 #include "network/UI/FtpConnection.h"
 
+#include "network/UI/FolderEntries.h"
 #include "network/UI/FtpLoginSettings.h"
 #include "network/UI/FtpServer.h"
 #include "platform/foundation/FileManager.h"
@@ -13,7 +14,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -110,20 +110,12 @@ std::string composed(const std::string& text)
 std::optional<std::string> entryWithComposedName(const std::string& folder, const std::string& name)
 {
     std::string wanted = composed(name);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return std::nullopt;
-    std::optional<std::string> match;
-    while (struct dirent* entry = ::readdir(dir)) {
-        std::string candidate = entry->d_name;
-        if (candidate != name && g_utf8_validate(candidate.data(), static_cast<gssize>(candidate.size()), nullptr)
-            && composed(candidate) == wanted) {
-            match = candidate;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return match;
+    FolderEntries entries(folder);
+    while (std::optional<std::string> candidate = entries.next())
+        if (*candidate != name && g_utf8_validate(candidate->data(), static_cast<gssize>(candidate->size()), nullptr)
+            && composed(*candidate) == wanted)
+            return candidate;
+    return std::nullopt;
 }
 
 const std::map<std::string, FtpConnection::Handler>& handlerTable()
@@ -812,10 +804,10 @@ void FtpConnection::doListing(const std::vector<std::string>& words)
     // one's next command waits for the listing.
     foundation::NSLog("FTP: listing %s", folder.value_or("(refused path)").c_str());
     paused_ = true;
-    server_.offLoop<std::string>(
+    server_.offLoop<std::shared_ptr<StreamedText>>(
         // A refused path lists as an empty folder.
-        [folder = folder.value_or("")] { return FtpServer::createList(folder); },
-        [self = shared_from_this()](std::string listing) {
+        [folder = folder.value_or("")] { return std::shared_ptr<StreamedText>(FtpServer::listingOf(folder)); },
+        [self = shared_from_this()](std::shared_ptr<StreamedText> listing) {
             if (self->closing_)
                 return;
             self->paused_ = false;
@@ -997,7 +989,7 @@ void FtpConnection::startPendingTransfer()
     };
     switch (transfer.kind) {
     case PendingTransfer::Kind::Text:
-        dataConnection_->writeData(std::move(transfer.text), done);
+        dataConnection_->writeText(std::move(transfer.text), server_.workers(), done);
         break;
     case PendingTransfer::Kind::File:
         dataConnection_->writeFile(std::move(transfer.file), transfer.size, done);

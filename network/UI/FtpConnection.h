@@ -92,7 +92,7 @@ private:
     // What a transfer command asked for, waiting for its data connection.
     struct PendingTransfer {
         enum class Kind { Text, File, Store } kind = Kind::Text;
-        std::string text;
+        std::shared_ptr<StreamedText> text;
         FtpFileHandle file;
         uint64_t size = 0;
     };

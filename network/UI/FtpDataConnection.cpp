@@ -54,15 +54,37 @@ FtpDataConnection::~FtpDataConnection()
     dataSocket_.close(ignored);
 }
 
-void FtpDataConnection::writeData(std::string data, Completion done)
+void FtpDataConnection::writeText(std::shared_ptr<StreamedText> text, asio::thread_pool& makers, Completion done)
 {
     connectionState_ = kServerSending;
     done_ = std::move(done);
-    text_ = std::move(data);
-    auto self = shared_from_this();
-    asio::async_write(dataSocket_, asio::buffer(text_), [self](const asio::error_code& error, size_t written) {
-        self->bytes_ += written;
-        self->finish(error ? Result::PeerAborted : Result::Complete);
+    source_ = std::move(text);
+    makers_ = &makers;
+    makeTextPiece();
+}
+
+void FtpDataConnection::makeTextPiece()
+{
+    asio::post(*makers_, [self = shared_from_this(), source = source_] {
+        auto piece = std::make_shared<std::string>();
+        const bool more = source->appendNext(*piece, kTextPieceSize);
+        asio::post(self->dataSocket_.get_executor(), [self, piece, more] {
+            if (!self->done_)
+                return;
+            self->text_ = std::move(*piece);
+            asio::async_write(self->dataSocket_, asio::buffer(self->text_),
+                [self, more](const asio::error_code& error, size_t written) {
+                    if (!self->done_)
+                        return;
+                    self->bytes_ += written;
+                    if (error)
+                        self->finish(Result::PeerAborted);
+                    else if (more)
+                        self->makeTextPiece();
+                    else
+                        self->finish(Result::Complete);
+                });
+        });
     });
 }
 
@@ -210,6 +232,7 @@ void FtpDataConnection::finish(Result result)
     file_.reset();
     buffer_.clear();
     buffer_.shrink_to_fit();
+    source_.reset();
     text_.clear();
     if (done)
         done(result);
@@ -222,4 +245,5 @@ void FtpDataConnection::closeConnection()
     asio::error_code ignored;
     dataSocket_.close(ignored);
     file_.reset();
+    source_.reset();
 }

@@ -4,6 +4,8 @@
 // offers it), so a 4 GiB file needs no more memory than a small one. Lives on the server's
 // thread; nothing here is touched from any other.
 
+#include "network/UI/StreamedText.h"
+
 #include <asio.hpp>
 
 #include <cstdint>
@@ -52,14 +54,17 @@ public:
 
     // Bytes handed to the kernel per turn, and the upload buffer: the bound on memory per transfer.
     static constexpr size_t kChunkSize = 256 * 1024;
+    // Bytes of a listing made per step.
+    static constexpr size_t kTextPieceSize = 64 * 1024;
 
     explicit FtpDataConnection(asio::ip::tcp::socket socket);
     ~FtpDataConnection();
     FtpDataConnection(const FtpDataConnection&) = delete;
     FtpDataConnection& operator=(const FtpDataConnection&) = delete;
 
-    // Sends `data`, then closes the connection and reports.
-    void writeData(std::string data, Completion done);
+    // Sends `text` a piece at a time, each made on one of `makers` once the socket has taken the
+    // last, then closes the connection and reports.
+    void writeText(std::shared_ptr<StreamedText> text, asio::thread_pool& makers, Completion done);
     // Sends `size` bytes of `file` from its start, then closes the connection and reports.
     void writeFile(FtpFileHandle file, uint64_t size, Completion done);
     // Writes whatever arrives into `file` until the peer ends the connection, then reports.
@@ -74,6 +79,7 @@ public:
     uint64_t bytesTransferred() const { return bytes_; }
 
 private:
+    void makeTextPiece();
     void sendNextFilePiece();
     void sendFileByCopy();
     void receiveNextPiece();
@@ -82,7 +88,9 @@ private:
     asio::ip::tcp::socket dataSocket_;
     int connectionState_ = kIdle;
     Completion done_;
-    std::string text_;
+    std::shared_ptr<StreamedText> source_;
+    asio::thread_pool* makers_ = nullptr;
+    std::string text_; // the piece of `source_` being sent
     FtpFileHandle file_;
     int targetFd_ = -1;
     uint64_t fileSize_ = 0;

@@ -1,5 +1,6 @@
 #include "network/UI/FtpServer.h"
 
+#include "network/UI/FolderEntries.h"
 #include "network/UI/FtpConnection.h"
 #include "network/UI/ServerThread.h"
 #include "platform/foundation/Bundle.h"
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <dirent.h>
 #include <grp.h>
 #include <map>
 #include <pwd.h>
@@ -60,21 +60,6 @@ std::string groupName(gid_t gid)
     return std::to_string(gid);
 }
 
-std::vector<std::string> entryNames(const std::string& folder)
-{
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (struct dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(std::move(name));
-    }
-    ::closedir(dir);
-    return names;
-}
-
 // Month names of the "en" locale, whatever the process's locale is.
 std::string formatDate(time_t seconds)
 {
@@ -106,6 +91,97 @@ std::string plainAddressText(const asio::ip::address& address)
         return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
     return address.to_string();
 }
+
+// Whether `name` gets a line: a name that is not UTF-8 or holds a line break cannot be shown as
+// one listing line.
+bool isListed(const std::string& name)
+{
+    return !isLeftOut(name) && name.find_first_of("\r\n") == std::string::npos
+        && g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr);
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat status;
+    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The listing of one folder, its lines made as the folder is read. The names are counted for
+// the first line by a reading of their own, so that no list of them is kept.
+class FolderListing : public StreamedText {
+public:
+    explicit FolderListing(const std::string& folder)
+        : folder_(folder)
+        , entries_(isFolder(folder) ? folder : std::string())
+    {
+        while (std::optional<std::string> name = entries_.next())
+            count_ += isListed(*name) ? 1 : 0;
+        entries_.rewind();
+    }
+
+    bool appendNext(std::string& out, size_t want) override
+    {
+        if (done_)
+            return false;
+        std::string lines;
+        if (!started_) {
+            lines = "total " + std::to_string(count_) + "\r\n";
+            started_ = true;
+        }
+        while (out.size() + lines.size() < want) {
+            std::optional<std::string> name = entries_.next();
+            if (!name) {
+                done_ = true;
+                break;
+            }
+            if (isListed(*name))
+                appendLine(lines, *name);
+        }
+        // Composing whole lines composes the whole listing: no line starts with a combining mark.
+        out += composed(lines);
+        return !done_;
+    }
+
+private:
+    void appendLine(std::string& out, const std::string& name)
+    {
+        std::string path = folder_ + "/" + name;
+        struct stat st;
+        bool known = ::lstat(path.c_str(), &st) == 0;
+        bool directory = known && S_ISDIR(st.st_mode);
+        int links = 1;
+        if (directory)
+            links = std::max<int>(1, static_cast<int>(FolderEntries::count(path)));
+        char line[512];
+        std::snprintf(line, sizeof line, "%s%s %5i %12s %12s %10llu %s ", directory ? "d" : "-",
+            known ? permissionString(st.st_mode).c_str() : "---------", links, known ? ownerOf(st.st_uid).c_str() : "",
+            known ? groupOf(st.st_gid).c_str() : "", known ? static_cast<unsigned long long>(st.st_size) : 0ULL,
+            known ? formatDate(st.st_mtime).c_str() : "");
+        out += line;
+        out += name;
+        out += '\n';
+    }
+
+    // Looked up once per listing: a folder of many files mostly has one owner.
+    const std::string& ownerOf(uid_t uid)
+    {
+        auto it = owners_.find(uid);
+        return it != owners_.end() ? it->second : owners_.emplace(uid, accountName(uid)).first->second;
+    }
+    const std::string& groupOf(gid_t gid)
+    {
+        auto it = groups_.find(gid);
+        return it != groups_.end() ? it->second : groups_.emplace(gid, groupName(gid)).first->second;
+    }
+
+    const std::string folder_;
+    FolderEntries entries_;
+    int count_ = 0;
+    bool started_ = false;
+    bool done_ = false;
+    std::map<uid_t, std::string> owners_;
+    std::map<gid_t, std::string> groups_;
+};
 
 } // namespace
 
@@ -254,46 +330,12 @@ void FtpServer::didReceiveFileListChanged()
         notificationObject_->didReceiveFileListChanged();
 }
 
+std::unique_ptr<StreamedText> FtpServer::listingOf(const std::string& folder)
+{
+    return std::make_unique<FolderListing>(folder);
+}
+
 std::string FtpServer::createList(const std::string& folder)
 {
-    std::string lines;
-    int count = 0;
-    // Looked up once per listing: a folder of many files mostly has one owner.
-    std::map<uid_t, std::string> owners;
-    std::map<gid_t, std::string> groups;
-    auto ownerOf = [&owners](uid_t uid) -> const std::string& {
-        auto it = owners.find(uid);
-        return it != owners.end() ? it->second : owners.emplace(uid, accountName(uid)).first->second;
-    };
-    auto groupOf = [&groups](gid_t gid) -> const std::string& {
-        auto it = groups.find(gid);
-        return it != groups.end() ? it->second : groups.emplace(gid, groupName(gid)).first->second;
-    };
-    struct stat folderStat;
-    if (!folder.empty() && ::stat(folder.c_str(), &folderStat) == 0 && S_ISDIR(folderStat.st_mode)) {
-        for (const std::string& name : entryNames(folder)) {
-            // A name that is not UTF-8 or holds a line break cannot be shown as one listing line.
-            if (isLeftOut(name) || name.find_first_of("\r\n") != std::string::npos
-                || !g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
-                continue;
-            std::string path = folder + "/" + name;
-            struct stat st;
-            bool known = ::lstat(path.c_str(), &st) == 0;
-            bool directory = known && S_ISDIR(st.st_mode);
-            int links = 1;
-            if (directory)
-                links = std::max<int>(1, static_cast<int>(entryNames(path).size()));
-            char line[512];
-            std::snprintf(line, sizeof line, "%s%s %5i %12s %12s %10llu %s ", directory ? "d" : "-",
-                known ? permissionString(st.st_mode).c_str() : "---------", links,
-                known ? ownerOf(st.st_uid).c_str() : "", known ? groupOf(st.st_gid).c_str() : "",
-                known ? static_cast<unsigned long long>(st.st_size) : 0ULL,
-                known ? formatDate(st.st_mtime).c_str() : "");
-            lines += line;
-            lines += name;
-            lines += '\n';
-            ++count;
-        }
-    }
-    return composed("total " + std::to_string(count) + "\r\n" + lines);
+    return listingOf(folder)->drain();
 }

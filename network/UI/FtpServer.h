@@ -5,6 +5,7 @@
 
 #include "network/UI/ConnectionGate.h"
 #include "network/UI/LoginThrottle.h"
+#include "network/UI/StreamedText.h"
 #include "platform/foundation/Value.h"
 
 #include <asio.hpp>
@@ -79,13 +80,18 @@ public:
     const FtpLimits& limits() const { return limits_; }
 
     // The ls -l style listing of `folder`: "total N" CR LF, then one LF-ended line per entry,
-    // composed (NFC) UTF-8.
+    // composed (NFC) UTF-8; made a piece at a time as the folder is read. Counting the names
+    // for the first line reads the folder once, so this may take long.
+    static std::unique_ptr<StreamedText> listingOf(const std::string& folder);
+    // The same listing whole.
     static std::string createList(const std::string& folder);
 
     // Server thread only.
     void closeConnection(const std::shared_ptr<FtpConnection>& connection);
     void didReceiveFileListChanged();
     ConnectionGate& gate() { return gate_; }
+    // The threads that do the file work, listings included.
+    asio::thread_pool& workers() { return workers_; }
     LoginThrottle& loginThrottle() { return loginThrottle_; }
     // Runs `work` on a worker thread, then `done` with its result on the server's thread.
     template <typename Result> void offLoop(std::function<Result()> work, std::function<void(Result)> done)

@@ -1,6 +1,7 @@
 #include "network/UI/HttpConnection.h"
 
 #include "network/UI/HttpRequestChecks.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/StringEncoding.h"
 #include "platform/foundation/SystemLog.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <sys/sendfile.h>
 
 namespace asio = boost::asio;
@@ -21,6 +23,9 @@ namespace {
 constexpr std::chrono::milliseconds kLingerTimeout { 2000 };
 // Bytes of a file sent in one turn before the other connections get theirs.
 constexpr size_t kFileBytesPerTurn = 4 * HttpConnection::kBlockSize;
+// How often a deadline is looked at while the toolkit's clock is stopped (by a test).
+constexpr std::chrono::milliseconds kStoppedClockPoll { 20 };
+constexpr const char* kLastChunk = "0\r\n\r\n";
 
 std::string addressText(const asio::ip::address& address)
 {
@@ -90,24 +95,32 @@ void HttpConnection::close()
     error_code ignored;
     socket_.close(ignored);
     deadline_.cancel();
+    page_.reset();
     server_.gate.leave(id_);
     server_.connections.erase(id_);
 }
 
 void HttpConnection::closeAfter(std::chrono::milliseconds timeout)
 {
-    deadlineAt_ = std::chrono::steady_clock::now() + timeout;
-    // A deadline that moves later is checked when the earlier one expires, rather than
-    // re-arming the timer for every block that moves.
-    if (deadlineArmed_ && deadline_.expiry() <= deadlineAt_)
+    deadlineAt_ = foundation::clockNow() + std::chrono::duration<double>(timeout).count();
+    // A deadline that moves later is checked when the timer looks next, rather than re-arming
+    // the timer for every piece that moves.
+    if (deadlineArmed_ && checkAt_ <= deadlineAt_)
         return;
     armDeadline();
 }
 
 void HttpConnection::armDeadline()
 {
+    const double now = foundation::clockNow();
+    double wait = std::max(0.0, deadlineAt_ - now);
+    // A stopped clock moves only by hand, and no timer hears of it: look again soon.
+    if (foundation::isClockManual())
+        wait = std::min(wait, std::chrono::duration<double>(kStoppedClockPoll).count());
+    checkAt_ = now + wait;
     deadlineArmed_ = true;
-    deadline_.expires_at(deadlineAt_);
+    deadline_.expires_after(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(wait)));
     deadline_.async_wait([weak = weak_from_this()](const error_code& error) {
         auto self = weak.lock();
         if (!self || error == asio::error::operation_aborted)
@@ -115,10 +128,13 @@ void HttpConnection::armDeadline()
         self->deadlineArmed_ = false;
         if (self->closed_)
             return;
-        if (std::chrono::steady_clock::now() < self->deadlineAt_)
+        if (foundation::clockNow() < self->deadlineAt_) {
             self->armDeadline();
-        else
-            self->close();
+            return;
+        }
+        if (self->page_ || self->file_)
+            foundation::NSLog("HTTP: closed a connection whose client stopped reading its reply");
+        self->close();
     });
 }
 
@@ -376,10 +392,25 @@ void HttpConnection::respond(UploadResponse response, bool keepAlive)
         if (length > 0 && !headOnly_)
             file_ = response.file;
     }
+    const auto& request = request_->get();
+    page_.reset();
+    chunked_ = false;
+    const bool isPage = response.page != nullptr;
+    if (isPage) {
+        // The page's length is known only once it has been made: HTTP/1.1 clients get it in
+        // chunks, older ones up to the end of the connection.
+        chunked_ = request.version() >= 11;
+        keepAlive = keepAlive && chunked_;
+        if (!headOnly_)
+            page_ = std::move(response.page);
+    }
     head = statusLine(status);
     if (!response.contentType.empty())
         head += "Content-Type: " + response.contentType + "\r\n";
-    head += "Content-Length: " + std::to_string(length) + "\r\n";
+    if (chunked_)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (!isPage)
+        head += "Content-Length: " + std::to_string(length) + "\r\n";
     if (!response.location.empty())
         head += "Location: " + response.location + "\r\n";
     if (status == 405)
@@ -388,31 +419,93 @@ void HttpConnection::respond(UploadResponse response, bool keepAlive)
     if (!response.downloadName.empty())
         head += attachmentHeader(response.downloadName) + "X-Content-Type-Options: nosniff\r\n";
     head += extra;
-    const auto& request = request_->get();
     if (!keepAlive)
         head += "Connection: close\r\n";
     else if (request.version() < 11)
         head += "Connection: keep-alive\r\n";
     head += "\r\n";
-    if (!headOnly_ && !response.file)
+    if (!headOnly_ && !response.file && !isPage)
         head += response.body;
-    writeHead(std::make_shared<std::string>(std::move(head)), keepAlive, file_ != nullptr);
+    const Body body = file_ ? Body::File : page_ ? Body::Page : Body::Inline;
+    writeHead(std::make_shared<std::string>(std::move(head)), keepAlive, body);
 }
 
-void HttpConnection::writeHead(std::shared_ptr<std::string> head, bool keepAlive, bool sendFile)
+void HttpConnection::writeHead(std::shared_ptr<std::string> head, bool keepAlive, Body body)
 {
     asio::async_write(socket_, asio::buffer(*head),
-        [self = shared_from_this(), head, keepAlive, sendFile](const error_code& error, size_t) {
+        [self = shared_from_this(), head, keepAlive, body](const error_code& error, size_t) {
             if (self->closed_)
                 return;
             if (error) {
                 self->close();
                 return;
             }
-            if (sendFile)
+            self->closeAfter(self->server_.limits.idleTimeout);
+            switch (body) {
+            case Body::File:
                 self->sendFilePiece(keepAlive);
-            else
+                break;
+            case Body::Page:
+                self->makePagePiece(keepAlive);
+                break;
+            case Body::Inline:
                 self->requestDone(keepAlive);
+                break;
+            }
+        });
+}
+
+void HttpConnection::makePagePiece(bool keepAlive)
+{
+    asio::post(server_.workers, [self = shared_from_this(), page = page_, chunked = chunked_, keepAlive] {
+        auto piece = std::make_shared<std::string>();
+        const bool more = page->appendNext(*piece, kPagePieceSize);
+        if (chunked && !piece->empty()) {
+            char size[24];
+            char* end = std::to_chars(size, size + sizeof size, piece->size(), 16).ptr;
+            piece->insert(0, std::string(size, end) + "\r\n");
+            *piece += "\r\n";
+        }
+        if (chunked && !more)
+            *piece += kLastChunk;
+        asio::post(self->socket_.get_executor(), [self, piece, more, keepAlive] {
+            if (self->closed_)
+                return;
+            // The time the piece took to make was not the client's.
+            self->closeAfter(self->server_.limits.idleTimeout);
+            self->piece_ = std::move(*piece);
+            self->pieceSent_ = 0;
+            self->pageEnded_ = !more;
+            self->sendPagePiece(keepAlive);
+        });
+    });
+}
+
+void HttpConnection::sendPagePiece(bool keepAlive)
+{
+    if (pieceSent_ == piece_.size()) {
+        if (!pageEnded_) {
+            makePagePiece(keepAlive);
+            return;
+        }
+        page_.reset();
+        piece_ = {};
+        requestDone(keepAlive);
+        return;
+    }
+    socket_.async_write_some(asio::buffer(piece_.data() + pieceSent_, piece_.size() - pieceSent_),
+        [self = shared_from_this(), keepAlive](const error_code& error, size_t written) {
+            if (self->closed_)
+                return;
+            if (error) {
+                self->close();
+                return;
+            }
+            // Every byte the client takes is progress: a slow reader is never cut off, one that
+            // stops reading is once the idle time passes.
+            self->pieceSent_ += written;
+            self->closeAfter(self->server_.limits.idleTimeout);
+            self->sendPagePiece(keepAlive);
         });
 }
 

@@ -43,6 +43,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 public:
     // Bytes read and written per step of a body or a file.
     static constexpr size_t kBlockSize = 256 * 1024;
+    // Bytes of a directory page made per step: what one connection holds of a page at a time.
+    static constexpr size_t kPagePieceSize = 32 * 1024;
     // What is read and dropped after a refused request before the connection closes, so that
     // the client sees the answer rather than a reset.
     static constexpr size_t kLingerBytes = 1024 * 1024;
@@ -74,19 +76,25 @@ private:
     // next request only with `keepAlive`.
     void respond(UploadResponse response, bool keepAlive);
     void refuse(int status, const std::string& text);
-    void writeHead(std::shared_ptr<std::string> head, bool keepAlive, bool sendFile);
+    enum class Body { Inline, File, Page };
+    void writeHead(std::shared_ptr<std::string> head, bool keepAlive, Body body);
     void sendFilePiece(bool keepAlive);
+    // A page goes out a piece at a time: the next is made on a worker thread once the socket
+    // has taken the last, so that a slow reader holds one piece, not the page.
+    void makePagePiece(bool keepAlive);
+    void sendPagePiece(bool keepAlive);
     void requestDone(bool keepAlive);
     void lingerThenClose();
     void discardInput();
 
-    // Closes the connection when `timeout` passes before the next call.
+    // Closes the connection when `timeout` passes on the toolkit's clock before the next call.
     void closeAfter(std::chrono::milliseconds timeout);
     void armDeadline();
 
     boost::asio::ip::tcp::socket socket_;
     boost::asio::steady_timer deadline_;
-    std::chrono::steady_clock::time_point deadlineAt_;
+    double deadlineAt_ = 0; // toolkit clock, seconds
+    double checkAt_ = 0; // when the armed timer looks at the deadline next
     bool deadlineArmed_ = false;
     HttpServerContext& server_;
     const ConnectionGate::Id id_;
@@ -104,6 +112,13 @@ private:
     std::vector<char> block_; // body blocks; input dropped while lingering
     uint64_t bodyLeft_ = 0; // of a body of known length
     size_t lingered_ = 0;
+
+    // Page being sent: the piece under way, framed as an HTTP/1.1 chunk when `chunked_`.
+    std::shared_ptr<StreamedText> page_;
+    bool chunked_ = false;
+    bool pageEnded_ = false; // the piece under way is the last
+    std::string piece_;
+    size_t pieceSent_ = 0;
 
     // File being sent.
     std::shared_ptr<foundation::FileDescriptor> file_;

@@ -1,5 +1,6 @@
 #include "network/UI/UploadConnection.h"
 
+#include "network/UI/FolderEntries.h"
 #include "network/UI/ReplacingFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
@@ -118,6 +119,105 @@ std::string errorText(int error)
     return std::strerror(error);
 }
 
+// Whether `resolved` (inside `root`) is one of the items never served or listed.
+bool isPrivate(const std::string& root, const std::string& resolved)
+{
+    if (resolved.size() <= root.size() + 1)
+        return false;
+    const std::string relative = resolved.substr(root == "/" ? 1 : root.size() + 1);
+    const std::string first = relative.substr(0, relative.find('/'));
+    return std::any_of(kPrivateItems.begin(), kPrivateItems.end(), [&](const char* item) { return first == item; });
+}
+
+bool isHiddenEntry(const std::string& root, const std::string& folder, const std::string& name)
+{
+    if (name.empty() || name[0] == '.' || name.find("upload") != std::string::npos
+        || name.find("Downloads") != std::string::npos)
+        return true;
+    const std::string path = folder + "/" + name;
+    if (isPrivate(root, path))
+        return true;
+    // A link to a private item is kept out as well.
+    struct stat status { };
+    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+        std::optional<std::string> target = realPath(path);
+        return target && isInside(*target, root) && isPrivate(root, *target);
+    }
+    return false;
+}
+
+// The directory page of one folder, its rows made as the folder is read.
+class DirectoryPage : public StreamedText {
+public:
+    DirectoryPage(std::string root, std::string requestPath, std::string folder)
+        : root_(std::move(root))
+        , requestPath_(std::move(requestPath))
+        , folder_(std::move(folder))
+        , entries_(folder_)
+    {
+    }
+    bool isOpen() const { return entries_.isOpen(); }
+
+    bool appendNext(std::string& out, size_t want) override
+    {
+        if (state_ == State::Done)
+            return false;
+        if (state_ == State::Head) {
+            out += kPageHead;
+            state_ = State::Rows;
+        }
+        while (out.size() < want) {
+            std::optional<std::string> name = entries_.next();
+            if (!name) {
+                out += kPageTail;
+                state_ = State::Done;
+                return false;
+            }
+            appendRow(out, *name);
+        }
+        return true;
+    }
+
+private:
+    enum class State { Head, Rows, Done };
+
+    void appendRow(std::string& out, const std::string& name) const
+    {
+        if (isHiddenEntry(root_, folder_, name))
+            return;
+        const std::string path = folder_ + "/" + name;
+        struct stat status { };
+        if (::lstat(path.c_str(), &status) != 0)
+            return; // gone since the folder was read
+        const bool folder = S_ISDIR(status.st_mode);
+        const std::string target
+            = UploadConnection::escapeHTML(UploadConnection::percentEncode(requestPath_ + name + (folder ? "/" : "")));
+        const std::string text = UploadConnection::escapeHTML(name) + (folder ? "/" : "");
+        struct tm utc { };
+        const time_t modified = status.st_mtime;
+        gmtime_r(&modified, &utc);
+        char date[64];
+        snprintf(date, sizeof date, "%04d/%02d/%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+            utc.tm_hour, utc.tm_min, utc.tm_sec);
+        const char type = folder ? 'd' : S_ISLNK(status.st_mode) ? 'l' : '-';
+
+        out += "<tr><td width=\"500\"><font size=\"2\"><a href=\"" + target + "\">" + text + "</a></font></td>";
+        out += "<td width=\"100\" align=\"right\"><font size=\"2\">";
+        if (!folder)
+            out += "<b>"
+                + UploadConnection::escapeHTML(UploadConnection::formattedSize(static_cast<uint64_t>(status.st_size)))
+                + "</b> ";
+        out += "</font></td><td width=\"300\" align=\"left\">&nbsp;<font size=\"2\">";
+        out += std::string(date) + " &nbsp; " + type + " </font></td></tr>";
+    }
+
+    const std::string root_;
+    const std::string requestPath_;
+    const std::string folder_;
+    FolderEntries entries_;
+    State state_ = State::Head;
+};
+
 } // namespace
 
 // One file part being received, put in place under its name only once it is complete.
@@ -206,35 +306,9 @@ std::optional<std::string> UploadConnection::resolveInsideRoot(const std::string
     for (const std::string& component : components)
         full += "/" + component;
     std::optional<std::string> resolved = realPath(full);
-    if (!resolved || !isInside(*resolved, root_) || isPrivate(*resolved))
+    if (!resolved || !isInside(*resolved, root_) || isPrivate(root_, *resolved))
         return std::nullopt;
     return resolved;
-}
-
-bool UploadConnection::isPrivate(const std::string& resolved) const
-{
-    if (resolved.size() <= root_.size() + 1)
-        return false;
-    const std::string relative = resolved.substr(root_ == "/" ? 1 : root_.size() + 1);
-    const std::string first = relative.substr(0, relative.find('/'));
-    return std::any_of(kPrivateItems.begin(), kPrivateItems.end(), [&](const char* item) { return first == item; });
-}
-
-bool UploadConnection::isHiddenEntry(const std::string& folder, const std::string& name) const
-{
-    if (name.empty() || name[0] == '.' || name.find("upload") != std::string::npos
-        || name.find("Downloads") != std::string::npos)
-        return true;
-    const std::string path = folder + "/" + name;
-    if (isPrivate(path))
-        return true;
-    // A link to a private item is kept out as well.
-    struct stat status { };
-    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        std::optional<std::string> target = realPath(path);
-        return target && isInside(*target, root_) && isPrivate(*target);
-    }
-    return false;
 }
 
 bool UploadConnection::isDirectory(const std::string& path)
@@ -328,42 +402,22 @@ std::optional<std::string> UploadConnection::safeUploadName(const std::string& f
     return name;
 }
 
+std::unique_ptr<StreamedText> UploadConnection::pageWithPath(
+    const std::string& requestPath, const std::string& fullPath) const
+{
+    auto page = std::make_unique<DirectoryPage>(root_, requestPath, fullPath);
+    if (!page->isOpen())
+        return nullptr;
+    return page;
+}
+
 std::optional<std::string> UploadConnection::htmlWithPath(
     const std::string& requestPath, const std::string& fullPath) const
 {
-    std::optional<std::vector<std::string>> names
-        = foundation::FileManager::defaultManager().contentsOfDirectoryAtPath(fullPath);
-    if (!names)
+    std::unique_ptr<StreamedText> page = pageWithPath(requestPath, fullPath);
+    if (!page)
         return std::nullopt;
-    std::string page = kPageHead;
-    for (const std::string& name : *names) {
-        if (isHiddenEntry(fullPath, name))
-            continue;
-        const std::string path = fullPath + "/" + name;
-        struct stat status { };
-        if (::lstat(path.c_str(), &status) != 0)
-            continue; // gone since the folder was read
-        const bool folder = S_ISDIR(status.st_mode);
-        const std::string target = escapeHTML(percentEncode(requestPath + name + (folder ? "/" : "")));
-        const std::string text = escapeHTML(name) + (folder ? "/" : "");
-        const std::string size = folder ? std::string() : formattedSize(static_cast<uint64_t>(status.st_size));
-        struct tm utc { };
-        const time_t modified = status.st_mtime;
-        gmtime_r(&modified, &utc);
-        char date[64];
-        snprintf(date, sizeof date, "%04d/%02d/%02d %02d:%02d:%02d", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-            utc.tm_hour, utc.tm_min, utc.tm_sec);
-        const char type = folder ? 'd' : S_ISLNK(status.st_mode) ? 'l' : '-';
-
-        page += "<tr><td width=\"500\"><font size=\"2\"><a href=\"" + target + "\">" + text + "</a></font></td>";
-        page += "<td width=\"100\" align=\"right\"><font size=\"2\">";
-        if (!folder)
-            page += "<b>" + escapeHTML(size) + "</b> ";
-        page += "</font></td><td width=\"300\" align=\"left\">&nbsp;<font size=\"2\">";
-        page += std::string(date) + " &nbsp; " + type + " </font></td></tr>";
-    }
-    page += kPageTail;
-    return page;
+    return page->drain();
 }
 
 UploadResponse UploadConnection::fileResponse(const std::string& path) const
@@ -416,13 +470,13 @@ UploadResponse UploadConnection::httpResponseForMethodURI(const std::string& met
             response.location = percentEncode(path + "/");
             return response;
         }
-        std::optional<std::string> page = htmlWithPath(path, *resolved);
+        std::unique_ptr<StreamedText> page = pageWithPath(path, *resolved);
         if (!page) {
             response.status = 500;
             return response;
         }
         response.contentType = kHtmlType;
-        response.body = std::move(*page);
+        response.page = std::move(page);
         return response;
     }
     return fileResponse(*resolved);
@@ -450,7 +504,7 @@ void UploadConnection::processStartOfPartWithHeader(const std::string& filename,
         return;
     }
     std::optional<std::string> folder = realPath(root_ + "/" + kMediaFolder);
-    if (!folder || !isInside(*folder, root_) || isPrivate(*folder)) {
+    if (!folder || !isInside(*folder, root_) || isPrivate(root_, *folder)) {
         NSLog("Cannot save uploads: no media folder in %s", root_.c_str());
         results_.push_back(PartResult::Failed);
         return;

@@ -5,6 +5,7 @@
 // system.
 
 #include "network/UI/MultipartReader.h"
+#include "network/UI/StreamedText.h"
 #include "platform/foundation/FileDescriptor.h"
 
 #include <cstdint>
@@ -13,12 +14,14 @@
 #include <string>
 #include <vector>
 
-// One reply, independent of the HTTP library: either `body` (a page) or an open `file` of
-// `fileSize` bytes, which is always offered as a download named `downloadName`.
+// One reply, independent of the HTTP library: `body`, or a directory `page` made as it is sent,
+// or an open `file` of `fileSize` bytes, which is always offered as a download named
+// `downloadName`.
 struct UploadResponse {
     int status = 200;
     std::string contentType;
     std::string body;
+    std::shared_ptr<StreamedText> page;
     std::string location; // for redirects
     std::shared_ptr<foundation::FileDescriptor> file;
     uint64_t fileSize = 0;
@@ -71,8 +74,11 @@ public:
     // Entries the current upload request stored ("/Media/<name>"), in order.
     const std::vector<std::string>& uploadedFiles() const { return uploadedFiles_; }
 
-    // The directory page of request path `requestPath` (ending in "/") for the folder `fullPath`;
-    // nothing when the folder cannot be read.
+    // The directory page of request path `requestPath` (ending in "/") for the folder `fullPath`,
+    // made a piece at a time as the folder is read; nothing when the folder cannot be read. It
+    // keeps what it needs of this connection and may outlive it.
+    std::unique_ptr<StreamedText> pageWithPath(const std::string& requestPath, const std::string& fullPath) const;
+    // The same page whole.
     std::optional<std::string> htmlWithPath(const std::string& requestPath, const std::string& fullPath) const;
     static bool isDirectory(const std::string& path);
     // The item's size in bytes; 0 when it cannot be read.
@@ -95,9 +101,6 @@ private:
     // The resolved path of `requestPath` inside the root, or nothing when it leaves the root,
     // does not exist or is kept private.
     std::optional<std::string> resolveInsideRoot(const std::string& requestPath) const;
-    // Whether `resolved` (inside the root) is one of the items never served or listed.
-    bool isPrivate(const std::string& resolved) const;
-    bool isHiddenEntry(const std::string& folder, const std::string& name) const;
     UploadResponse fileResponse(const std::string& path) const;
     std::string replyTemplate() const;
     void finishPart(bool complete);

@@ -1,6 +1,7 @@
 // Real FTP clients against the server on loopback: lftp, curl and Python's ftplib.
 
 #include "FtpTestServer.h"
+#include "tests/network/LargeFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,45 @@ TEST_F(FtpClientsTest, FtplibStoresAndFetchesAHundredMebibytesByteExact)
         EXPECT_NE(output.find("ok   retr byte-exact"), std::string::npos) << output;
         EXPECT_FALSE(fs::exists(media("Movies/renamed.mkv")));
         fs::remove_all(media("Movies"));
+    }
+}
+
+TEST_F(FtpClientsTest, AListingOfTwentyThousandEntriesReachesClientsWhole)
+{
+    if (!testsupport::haveTool("curl") || !testsupport::haveTool("python3"))
+        GTEST_SKIP() << "curl or python3 is not installed";
+    fs::create_directories(media("big"));
+    ASSERT_TRUE(testsupport::fillLargeFolder(media("big")));
+    const std::string expected = FtpServer::createList(media("big"));
+    ASSERT_EQ(expected.rfind("total " + std::to_string(testsupport::kLargeFolderEntries) + "\r\n", 0), 0u);
+
+    // curl reads listings as text and turns the first line's CR LF into LF.
+    std::string withLineFeeds = expected;
+    withLineFeeds.erase(withLineFeeds.find('\r'), 1);
+
+    const std::string port = std::to_string(server->portNumber());
+    const struct {
+        const char* name;
+        std::string command;
+        const std::string& expected;
+    } clients[] = {
+        { "curl LIST", "curl -sS --max-time 60 -o got.txt '" + url("/big/") + "'", withLineFeeds },
+        { "curl NLST", "curl -sS --max-time 60 --list-only -o got.txt '" + url("/big/") + "'", withLineFeeds },
+        { "ftplib LIST",
+            "python3 -c 'import ftplib, sys; f = ftplib.FTP(); f.connect(\"127.0.0.1\", " + port
+                + ", timeout=60); f.login(sys.argv[1], sys.argv[2]); out = open(\"got.txt\", \"wb\"); "
+                  "f.retrbinary(\"LIST big\", out.write); out.close(); f.quit()' "
+                + kUser + " " + kClientPassword,
+            expected },
+    };
+    for (const auto& client : clients) {
+        SCOPED_TRACE(client.name);
+        fs::remove(work / "got.txt");
+        std::string output;
+        ASSERT_EQ(shell(client.command, &output), 0) << output;
+        const std::string got = readFile(work / "got.txt");
+        EXPECT_EQ(got.size(), client.expected.size());
+        EXPECT_TRUE(got == client.expected) << "the listing differs";
     }
 }
 

@@ -34,11 +34,34 @@ struct Reply {
     std::string body;
 };
 
-// One request on a fresh connection; the reply is read until the server closes.
-inline Reply exchange(uint16_t port, const std::string& request)
+// A chunked body's content; a body that does not end with its last chunk is returned as far
+// as it goes, followed by "<unterminated>".
+inline std::string dechunked(const std::string& body)
 {
-    Reply reply;
+    std::string content;
+    size_t at = 0;
+    while (true) {
+        const size_t lineEnd = body.find("\r\n", at);
+        if (lineEnd == std::string::npos)
+            break;
+        const size_t size = std::strtoul(body.substr(at, lineEnd - at).c_str(), nullptr, 16);
+        if (size == 0)
+            return body.compare(lineEnd, 4, "\r\n\r\n") == 0 ? content : content + "<unterminated>";
+        if (lineEnd + 2 + size + 2 > body.size())
+            break;
+        content.append(body, lineEnd + 2, size);
+        at = lineEnd + 2 + size + 2;
+    }
+    return content + "<unterminated>";
+}
+
+// A loopback connection to `port` that gives up reading after 10 s, its receive buffer set to
+// `receiveBuffer` bytes when not 0; -1 when it cannot connect.
+inline int connectLoopback(uint16_t port, int receiveBuffer = 0)
+{
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     struct timeval timeout {
         10, 0
     };
@@ -49,15 +72,45 @@ inline Reply exchange(uint16_t port, const std::string& request)
     inet_pton(AF_INET, "127.0.0.1", &peer.sin_addr);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
         ::close(fd);
-        return reply;
+        return -1;
     }
+    return fd;
+}
+
+inline bool sendAll(int fd, const std::string& bytes)
+{
     size_t sent = 0;
-    while (sent < request.size()) {
-        ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
-            break;
+            return false;
         sent += static_cast<size_t>(n);
     }
+    return true;
+}
+
+// A reply as read off the connection, its body out of its chunks.
+inline Reply parseReply(const std::string& data)
+{
+    Reply reply;
+    size_t end = data.find("\r\n\r\n");
+    if (end == std::string::npos || data.size() < 12)
+        return reply;
+    reply.status = std::atoi(data.c_str() + 9);
+    reply.headers = data.substr(0, end + 2);
+    reply.body = data.substr(end + 4);
+    if (reply.headers.find("\r\nTransfer-Encoding: chunked\r\n") != std::string::npos)
+        reply.body = dechunked(reply.body);
+    return reply;
+}
+
+// One request on a fresh connection; the reply is read until the server closes.
+inline Reply exchange(uint16_t port, const std::string& request)
+{
+    int fd = connectLoopback(port);
+    if (fd < 0)
+        return Reply();
+    sendAll(fd, request);
     std::string data;
     char buffer[65536];
     while (true) {
@@ -67,13 +120,7 @@ inline Reply exchange(uint16_t port, const std::string& request)
         data.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
-    size_t end = data.find("\r\n\r\n");
-    if (end == std::string::npos || data.size() < 12)
-        return reply;
-    reply.status = std::atoi(data.c_str() + 9);
-    reply.headers = data.substr(0, end + 2);
-    reply.body = data.substr(end + 4);
-    return reply;
+    return parseReply(data);
 }
 
 // A multipart/form-data body with one part per (field, filename, content); an empty-named
