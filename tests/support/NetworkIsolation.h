@@ -4,11 +4,12 @@
 
 namespace testsupport {
 
-// Where the process may have a network of its own (root), it moves into one with only loopback
-// up: nothing it or its children send can leave, whatever interface they pick. Elsewhere the
-// application is told that the Wi-Fi is an interface that does not exist, which the media-server
-// search follows. Either way no test reaches the system's message bus, through which the
-// announcements would reach the host's daemon. Runs before any test, on the only thread.
+// Where the process may have a network of its own (root), it moves into one with loopback and a
+// Wi-Fi that leads nowhere: nothing it or its children send can leave, whatever interface they
+// pick. Elsewhere the application is told that loopback plays the Wi-Fi, which its media-server
+// search follows and the library refuses. Either way no test reaches the system's message bus,
+// through which the announcements would reach the host's daemon. Runs before any test, on the
+// only thread.
 void keepOffTheMachinesNetwork();
 
 } // namespace testsupport
