@@ -94,11 +94,12 @@ void keepOffTheMachinesNetwork()
 {
     setenv("DBUS_SYSTEM_BUS_ADDRESS", kNoBus, 1);
     if (onlyThread() && unshare(CLONE_NEWNET) == 0) {
-        if (!bringLoopbackUp() || !addDeadEndWifi()) {
-            std::fprintf(stderr, "cannot set up the test's own network (loopback and a veth pair)\n");
+        if (!bringLoopbackUp()) {
+            std::fprintf(stderr, "cannot bring up loopback in the test's own network\n");
             std::abort();
         }
-        return;
+        if (addDeadEndWifi())
+            return;
     }
     setenv(net::kWifiInterfaceEnvironment, "lo", 1);
 }

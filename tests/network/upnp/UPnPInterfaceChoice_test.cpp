@@ -12,8 +12,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -58,7 +60,17 @@ std::optional<int> startStatus()
     return status;
 }
 
-class UPnPInterfaceChoice : public ::testing::Test {
+enum class Wifi { NotNamed, Missing, ThePeersLink };
+
+struct Case {
+    const char* name;
+    Wifi wifi;
+    int status;
+};
+
+// Each case starts the library once, in a process of its own: it is not made to start again
+// and again in one process.
+class UPnPInterfaceChoice : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
@@ -67,25 +79,51 @@ protected:
         if (!peer->ok() && peer->cannotRunHere())
             GTEST_SKIP() << peer->failure();
         ASSERT_TRUE(peer->ok()) << peer->failure();
+        // The case names the Wi-Fi itself, whatever this process was started with.
+        if (const char* fromEnvironment = std::getenv(net::kWifiInterfaceEnvironment))
+            startedWith = fromEnvironment;
+        unsetenv(net::kWifiInterfaceEnvironment);
     }
     void TearDown() override
     {
         upnp_set_interface("");
         net::setWifiInterfaceOverride(std::nullopt);
+        if (startedWith)
+            setenv(net::kWifiInterfaceEnvironment, startedWith->c_str(), 1);
         peer.reset();
     }
 
     testsupport::TempDir temp;
     std::unique_ptr<upnptest::DlnaPeer> peer;
+    std::optional<std::string> startedWith;
 };
 
 // Without a name of its own the library takes the interface named to play the Wi-Fi, not the
-// first usable one: with the Wi-Fi missing it finds no network though a link is up.
-TEST_F(UPnPInterfaceChoice, WithoutANameOfItsOwnItFollowsTheWifi)
+// first usable one; with no Wi-Fi named (a user's machine) it takes the first usable one.
+TEST_P(UPnPInterfaceChoice, WithoutANameOfItsOwnItFollowsTheWifi)
 {
     upnp_set_interface("");
-    net::setWifiInterfaceOverride(kMissingInterface);
-    EXPECT_EQ(startStatus(), UPNP_E_INVALID_INTERFACE);
+    switch (GetParam().wifi) {
+    case Wifi::NotNamed:
+        net::setWifiInterfaceOverride(std::nullopt);
+        break;
+    case Wifi::Missing:
+        net::setWifiInterfaceOverride(kMissingInterface);
+        break;
+    case Wifi::ThePeersLink:
+        net::setWifiInterfaceOverride(peer->interfaceName());
+        break;
+    }
+    EXPECT_EQ(startStatus(), GetParam().status);
 }
+
+INSTANTIATE_TEST_SUITE_P(Wifi, UPnPInterfaceChoice,
+    ::testing::Values(
+        // Nothing named: the first usable link, as on a user's machine.
+        Case { "not_named", Wifi::NotNamed, UPNP_E_SUCCESS },
+        // No network, though a link is up.
+        Case { "missing", Wifi::Missing, UPNP_E_INVALID_INTERFACE },
+        Case { "the_peers_link", Wifi::ThePeersLink, UPNP_E_SUCCESS }),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 } // namespace
