@@ -2,6 +2,7 @@
 
 #include "network/upnp/DidlLite.h"
 #include "platform/foundation/SystemLog.h"
+#include "platform/net/InterfaceAddresses.h"
 
 #include <upnp/ixml.h>
 #include <upnp/upnptools.h>
@@ -15,6 +16,16 @@ namespace {
 
 std::mutex gInterfaceMutex;
 std::string gInterfaceName;
+
+// The interface named for the library, else the one named to play the Wi-Fi, else "": the
+// library's own choice, the first interface that is up, not loopback and can multicast.
+std::string chosenInterface()
+{
+    std::string name = UPnPEngine::interfaceName();
+    if (name.empty())
+        name = net::wifiInterfaceOverride().value_or("");
+    return name;
+}
 
 struct IxmlDocFree {
     void operator()(IXML_Document* doc) const { ixmlDocument_free(doc); }
@@ -276,7 +287,7 @@ int UPnPEngine::start()
 {
     if (running_)
         return UPNP_E_SUCCESS;
-    std::string name = interfaceName();
+    std::string name = chosenInterface();
     int status = UpnpInit2(name.empty() ? nullptr : name.c_str(), 0);
     if (status != UPNP_E_SUCCESS) {
         foundation::NSLog(

@@ -81,7 +81,8 @@ public:
     UPnPEngine(const UPnPEngine&) = delete;
     UPnPEngine& operator=(const UPnPEngine&) = delete;
 
-    // The network interface the library binds to; "" picks the first suitable one.
+    // The network interface the library binds to; "" takes the one named to play the Wi-Fi
+    // (InterfaceAddresses.h), and when none is named the library picks the first suitable one.
     static void setInterfaceName(const std::string& name);
     static std::string interfaceName();
 

@@ -16,7 +16,7 @@
 // owned, and it must outlive every control-point thread. nullptr removes it.
 void upnp_set_server_observer(UPnPServerObserver* observer);
 // The network interface the next control-point thread binds to; "" (the default) takes the
-// first suitable one.
+// one named to play the Wi-Fi, else the first suitable one (see UPnPEngine::setInterfaceName).
 void upnp_set_interface(const std::string& name);
 
 // The thread's body: builds the UPnP engine, a control point searching for

@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include "tests/support/NetworkIsolation.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -31,11 +33,12 @@ constexpr const char* kSanitizerOptions = "intercept_tls_get_addr=0";
 // What system libraries keep until the process ends, with the reasons.
 constexpr const char* kLeakOptions = "suppressions=" ZV_SOURCE_DIR "/tests/support/lsan.supp";
 
-// Every test process runs headless, knows its build and source folders, and finds the
-// bundle the build copied beside the binary.
+// Every test process runs headless, off the machine's network, knows its build and source
+// folders, and finds the bundle the build copied beside the binary.
 struct TestEnvironment {
     TestEnvironment()
     {
+        keepOffTheMachinesNetwork();
         setenv("ZV_BUILD_DIR", ZV_BUILD_DIR, 0);
         setenv("ZV_SOURCE_DIR", ZV_SOURCE_DIR, 0);
         setenv("ZV_BUNDLE_DIR", ZV_BUILD_DIR "/resources", 0);
