@@ -4,6 +4,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/LoggableURL.h"
 #include "platform/foundation/StringEncoding.h"
+#include "shell/ConnectionFailureTexts.h"
 #include "shell/MessageAlert.h"
 
 #include <optional>
@@ -18,13 +19,13 @@ std::string playback_failure_text(PlaybackFailure failure)
     case PlaybackFailure::notFound:
         return "This movie was not found.";
     case PlaybackFailure::noAnswer:
-        return "The server did not answer in time.";
+        return SERVER_SILENT_TEXT;
     case PlaybackFailure::unreachable:
-        return "The server cannot be reached.";
+        return SERVER_UNREACHABLE_TEXT;
     case PlaybackFailure::unsupported:
         return "The format of this movie is not supported.";
     case PlaybackFailure::connectionLost:
-        return "The connection to the server was lost.";
+        return CONNECTION_LOST_TEXT;
     }
     return {};
 }
