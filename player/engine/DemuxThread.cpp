@@ -279,6 +279,9 @@ PlaybackFailure read_loop(VideoState* is, AVFormatContext* ic, const std::string
     bool eof = false;
     // The input failed for good: what is queued plays out, and the end test then stops.
     bool broken = false;
+    // An input that ends before it gave a single packet has nothing to play: an index that
+    // points past the data, or data the server cannot send again from where it lies.
+    bool nothing_read = true;
     PlaybackFailure failure = PlaybackFailure::none;
     while (!is->abort_request) {
         if (start_timed_out(is)) {
@@ -319,6 +322,11 @@ PlaybackFailure read_loop(VideoState* is, AVFormatContext* ic, const std::string
         int ret = av_read_frame(ic, packet);
         if (ret < 0) {
             if (ret == AVERROR_EOF || (ic->pb && avio_feof(ic->pb))) {
+                if (nothing_read) {
+                    fprintf(stderr, "%s: no data to play\n", shown.c_str());
+                    failure = PlaybackFailure::unreadable;
+                    break;
+                }
                 eof = true;
                 is->eof_seen = 1;
             }
@@ -340,6 +348,7 @@ PlaybackFailure read_loop(VideoState* is, AVFormatContext* ic, const std::string
             std::this_thread::sleep_for(READ_RETRY_INTERVAL);
             continue;
         }
+        nothing_read = false;
         route_packet(is, packet);
     }
     av_packet_free(&packet);

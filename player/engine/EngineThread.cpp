@@ -68,8 +68,6 @@ PlaybackFailure teardown(VideoState* is)
         av_frame_free(&vp.frame);
     }
     PlaybackFailure failure = is->failure;
-    if (failure == PlaybackFailure::none && is->input_failed)
-        failure = broken_input_failure(is);
     delete is;
     return failure;
 }

@@ -136,23 +136,44 @@ TEST_F(HttpInput, AMovieWithItsIndexAtTheEndOnAServerWithoutRangesEndsWithTheRea
     // Only the engine's own finding can end these playbacks within the test.
     engine_settings.network_open_limit_us = int64_t(3600) * 1000000;
     std::string clip = counterClip(4); // the index after the pictures, as ffmpeg writes an mp4
-    serve(clip, "end.mp4");
     serve(testsupport::generatedMedia("counter4-faststart.mp4", "-i '" + clip + "' -c copy -movflags +faststart"),
         "start.mp4");
-
     start(url("/start.mp4"));
     ASSERT_TRUE(waitFor([&] { return !display.draws.empty(); })) << "an index at the start plays";
     player_request_quit();
     ASSERT_TRUE(waitStopped());
 
-    display.draws.clear();
-    failures.clear();
-    CapturedOutput output(*home / "output.log");
-    ASSERT_TRUE(playToEnd(url("/end.mp4"), 0, 60)) << "the server cannot send what the movie needs first";
-    std::string log = output.text();
-    EXPECT_EQ(failures, std::vector<PlaybackFailure> { PlaybackFailure::unreadable });
-    EXPECT_TRUE(display.draws.empty());
-    EXPECT_EQ(log.find("no answer from the server"), std::string::npos) << log;
+    // The large ones exceed what the demuxer keeps of the input's start, so that it has to ask
+    // the server for the pictures again.
+    const size_t large = 6'000'000;
+    const std::string noise = "-f lavfi -i \"nullsrc=s=320x240:r=25:d=4,geq=lum='random(1)*255':cb=128:cr=128\"";
+    const std::string lossless = " -c:v libx264 -preset ultrafast -qp 0";
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string clip;
+        size_t minimumSize;
+    };
+    const Case cases[] = {
+        { "small", "small.mp4", clip, 0 },
+        { "large, pictures and sound", "sound.mp4",
+            testsupport::generatedMedia(
+                "noise4.mp4", noise + " -f lavfi -i \"sine=r=44100:d=4\"" + lossless + " -c:a aac -shortest"),
+            large },
+        { "large, pictures only", "pictures.mp4", testsupport::generatedMedia("noise4-video.mp4", noise + lossless),
+            large },
+    };
+    for (const Case& c : cases) {
+        ASSERT_GE(std::filesystem::file_size(serve(c.clip, c.name)), c.minimumSize) << c.what;
+        display.draws.clear();
+        failures.clear();
+        CapturedOutput output(*home / "output.log");
+        ASSERT_TRUE(playToEnd(url("/" + c.name), 0, 60)) << c.what << ": the server cannot send what it needs first";
+        std::string log = output.text();
+        EXPECT_EQ(failures, std::vector<PlaybackFailure> { PlaybackFailure::unreadable }) << c.what;
+        EXPECT_TRUE(display.draws.empty()) << c.what;
+        EXPECT_EQ(log.find("no answer from the server"), std::string::npos) << c.what << ": " << log;
+    }
 }
 
 TEST_F(HttpInput, TheTimeLimitLastsUntilTheFirstPicture)
@@ -177,19 +198,32 @@ TEST_F(HttpInput, TheTimeLimitLastsUntilTheFirstPicture)
     EXPECT_NE(log.find("no answer from the server within 15 s"), std::string::npos) << log;
 }
 
-TEST_F(HttpInput, ASeekAfterTheStreamBrokeOffEndsThePlaybackWithTheReason)
+TEST_F(HttpInput, AfterTheStreamBrokeOffASeekEndsThePlaybackWithTheReasonAndAStopDoesNot)
 {
     // The stream breaks off after its first four pictures, within what the engine reads ahead
     // of the first one.
     std::vector<long long> packets = videoPacketStarts(serve(silentCounterClip(4), "clip.ts"));
     ASSERT_GT(packets.size(), 4u);
-    // The playback stands at its first picture until the seek.
+    struct Case {
+        const char* what;
+        void (*act)();
+        PlaybackFailure failure;
+    };
+    const Case cases[] = {
+        { "a seek", [] { player_command(PLAYER_CMD_SEEK_BY, 2); }, PlaybackFailure::connectionLost },
+        { "the user's stop", [] { player_request_quit(); }, PlaybackFailure::none },
+    };
+    // The playback stands at its first picture until the test acts.
     testsupport::EngineClock clock;
-    start(url("/drop/" + std::to_string(packets[4]) + "/clip.ts"));
-    ASSERT_TRUE(waitFor([&] { return !display.draws.empty() && inputFailed(); }, 30));
-    player_command(PLAYER_CMD_SEEK_BY, 2);
-    ASSERT_TRUE(waitStopped(30)) << "the seek must not leave the picture standing";
-    EXPECT_EQ(failures, std::vector<PlaybackFailure> { PlaybackFailure::connectionLost });
+    for (const Case& c : cases) {
+        display.draws.clear();
+        failures.clear();
+        start(url("/drop/" + std::to_string(packets[4]) + "/clip.ts"));
+        ASSERT_TRUE(waitFor([&] { return !display.draws.empty() && inputFailed(); }, 30)) << c.what;
+        c.act();
+        ASSERT_TRUE(waitStopped(30)) << c.what << " must not leave the picture standing";
+        EXPECT_EQ(failures, std::vector<PlaybackFailure> { c.failure }) << c.what;
+    }
 }
 
 } // namespace

@@ -128,6 +128,21 @@ TEST_F(Playback, BadInputsGiveOpenedThenStoppedWithTheReasonAndNothingElse)
     EXPECT_EQ(failures, std::vector<PlaybackFailure> { PlaybackFailure::none });
 }
 
+TEST_F(Playback, AMovieWhoseIndexPointsPastItsDataEndsWithTheReason)
+{
+    // It opens (the index comes first) but not one packet can be read.
+    testsupport::TempDir dir;
+    std::string clip = testsupport::generatedMedia(
+        "counter4-faststart.mp4", "-i '" + counterClip(4) + "' -c copy -movflags +faststart");
+    std::string bytes = testsupport::readFile(clip);
+    size_t data = bytes.find("mdat");
+    ASSERT_NE(data, std::string::npos);
+    testsupport::writeFile(dir / "index-only.mp4", bytes.substr(0, data + 4));
+    ASSERT_TRUE(playToEnd(dir / "index-only.mp4"));
+    EXPECT_EQ(failures, std::vector<PlaybackFailure> { PlaybackFailure::unreadable });
+    EXPECT_TRUE(display.draws.empty());
+}
+
 TEST_F(Playback, CommandsWithoutAPlayback)
 {
     struct Case {
