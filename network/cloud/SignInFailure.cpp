@@ -2,19 +2,14 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/net/Reachability.h"
+#include "shell/ConnectionFailureTexts.h"
 #include "shell/MessageAlert.h"
 
 #include <netinet/in.h>
 
 namespace {
 
-// English, the keys of the translations.
-constexpr const char* kNoNetwork = "There is no network connection.";
-constexpr const char* kServerNotFound = "The server cannot be found.";
-constexpr const char* kServerUnreachable = "The server cannot be reached.";
-constexpr const char* kConnectionLost = "The connection to the server was lost.";
-constexpr const char* kServerSilent = "The server did not answer in time.";
-constexpr const char* kNotSecure = "A secure connection to the server cannot be made.";
+// English, the key of its translation.
 constexpr const char* kRequestFailed = "The network request failed.";
 
 bool networkReachable()
@@ -31,16 +26,16 @@ const char* reasonFor(int code)
 {
     switch (code) {
     case foundation::URLErrorCannotFindHost:
-        return kServerNotFound;
+        return SERVER_NOT_FOUND_TEXT;
     case foundation::URLErrorCannotConnectToHost:
-        return kServerUnreachable;
+        return SERVER_UNREACHABLE_TEXT;
     case foundation::URLErrorNetworkConnectionLost:
-        return kConnectionLost;
+        return CONNECTION_LOST_TEXT;
     case foundation::URLErrorTimedOut:
-        return kServerSilent;
+        return SERVER_SILENT_TEXT;
     case foundation::URLErrorSecureConnectionFailed:
     case foundation::URLErrorServerCertificateUntrusted:
-        return kNotSecure;
+        return NOT_SECURE_TEXT;
     default:
         return kRequestFailed;
     }
@@ -55,7 +50,8 @@ bool is_connection_failure(const foundation::URLError& error)
 
 std::string connection_failure_text(const foundation::URLError& error)
 {
-    return foundation::Bundle::mainBundle().localizedString(networkReachable() ? reasonFor(error.code) : kNoNetwork);
+    return foundation::Bundle::mainBundle().localizedString(
+        networkReachable() ? reasonFor(error.code) : NO_NETWORK_TEXT);
 }
 
 std::shared_ptr<ui::AlertView> show_sign_in_failure(const foundation::URLError& error, ui::AlertViewDelegate* delegate)

@@ -1,6 +1,7 @@
 #include "network/upnp/UPnPStartFailure.h"
 
 #include "platform/foundation/Bundle.h"
+#include "shell/ConnectionFailureTexts.h"
 #include "shell/MessageAlert.h"
 
 #include <upnp/upnp.h>
@@ -8,7 +9,6 @@
 namespace {
 
 // English, the keys of the translations.
-constexpr const char* kNoNetwork = "There is no network connection.";
 constexpr const char* kNoSocket = "The network port is taken or the network is not ready.";
 constexpr const char* kLibraryFailed = "The UPnP library did not start.";
 
@@ -33,7 +33,7 @@ std::string upnp_start_failure_text(int status)
     const char* text = kLibraryFailed;
     switch (status) {
     case UPNP_E_INVALID_INTERFACE:
-        text = kNoNetwork;
+        text = NO_NETWORK_TEXT;
         break;
     case UPNP_E_NETWORK_ERROR:
     case UPNP_E_SOCKET_BIND:

@@ -16,11 +16,24 @@ constexpr float kMessageFontSize = 16;
 const Color kDimming = Color::gray(0, 0.4f);
 const Color kBoxColor = Color::rgb(0x1a2c5a, 0.92f);
 
-// The window owns a visible alert through its dimming overlay; this only lists them.
+// The window owns a visible alert through its dimming overlay; this only lists them, in the
+// order they were shown.
 std::vector<std::weak_ptr<AlertView>>& shown()
 {
     static std::vector<std::weak_ptr<AlertView>> list;
     return list;
+}
+
+// Only the newest alert of a window shows: one drawn over another would let the text below show
+// through its box.
+void show_only_newest_in(Window* window)
+{
+    std::vector<View*> overlays;
+    for (const auto& weak : shown())
+        if (auto alert = weak.lock(); alert && alert->isVisible() && alert->superview() && alert->window() == window)
+            overlays.push_back(alert->superview());
+    for (size_t i = 0; i < overlays.size(); i++)
+        overlays[i]->setHidden(i + 1 < overlays.size());
 }
 } // namespace
 
@@ -61,14 +74,6 @@ AlertView::AlertView(const std::string& title, const std::string& message, Alert
 }
 
 AlertView::~AlertView() = default;
-
-void AlertView::showOnlyTheNewest()
-{
-    const auto alerts = visibleAlerts();
-    for (size_t i = 0; i < alerts.size(); ++i)
-        if (auto overlay = alerts[i]->overlay_.lock())
-            overlay->setHidden(i + 1 < alerts.size());
-}
 
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts()
 {
@@ -232,7 +237,7 @@ void AlertView::show()
     setCenter({ window->bounds().midX(), window->bounds().midY() });
     overlay->addSubview(self);
     window->addSubview(overlay);
-    showOnlyTheNewest();
+    show_only_newest_in(window);
     overlay->setAlpha(0);
     View::animateWithDuration(
         kFadeDuration, [o = overlay] { o->setAlpha(1); },
@@ -268,6 +273,8 @@ void AlertView::dismiss(int index, bool animated)
         delegate_->alertViewWillDismissWithButtonIndex(*this, index);
     auto overlay = overlay_.lock();
     overlay_.reset();
+    if (overlay)
+        show_only_newest_in(overlay->window());
     auto finish = [self, overlay, index] {
         if (overlay)
             overlay->removeFromSuperview();
@@ -277,7 +284,6 @@ void AlertView::dismiss(int index, bool animated)
                 self->delegate_->alertViewDidDismissWithButtonIndex(*self, index);
             std::erase_if(shown(), [&](const auto& weak) { return weak.expired() || weak.lock() == self; });
         }
-        showOnlyTheNewest();
     };
     if (animated && overlay)
         View::animateWithDuration(

@@ -66,9 +66,6 @@ public:
     static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
 
 private:
-    // Alerts shown while another is up wait under it: only the newest is drawn and takes taps,
-    // and the one before comes back when it goes.
-    static void showOnlyTheNewest();
     void buttonTapped(int index);
     void dismiss(int index, bool animated);
     float contentHeight() const;

@@ -200,6 +200,7 @@ void audio_output_callback(void* opaque, uint8_t* stream, int len)
                 is->audio_buf_size = unsigned(silence_length(frame_bytes));
             } else {
                 is->audio_buf_size = unsigned(n);
+                is->output_started = 1;
             }
             is->audio_buf_index = 0;
         }

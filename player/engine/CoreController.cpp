@@ -22,6 +22,15 @@ const char* const ZvPlaylayStoppedNotification = "ZvPlaylayStoppedNotification";
 const char* const ZvPlayFinalizedNotification = "ZvPlayFinalizedNotification";
 const char* const ZvPlayOpenedURLKey = "ZvPlayOpenedURLKey";
 const char* const ZvPlaylayStartedAudioOnlyKey = "ZvPlaylayStartedAudioOnlyKey";
+const char* const ZvPlayStoppedFailureKey = "ZvPlayStoppedFailureKey";
+
+PlaybackFailure playback_failure(const foundation::Notification& stopped)
+{
+    auto entry = stopped.userInfo.find(ZvPlayStoppedFailureKey);
+    if (entry == stopped.userInfo.end() || !entry->second.isInteger())
+        return PlaybackFailure::none;
+    return static_cast<PlaybackFailure>(entry->second.integerValue());
+}
 
 std::atomic<CoreController*> core_controller_instance { nullptr };
 StartRenderFormat start_render_format;
@@ -44,8 +53,6 @@ namespace {
 // How long a stop waits for the engine between stop requests.
 constexpr std::chrono::duration<double> STOP_POLL = std::chrono::milliseconds(50);
 
-// The media of the running playback (main thread).
-std::string playing_path;
 std::chrono::steady_clock::time_point play_requested_at;
 
 } // namespace
@@ -95,16 +102,15 @@ void CoreController::playMediaFrom(const std::string& path, int percent)
     start_render_format.width = 0;
     start_render_format.height = 0;
     state_ = 1;
+    mediaPath_ = path;
     if (fits) {
-        playing_path = path;
         startEngineThread();
     } else {
         // A path cut to fit would name something else: this playback ends at once.
         fprintf(stderr, "path too long to play (%zu bytes)\n", path.size());
-        playing_path.clear();
         foundation::RunLoop::main().post([] {
             if (CoreController* controller = core_controller_instance)
-                controller->playbackStopped();
+                controller->playbackStopped(PlaybackFailure::unreadable);
         });
     }
     if (CoreControllerDelegate* d = delegate())
@@ -114,7 +120,7 @@ void CoreController::playMediaFrom(const std::string& path, int percent)
 void CoreController::startEngineThread()
 {
     threadDone_ = false;
-    thread_ = std::thread([this, path = playing_path] {
+    thread_ = std::thread([this, path = mediaPath_] {
         char empty[] = "";
         std::string copy = path;
         char* arguments[] = { empty, copy.data(), nullptr };
@@ -154,18 +160,21 @@ void stop_playback_and_wait()
 
 void CoreController::playbackStarted()
 {
-    if (enableSubtitles_ && !playing_path.empty())
-        read_subtitles_file(playing_path.c_str());
+    if (enableSubtitles_ && !mediaPath_.empty())
+        read_subtitles_file(mediaPath_.c_str());
     foundation::Dictionary info;
     info[ZvPlaylayStartedAudioOnlyKey] = foundation::Value(true);
     foundation::NotificationCenter::defaultCenter().postNotification(ZvPlaylayStartedNotification, this, info);
 }
 
-void CoreController::playbackStopped()
+void CoreController::playbackStopped(PlaybackFailure failure)
 {
     if (enableSubtitles_)
         sub_free();
-    foundation::NotificationCenter::defaultCenter().postNotification(ZvPlaylayStoppedNotification, this);
+    foundation::Dictionary info;
+    if (failure != PlaybackFailure::none)
+        info[ZvPlayStoppedFailureKey] = foundation::Value(static_cast<int>(failure));
+    foundation::NotificationCenter::defaultCenter().postNotification(ZvPlaylayStoppedNotification, this, info);
 }
 
 void CoreController::render(int)
@@ -246,11 +255,11 @@ void notify_playback_started()
     });
 }
 
-void notify_playback_stopped()
+void notify_playback_stopped(PlaybackFailure failure)
 {
-    foundation::RunLoop::main().post([] {
+    foundation::RunLoop::main().post([failure] {
         if (CoreController* controller = core_controller_instance)
-            controller->playbackStopped();
+            controller->playbackStopped(failure);
     });
 }
 

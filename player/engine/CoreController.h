@@ -2,6 +2,8 @@
 // The screens' door into playback and the engine's way back to them: starts a playback,
 // turns the engine's bridge calls into the playback notifications and display-delegate calls.
 
+#include "player/engine/PlaybackFailure.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -9,12 +11,22 @@
 #include <string>
 #include <thread>
 
+namespace foundation {
+struct Notification;
+}
+
 extern const char* const ZvPlayOpenedNotification;
 extern const char* const ZvPlaylayStartedNotification;
 extern const char* const ZvPlaylayStoppedNotification;
 extern const char* const ZvPlayFinalizedNotification;
 extern const char* const ZvPlayOpenedURLKey;
 extern const char* const ZvPlaylayStartedAudioOnlyKey;
+// In a Stopped notification's user info when the playback ended before its media did: the
+// PlaybackFailure as an integer.
+extern const char* const ZvPlayStoppedFailureKey;
+
+// Why the playback of a Stopped notification ended early (none: it did not).
+PlaybackFailure playback_failure(const foundation::Notification& stopped);
 
 // The geometry of the pictures that follow (YV12: luma, then V, then U).
 struct CoreDisplayFormat {
@@ -75,6 +87,8 @@ public:
     CoreControllerDelegate* delegate() const { return delegate_.load(); }
     void setDelegate(CoreControllerDelegate* delegate) { delegate_ = delegate; }
     int state() const { return state_; }
+    // The path or URL of the playback last started; its Stopped comes before the next one's start.
+    const std::string& mediaPath() const { return mediaPath_; }
 
     // Ends a running playback and waits (serving the main queue) until its engine thread is gone.
     void performStop();
@@ -89,7 +103,7 @@ public:
 
     // Performed on the main thread for the engine.
     void playbackStarted();
-    void playbackStopped();
+    void playbackStopped(PlaybackFailure failure);
     void render(int unused);
     void startrender();
     int startWithWidthWithHeightWithPixelFormatWithAspect(
@@ -105,6 +119,7 @@ private:
     bool enableSubtitles_ = false;
     bool playFromBeginning_ = false;
     int lastPlayPosition_ = 0;
+    std::string mediaPath_;
     std::thread thread_;
     // doneMutex_ pairs threadDone_ with doneChanged_ for a wait that does not serve the main loop.
     std::mutex doneMutex_;

@@ -27,27 +27,31 @@ constexpr const char* NETWORK_PROTOCOLS
 constexpr const char* LOCAL_PROTOCOLS = "file,crypto,data";
 constexpr const char* HTTP_USER_AGENT = "QuickTime";
 
-// A blocking open, read or seek returns once the playback is torn down, and an opening network
-// input once its time limit has passed.
+bool start_timed_out(VideoState* is)
+{
+    int64_t deadline = is->start_deadline_us;
+    return !is->abort_request && !is->output_started && deadline != 0 && now_micros() >= deadline;
+}
+
+// A blocking open, read or seek returns once the playback is torn down, and a network input's
+// once its time to play something has passed.
 int demux_interrupt_cb(void* opaque)
 {
     auto* is = static_cast<VideoState*>(opaque);
-    if (is->abort_request)
-        return 1;
-    int64_t deadline = is->open_deadline_us;
-    return deadline != 0 && now_micros() >= deadline;
+    return is->abort_request || start_timed_out(is);
 }
 
-bool open_timed_out(VideoState* is)
-{
-    int64_t deadline = is->open_deadline_us;
-    return !is->abort_request && deadline != 0 && now_micros() >= deadline;
-}
-
-void log_open_timeout(const std::string& shown)
+void log_start_timeout(const std::string& shown)
 {
     fprintf(stderr, "%s: no answer from the server within %lld s\n", shown.c_str(),
         static_cast<long long>((engine_settings.network_open_limit_us + 999999) / 1000000));
+}
+
+// The playback is to end for `failure`, unless it is being stopped anyway.
+void fail(VideoState* is, PlaybackFailure failure)
+{
+    if (!is->abort_request)
+        is->failure = failure;
 }
 
 void sleep_for(std::chrono::microseconds d)
@@ -66,7 +70,7 @@ bool has_scheme(const char* name)
     return strncasecmp(name, "file://", 7) != 0;
 }
 
-void log_open_error(const std::string& shown, int err)
+void log_error(const std::string& shown, int err)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     if (av_strerror(err, text, sizeof text) < 0)
@@ -74,32 +78,39 @@ void log_open_error(const std::string& shown, int err)
     fprintf(stderr, "%s: %s\n", shown.c_str(), text);
 }
 
-// Opens the input, its streams and their decoders; 0 on success.
-int open_input(VideoState* is, const std::string& shown)
+// Logs why the input did not open; what the user is told.
+PlaybackFailure open_failed(VideoState* is, const std::string& shown, int err)
+{
+    if (start_timed_out(is)) {
+        log_start_timeout(shown);
+        return PlaybackFailure::noAnswer;
+    }
+    log_error(shown, err);
+    return failure_for_error(err, is->network_input);
+}
+
+// Opens the input, its streams and their decoders; why not.
+PlaybackFailure open_input(VideoState* is, const std::string& shown)
 {
     AVFormatContext* ic = avformat_alloc_context();
     if (!ic)
-        return -1;
+        return PlaybackFailure::unreadable;
     ic->interrupt_callback.callback = demux_interrupt_cb;
     ic->interrupt_callback.opaque = is;
 
     AVDictionary* options = nullptr;
     bool custom = custom_input_kind(is->filename) != CustomInputKind::None;
-    if (custom || has_scheme(is->filename))
-        is->open_deadline_us = now_micros() + engine_settings.network_open_limit_us;
+    if (is->network_input)
+        is->start_deadline_us = now_micros() + engine_settings.network_open_limit_us;
     if (custom) {
         int err = custom_input_open(is->filename, &is->custom_io, &ic->interrupt_callback);
         if (err < 0) {
             avformat_free_context(ic);
-            if (open_timed_out(is))
-                log_open_timeout(shown);
-            else
-                log_open_error(shown, err);
-            return -1;
+            return open_failed(is, shown, err);
         }
         ic->pb = is->custom_io;
         ic->flags |= AVFMT_FLAG_CUSTOM_IO;
-    } else if (has_scheme(is->filename)) {
+    } else if (is->network_input) {
         av_dict_set(&options, "protocol_whitelist", NETWORK_PROTOCOLS, 0);
         av_dict_set(&options, "user_agent", HTTP_USER_AGENT, 0);
     } else {
@@ -107,24 +118,18 @@ int open_input(VideoState* is, const std::string& shown)
     }
     int err = avformat_open_input(&ic, is->filename, nullptr, &options);
     av_dict_free(&options);
-    if (err < 0) {
-        if (open_timed_out(is))
-            log_open_timeout(shown);
-        else
-            log_open_error(shown, err);
-        return -1;
-    }
+    if (err < 0)
+        return open_failed(is, shown, err);
     is->ic = ic;
 
     if (avformat_find_stream_info(ic, nullptr) < 0) {
-        if (open_timed_out(is))
-            log_open_timeout(shown);
-        else
-            fprintf(stderr, "%s: could not find codec parameters\n", shown.c_str());
-        return -1;
+        if (start_timed_out(is)) {
+            log_start_timeout(shown);
+            return PlaybackFailure::noAnswer;
+        }
+        fprintf(stderr, "%s: could not find codec parameters\n", shown.c_str());
+        return PlaybackFailure::unreadable;
     }
-    // Open: from here on only a stop interrupts the input.
-    is->open_deadline_us = 0;
     if (ic->pb)
         ic->pb->eof_reached = 0;
     for (unsigned i = 0; i < ic->nb_streams; i++)
@@ -165,11 +170,11 @@ int open_input(VideoState* is, const std::string& shown)
     }
     if (is->video_stream < 0 && is->audio_stream < 0) {
         fprintf(stderr, "%s: could not open codecs\n", shown.c_str());
-        return -1;
+        return PlaybackFailure::unsupported;
     }
     player_audio_only = is->video_stream < 0 ? 1 : 0;
     notify_playback_started();
-    return 0;
+    return PlaybackFailure::none;
 }
 
 bool queues_full(VideoState* is)
@@ -265,12 +270,25 @@ bool pauses_reading(VideoState* is, AVFormatContext* ic)
     return strcmp(ic->iformat->name, "rtsp") == 0 || (ic->pb && strncmp(is->filename, "mmsh:", 5) == 0);
 }
 
-// Returns when the playback is being torn down.
-void read_loop(VideoState* is, AVFormatContext* ic)
+// Reads until the playback is torn down (none) or cannot go on (why).
+PlaybackFailure read_loop(VideoState* is, AVFormatContext* ic, const std::string& shown)
 {
     AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return PlaybackFailure::unreadable;
     bool eof = false;
-    while (packet && !is->abort_request) {
+    // The input failed for good: what is queued plays out, and the end test then stops.
+    bool broken = false;
+    // An input that ends before it gave a single packet has nothing to play: an index that
+    // points past the data, or data the server cannot send again from where it lies.
+    bool nothing_read = true;
+    PlaybackFailure failure = PlaybackFailure::none;
+    while (!is->abort_request) {
+        if (start_timed_out(is)) {
+            log_start_timeout(shown);
+            failure = PlaybackFailure::noAnswer;
+            break;
+        }
         if (is->paused != is->last_paused) {
             is->last_paused = is->paused;
             if (is->paused)
@@ -282,12 +300,17 @@ void read_loop(VideoState* is, AVFormatContext* ic)
             std::this_thread::sleep_for(POLL_INTERVAL);
             continue;
         }
+        if (is->seek_req && broken) {
+            // Nothing more comes from anywhere: the seek would leave the picture standing.
+            failure = broken_input_failure(is);
+            break;
+        }
         if (is->seek_req) {
             serve_seek(is, ic);
             eof = false;
         }
-        if (queues_full(is)) {
-            std::this_thread::sleep_for(POLL_INTERVAL);
+        if (broken || queues_full(is)) {
+            std::this_thread::sleep_for(broken ? READ_RETRY_INTERVAL : POLL_INTERVAL);
             continue;
         }
         if (eof) {
@@ -299,26 +322,45 @@ void read_loop(VideoState* is, AVFormatContext* ic)
         int ret = av_read_frame(ic, packet);
         if (ret < 0) {
             if (ret == AVERROR_EOF || (ic->pb && avio_feof(ic->pb))) {
+                if (nothing_read) {
+                    fprintf(stderr, "%s: no data to play\n", shown.c_str());
+                    failure = PlaybackFailure::unreadable;
+                    break;
+                }
                 eof = true;
                 is->eof_seen = 1;
             }
             if (ic->pb && ic->pb->error) {
-                // The input will never give more: the end test stops once the queues drain.
+                // A stop interrupts the read too.
+                if (is->abort_request)
+                    break;
+                if (start_timed_out(is)) {
+                    log_start_timeout(shown);
+                    failure = PlaybackFailure::noAnswer;
+                    break;
+                }
+                log_error(shown, ic->pb->error);
                 put_end_packets(is);
                 is->input_failed = 1;
-                break;
+                broken = true;
+                continue;
             }
             std::this_thread::sleep_for(READ_RETRY_INTERVAL);
             continue;
         }
+        nothing_read = false;
         route_packet(is, packet);
     }
     av_packet_free(&packet);
-    while (!is->abort_request)
-        std::this_thread::sleep_for(READ_RETRY_INTERVAL);
+    return failure;
 }
 
 } // namespace
+
+PlaybackFailure broken_input_failure(const VideoState* is)
+{
+    return is->network_input && is->output_started ? PlaybackFailure::connectionLost : PlaybackFailure::unreadable;
+}
 
 void demux_thread(VideoState* is)
 {
@@ -326,10 +368,11 @@ void demux_thread(VideoState* is)
     is->audio_stream = -1;
     is->subtitle_stream = -1;
     std::string shown = redact_url(is->filename);
+    is->network_input = custom_input_kind(is->filename) != CustomInputKind::None || has_scheme(is->filename);
 
-    int ret = open_input(is, shown);
-    if (ret == 0)
-        read_loop(is, is->ic);
+    PlaybackFailure failure = open_input(is, shown);
+    if (failure == PlaybackFailure::none)
+        failure = read_loop(is, is->ic, shown);
 
     AVIOContext* custom_io = nullptr;
     {
@@ -347,7 +390,8 @@ void demux_thread(VideoState* is)
     }
     // Closing a custom input waits for its server, so no lock is held.
     custom_input_close(&custom_io);
-    if (ret != 0) {
+    if (failure != PlaybackFailure::none) {
+        fail(is, failure);
         if (!is->abort_request)
             sleep_for(FAILED_OPEN_QUIT_DELAY);
         push_event(is, EV_QUIT);

@@ -35,6 +35,8 @@ void end_of_media_check(VideoState* is)
     if (audio_done(is) && video_done(is)) {
         // An input that failed ends early, not at the media's end.
         is->played_to_end = is->input_failed ? 0 : 1;
+        if (is->input_failed)
+            is->failure = broken_input_failure(is);
         push_event(is, EV_QUIT);
     }
 }

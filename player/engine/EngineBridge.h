@@ -1,10 +1,12 @@
 #pragma once
 // The engine's only way to the main thread; defined by the playback controller.
 
+#include "player/engine/PlaybackFailure.h"
+
 // Demux thread, once the streams are open: Started (does not wait).
 void notify_playback_started();
-// Engine thread, at the end of every playback: Stopped (does not wait).
-void notify_playback_stopped();
+// Engine thread, at the end of every playback: Stopped, with why it ended early (does not wait).
+void notify_playback_stopped(PlaybackFailure failure);
 struct AVFrame;
 
 // Engine thread: draw the picture of slot `index` (`frame` when it is handed over as decoded,

@@ -22,7 +22,8 @@ struct EngineSettings {
     int framedrop = 1;
     int lowres = 0;
     int rdftspeed_ms = 20;
-    // A network input that has not opened within this many microseconds ends the playback.
+    // A network input that has played no picture or sound within this many microseconds of its
+    // start ends the playback.
     int64_t network_open_limit_us = 15'000'000;
     // The sound waits this long at most for the picture of the start or of a seek to be seen.
     int64_t picture_wait_limit_us = 3'000'000;

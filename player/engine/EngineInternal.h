@@ -6,6 +6,9 @@
 
 // Threads.
 void demux_thread(VideoState* is);
+// Why a playback whose input failed for good ends: a network input that played something lost
+// its server; anything else cannot be read from where it is.
+PlaybackFailure broken_input_failure(const VideoState* is);
 void video_decode_thread(VideoState* is);
 void subtitle_decode_thread(VideoState* is);
 // Frees the decoded subtitles waiting to be shown.

@@ -47,7 +47,8 @@ void stop_libraries()
     SDL_TLSCleanup();
 }
 
-void teardown(VideoState* is)
+// Ends the playback's threads and frees its record; why it ended early.
+PlaybackFailure teardown(VideoState* is)
 {
     is->abort_request = 1;
     if (is->read_tid.joinable())
@@ -66,7 +67,9 @@ void teardown(VideoState* is)
         av_freep(&vp.buffer);
         av_frame_free(&vp.frame);
     }
+    PlaybackFailure failure = is->failure;
     delete is;
+    return failure;
 }
 
 void event_loop(VideoState* is)
@@ -124,7 +127,7 @@ int player_main(int count, char** arguments)
     if (!is) {
         fprintf(stderr, "Failed to initialize VideoState!\n");
         stop_libraries();
-        notify_playback_stopped();
+        notify_playback_stopped(PlaybackFailure::unreadable);
         return 0;
     }
     copy_bounded(is->filename, sizeof is->filename, input, strlen(input));
@@ -137,12 +140,13 @@ int player_main(int count, char** arguments)
         is->read_tid = std::thread(demux_thread, is);
     } catch (const std::system_error&) {
         fprintf(stderr, "Failed to initialize VideoState!\n");
+        is->failure = PlaybackFailure::unreadable;
         push_event(is, EV_QUIT);
     }
     event_loop(is);
     keep_ended_playback(is);
-    teardown(is);
+    PlaybackFailure failure = teardown(is);
     stop_libraries();
-    notify_playback_stopped();
+    notify_playback_stopped(failure);
     return 0;
 }

@@ -182,6 +182,7 @@ bool video_refresh(VideoState* is)
     const unsigned seen_before = pictures_on_screen();
     if (draw) {
         shown_later = request_render(index, vp->as_decoded ? vp->frame : nullptr);
+        is->output_started = 1;
         EmbeddedLines lines;
         {
             std::lock_guard again(player_lock());

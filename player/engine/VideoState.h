@@ -4,6 +4,7 @@
 
 #include "player/engine/EngineEvents.h"
 #include "player/engine/PacketQueue.h"
+#include "player/engine/PlaybackFailure.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -58,8 +59,13 @@ struct VideoState {
     EngineEventQueue events;
 
     std::atomic<int> abort_request { 0 };
-    // While a network input opens: when the opening gives up (now_micros() time; 0: no limit).
-    std::atomic<int64_t> open_deadline_us { 0 };
+    // A network input that has played nothing by then ends the playback (now_micros() time; 0:
+    // no limit).
+    std::atomic<int64_t> start_deadline_us { 0 };
+    // The first picture or sound has been played.
+    std::atomic<int> output_started { 0 };
+    // Why the playback ends before its media did (none: it does not); reported with its stop.
+    std::atomic<PlaybackFailure> failure { PlaybackFailure::none };
     std::atomic<int> paused { 0 };
     int last_paused = 0;
     std::atomic<int> seek_req { 0 };
@@ -88,9 +94,11 @@ struct VideoState {
     AVIOContext* custom_io = nullptr; // the smb / mms input, when one is used
     double start_time_seconds = 0; // the input's positive start time; written before the refresh starts
 
-    // End of input: seen by the demux thread; a failed input that will never read again.
+    // End of input: seen by the demux thread; a failed input that will never read again; whether
+    // the input is a URL (written before the refresh starts).
     std::atomic<int> eof_seen { 0 };
     std::atomic<int> input_failed { 0 };
+    bool network_input = false;
     // The playback ends because everything of the media has been played.
     std::atomic<int> played_to_end { 0 };
 

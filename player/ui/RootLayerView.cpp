@@ -13,6 +13,7 @@
 #include "player/ui/ControlView.h"
 #include "player/ui/MovieControlBar.h"
 #include "player/ui/MovieScreen.h"
+#include "player/ui/PlaybackFailureAlert.h"
 #include "player/ui/SubText.h"
 #include "player/video/TVOutManager.h"
 #include "shell/AppGlobals.h"
@@ -417,7 +418,8 @@ void RootLayerView::playBackStopped(const foundation::Notification* notification
 {
     // A late Stopped of the playback this view replaces arrives while the controller still
     // shows that playback's view: it is not this view's.
-    if (CoreController* controller = core_controller_instance.load(); controller && controller->dispDelegate() != this)
+    CoreController* controller = core_controller_instance.load();
+    if (controller && controller->dispDelegate() != this)
         return;
     if (controlUI_)
         controlUI_->keepPlaybackRecord();
@@ -425,12 +427,16 @@ void RootLayerView::playBackStopped(const foundation::Notification* notification
     // before anything (a next item's format among them) can reach it again.
     dispLayer_->stop();
     clear_sub();
+    // Named before the control bar may start the next item.
+    const PlaybackFailure failure = notification ? playback_failure(*notification) : PlaybackFailure::none;
+    const std::string item = controller ? controller->mediaPath() : std::string();
     bool over = controlUI_ ? controlUI_->playBackStopped(notification) : true;
-    if (!over) {
+    if (!over)
         dispLayer_->clearScreen();
-        return;
-    }
-    playeBackFinalized();
+    else
+        playeBackFinalized();
+    // Over the screen the user is back on, or over the next item's.
+    show_playback_failure_alert(failure, item);
 }
 
 void RootLayerView::playeBackFinalized()

@@ -1,6 +1,8 @@
 // The detail pane in the real application, driven headless: its toolbar's split-container
 // actions, the grid-style menus of both idioms and the settings launcher.
 
+#include "library/AssetCollectionView.h"
+#include "library/AssetCollectionViewNode.h"
 #include "library/DetailSorterViewController.h"
 #include "library/DetailViewController.h"
 #include "library/LibraryLaunchers.h"
@@ -8,6 +10,7 @@
 #include "library/N4AccordionViewController.h"
 #include "library/N4File.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
@@ -824,6 +827,42 @@ TEST(DetailPlaybackTest, NextAndPreviousStepThroughTheListWithoutWrappingAndStop
     detail->coreControl()->performStop();
     detail->dismissViewControllerAnimated(false);
     pane.harness.settle();
+}
+
+TEST(DetailPlaybackTest, AMovieThatCannotPlayFromTheGridReturnsToTheGridAndAnAlertSaysWhy)
+{
+    PaneWithFolder pane({ "broken.mp4" });
+    auto* detail = pane.detail.get();
+    // The own player, not the system's.
+    foundation::UserDefaults::standardUserDefaults().setBool(kPlayMp4Enabled, false);
+    detail->toggleMasterView();
+    pane.harness.settle();
+    AssetCollectionViewNode* cell = nullptr;
+    for (const auto& node : detail->assetCollectionView()->nodes())
+        if (node->asset() && node->asset()->filename() == "broken.mp4")
+            cell = node.get();
+    ASSERT_NE(cell, nullptr);
+    // A double tap on the slide, below where its play button shows when ticked.
+    ui::Point p = cell->rootView()->convertPointToView({ 80, 130 }, nullptr);
+    ASSERT_EQ(pane.harness.window().hitTest(p, nullptr), cell->rootView());
+    pane.harness.tap(p, 1);
+    pane.harness.tap(p, 2);
+    pane.harness.advance(kAfterSingleTap);
+    EXPECT_EQ(detail->lastPlayedPath(), pane.folder + "/broken.mp4");
+
+    ASSERT_TRUE(pane.harness.settleUntil(
+        [&] { return !detail->presentedViewController() && !ui::AlertView::visibleAlerts().empty(); },
+        UiHarness::kLoadedMachineSeconds));
+    std::vector<std::shared_ptr<ui::AlertView>> alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->window(), &pane.harness.window());
+    EXPECT_EQ(alerts[0]->title(), "broken.mp4");
+    EXPECT_EQ(alerts[0]->message(), "This movie cannot be read.");
+    ui::Rect ok = alerts[0]->buttonAtIndex(0)->frameInWindow();
+    pane.harness.tap({ ok.midX(), ok.midY() });
+    pane.harness.settle();
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+    EXPECT_EQ(pane.harness.window().hitTest(p, nullptr), cell->rootView()) << "the grid takes taps again";
 }
 
 } // namespace

@@ -251,6 +251,33 @@ TEST(Alerts, ATappedButtonReachesTheDelegateButDismissingFromCodeDoesNot)
     }
 }
 
+TEST(Alerts, OnlyTheNewestAlertShowsAndTheOneBelowReturnsWhenItCloses)
+{
+    UiHarness ui;
+    auto window = [&] {
+        ui.settle();
+        int w = 0, h = 0;
+        return ui.window().readPixels(&w, &h);
+    };
+    auto below
+        = std::make_shared<AlertView>("UPnP", "The network port is taken or the network is not ready.", nullptr, "OK");
+    auto newest = std::make_shared<AlertView>("film.mp4", "This movie cannot be read.", nullptr, "OK");
+    newest->show();
+    const std::vector<uint8_t> newestAlone = window();
+    newest->dismissWithClickedButtonIndex(0, false);
+    below->show();
+    const std::vector<uint8_t> belowAlone = window();
+
+    newest->show();
+    EXPECT_TRUE(window() == newestAlone) << "nothing of the alert below shows through";
+    EXPECT_EQ(AlertView::visibleAlerts().size(), 2u);
+    ui.tap(centre(newest->buttonAtIndex(0)));
+    EXPECT_TRUE(window() == belowAlone) << "the alert below shows again";
+    ui.tap(centre(below->buttonAtIndex(0)));
+    ui.settle();
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
 TEST(Alerts, TheDelegateMayLetGoOfTheAlertWhileItsButtonIsHandled)
 {
     UiHarness ui;

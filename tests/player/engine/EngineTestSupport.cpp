@@ -12,6 +12,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+void PrintTo(PlaybackFailure failure, std::ostream* os)
+{
+    static const char* const names[]
+        = { "none", "unreadable", "notFound", "noAnswer", "unreachable", "unsupported", "connectionLost" };
+    *os << names[static_cast<int>(failure)];
+}
+
 namespace enginetest {
 
 namespace {
@@ -140,7 +147,11 @@ void EngineTest::SetUp()
     controller->setDispDelegate(&display);
     for (const char* name : kNames)
         foundation::NotificationCenter::defaultCenter().addObserver(
-            this, name, [this](const foundation::Notification& n) { notifications.push_back(n.name); });
+            this, name, [this](const foundation::Notification& n) {
+                notifications.push_back(n.name);
+                if (n.name == ZvPlaylayStoppedNotification)
+                    failures.push_back(playback_failure(n));
+            });
 }
 
 void EngineTest::TearDown()

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// Failures by name in test messages.
+void PrintTo(PlaybackFailure failure, std::ostream* os);
+
 namespace enginetest {
 
 struct Draw {
@@ -85,6 +88,8 @@ protected:
     RecordingDisplay display;
     std::unique_ptr<CoreController> controller;
     std::vector<std::string> notifications;
+    // Why each Stopped's playback ended early.
+    std::vector<PlaybackFailure> failures;
 };
 
 // Media made by ffmpeg once per build folder.

@@ -79,7 +79,7 @@ TEST_F(Playback, VideoWithoutAudioShowsEachPictureWhenTheClockReachesIt)
     EXPECT_EQ(frames(), expected) << "without sound no picture may be dropped";
 }
 
-TEST_F(Playback, BadInputsGiveOpenedThenStoppedAndNothingElse)
+TEST_F(Playback, BadInputsGiveOpenedThenStoppedWithTheReasonAndNothingElse)
 {
     testsupport::TempDir dir;
     std::string clip = counterClip(2);
@@ -88,29 +88,60 @@ TEST_F(Playback, BadInputsGiveOpenedThenStoppedAndNothingElse)
     testsupport::writeFile(dir / "empty.mp4", "");
     testsupport::writeFile(dir / "notes.mkv", std::string(4000, 'z'));
     testsupport::writeFile(dir / "truncated.mp4", bytes.substr(0, bytes.size() / 3));
+    std::string noise;
+    for (size_t i = 0; i < 300000; i++)
+        noise.push_back(char((i * 2654435761u) >> 13));
+    testsupport::writeFile(dir / "noise.mp4", noise);
+    std::string line = testsupport::buildDir() + "/fixtures/line.srt";
+    testsupport::writeFile(line, "1\n00:00:00,000 --> 00:00:01,000\nline\n\n");
+    std::string subtitlesOnly = testsupport::generatedMedia("subtitles-only.mkv", "-i '" + line + "' -c:s srt");
     struct Case {
         const char* what;
         std::string path;
+        PlaybackFailure failure;
     };
     const Case cases[] = {
-        { "zero bytes", dir / "empty.mp4" },
-        { "not media", dir / "notes.mkv" },
-        { "truncated before its index", dir / "truncated.mp4" },
-        { "missing file", dir / "missing.mp4" },
-        { "nothing listens", "http://127.0.0.1:9/clip.mp4" },
-        { "local file through a URL scheme", "file:///etc/passwd" },
-        { "mms server unreachable", "mms://127.0.0.1:9/stream" },
-        { "smb without a client context", "smb://127.0.0.1:9/share/clip.mp4" },
-        { "too long to name", "/tmp/" + std::string(1100, 'a') },
+        { "zero bytes", dir / "empty.mp4", PlaybackFailure::unreadable },
+        { "not media", dir / "notes.mkv", PlaybackFailure::unreadable },
+        { "random bytes named as a movie", dir / "noise.mp4", PlaybackFailure::unreadable },
+        { "truncated before its index", dir / "truncated.mp4", PlaybackFailure::unreadable },
+        { "no sound or picture to play", subtitlesOnly, PlaybackFailure::unsupported },
+        { "missing file", dir / "missing.mp4", PlaybackFailure::notFound },
+        { "nothing listens", "http://127.0.0.1:9/clip.mp4", PlaybackFailure::unreachable },
+        { "local file through a URL scheme", "file:///etc/passwd", PlaybackFailure::unreadable },
+        { "mms server unreachable", "mms://127.0.0.1:9/stream", PlaybackFailure::unreachable },
+        { "smb without a client context", "smb://127.0.0.1:9/share/clip.mp4", PlaybackFailure::unreadable },
+        { "too long to name", "/tmp/" + std::string(1100, 'a'), PlaybackFailure::unreadable },
     };
     for (const auto& c : cases) {
         notifications.clear();
+        failures.clear();
         display.formats.clear();
         ASSERT_TRUE(playToEnd(c.path)) << c.what << ": no Stopped";
         EXPECT_EQ(notifications, (std::vector<std::string> { ZvPlayOpenedNotification, ZvPlaylayStoppedNotification }))
             << c.what;
+        EXPECT_EQ(failures, std::vector<PlaybackFailure> { c.failure }) << c.what;
         EXPECT_TRUE(display.formats.empty()) << c.what;
     }
+    // A playback that reaches the end of its media ended for no failure.
+    failures.clear();
+    ASSERT_TRUE(playToEnd(clip));
+    EXPECT_EQ(failures, std::vector<PlaybackFailure> { PlaybackFailure::none });
+}
+
+TEST_F(Playback, AMovieWhoseIndexPointsPastItsDataEndsWithTheReason)
+{
+    // It opens (the index comes first) but not one packet can be read.
+    testsupport::TempDir dir;
+    std::string clip = testsupport::generatedMedia(
+        "counter4-faststart.mp4", "-i '" + counterClip(4) + "' -c copy -movflags +faststart");
+    std::string bytes = testsupport::readFile(clip);
+    size_t data = bytes.find("mdat");
+    ASSERT_NE(data, std::string::npos);
+    testsupport::writeFile(dir / "index-only.mp4", bytes.substr(0, data + 4));
+    ASSERT_TRUE(playToEnd(dir / "index-only.mp4"));
+    EXPECT_EQ(failures, std::vector<PlaybackFailure> { PlaybackFailure::unreadable });
+    EXPECT_TRUE(display.draws.empty());
 }
 
 TEST_F(Playback, CommandsWithoutAPlayback)

@@ -6,6 +6,7 @@
 
 #include "player/engine/EngineGlobals.h"
 #include "player/engine/PlayerCommands.h"
+#include "tests/support/EngineClock.h"
 
 using namespace enginetest;
 
@@ -40,6 +41,7 @@ TEST_F(StoppableInputs, AStopWhileTheServerNeverAnswersEndsThePlayback)
     engine_settings.network_open_limit_us = int64_t(3600) * 1000000;
     for (const std::string& url : urls()) {
         notifications.clear();
+        failures.clear();
         int before = server.accepted();
         start(url);
         ASSERT_TRUE(waitFor([&] { return server.accepted() > before; })) << url;
@@ -47,21 +49,28 @@ TEST_F(StoppableInputs, AStopWhileTheServerNeverAnswersEndsThePlayback)
         ASSERT_TRUE(waitStopped(60)) << url << ": the stop did not end the opening";
         EXPECT_EQ(notifications, (std::vector<std::string> { ZvPlayOpenedNotification, ZvPlaylayStoppedNotification }))
             << url;
+        EXPECT_EQ(failures, std::vector<PlaybackFailure> { PlaybackFailure::none }) << url << ": a stop is no failure";
         EXPECT_TRUE(waitFor([&] { return !controller->isPlaying(); })) << url;
     }
 }
 
-TEST_F(StoppableInputs, AnOpeningGivesUpAtItsTimeLimitWithTheReasonInTheLog)
+TEST_F(StoppableInputs, AnOpeningGivesUpAtItsTimeLimitWithTheReason)
 {
-    engine_settings.network_open_limit_us = 300000;
+    testsupport::EngineClock clock;
     for (const std::string& url : urls()) {
         notifications.clear();
+        failures.clear();
         CapturedOutput output(*home / "output.log");
-        ASSERT_TRUE(playToEnd(url, 0, 60)) << url;
+        int before = server.accepted();
+        start(url);
+        ASSERT_TRUE(waitFor([&] { return server.accepted() > before; })) << url;
+        clock.advance(engine_settings.network_open_limit_us);
+        ASSERT_TRUE(waitStopped(60)) << url;
         std::string log = output.text();
         EXPECT_EQ(notifications, (std::vector<std::string> { ZvPlayOpenedNotification, ZvPlaylayStoppedNotification }))
             << url;
-        EXPECT_NE(log.find("no answer from the server within 1 s"), std::string::npos) << url << ": " << log;
+        EXPECT_EQ(failures, std::vector<PlaybackFailure> { PlaybackFailure::noAnswer }) << url;
+        EXPECT_NE(log.find("no answer from the server within 15 s"), std::string::npos) << url << ": " << log;
     }
 }
 

@@ -3,12 +3,15 @@
 #include "tests/player/ui/MovieScreenFixture.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "player/engine/EngineGlobals.h"
 #include "player/video/TVOutManager.h"
 #include "shell/Settings.h"
+#include "tests/support/EngineClock.h"
 
 #include <cmath>
 
@@ -300,6 +303,7 @@ TEST_F(MovieScreenTest, AClipThatEndsByItselfHandsOverItsRecordAndClosesTheScree
 {
     open(clip("moviescreen-red-2.mkv", "red", 2));
     ASSERT_TRUE(waitDismissed());
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty()) << "an end is no failure";
     EXPECT_EQ(detail.calls, (std::vector<std::string> { "started", "write", "stopped" }));
     ASSERT_EQ(detail.written.size(), 1u);
     const foundation::Dictionary& record = detail.written[0].record;
@@ -312,6 +316,56 @@ TEST_F(MovieScreenTest, AClipThatEndsByItselfHandsOverItsRecordAndClosesTheScree
     EXPECT_FALSE(bar().isPolling());
     EXPECT_EQ(bar().timeText()->text(), "");
     EXPECT_EQ(bar().timeTextAlt()->text(), "");
+}
+
+// Failed playbacks on stopped clocks: the toolkit's (the screen's fades) and the engine's (the
+// time limit of a server that never answers).
+class MovieScreenFailures : public MovieScreenTest {
+protected:
+    testsupport::UiHarness::Options options() override { return { .manualClock = true }; }
+};
+
+TEST_F(MovieScreenFailures, AMovieThatCannotPlayClosesTheScreenAndAnAlertSaysWhy)
+{
+    testsupport::EngineClock engineClock;
+    testsupport::SilentListener server;
+    ASSERT_GT(server.port(), 0) << "no loopback listener";
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "broken.mp4", std::string(4096, 'z'));
+    struct Case {
+        const char* what;
+        std::string media;
+        bool serverNeverAnswers;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "not a movie", dir / "broken.mp4", false, "broken.mp4", "This movie cannot be read." },
+        { "missing file", dir / "gone.mkv", false, "gone.mkv", "This movie was not found." },
+        { "server that never answers",
+            "http://user:pw@127.0.0.1:" + std::to_string(server.port()) + "/live%20one.ts?key=k3y", true, "live one.ts",
+            "The server did not answer in time." },
+    };
+    for (const Case& c : cases) {
+        int accepted = server.accepted();
+        present(c.media);
+        ui->settle();
+        if (c.serverNeverAnswers) {
+            ASSERT_TRUE(ui->runUntil(
+                [&] { return server.accepted() > accepted; }, testsupport::UiHarness::kLoadedMachineSeconds));
+            EXPECT_TRUE(ui::AlertView::visibleAlerts().empty()) << c.what << ": nothing to tell yet";
+            engineClock.advance(engine_settings.network_open_limit_us);
+        }
+        ASSERT_TRUE(waitDismissed(testsupport::UiHarness::kLoadedMachineSeconds)) << c.what;
+        std::vector<std::shared_ptr<ui::AlertView>> alerts = ui::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << c.what;
+        EXPECT_EQ(alerts[0]->window(), &ui->window()) << c.what << ": over the screen the user is back on";
+        EXPECT_EQ(alerts[0]->title(), c.title) << c.what;
+        EXPECT_EQ(alerts[0]->message(), c.message) << c.what;
+        tapOn(*alerts[0]->buttonAtIndex(0));
+        ui->settle();
+        EXPECT_TRUE(ui::AlertView::visibleAlerts().empty()) << c.what << ": its button closes it";
+    }
 }
 
 TEST_F(MovieScreenTest, ABrokenFileClosesTheScreenAndKeepsItsRecord)
@@ -338,6 +392,7 @@ TEST_F(MovieScreenTest, StopWhileTheInputIsStillOpeningEndsItAndKeepsTheRecord)
     tapOn(*bar().stopButton());
     EXPECT_EQ(current_movie_controller, nullptr) << "nothing plays: the screen closes at once";
     ASSERT_TRUE(waitDismissed()) << "the opening playback ends too";
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty()) << "the user's stop is no failure";
     EXPECT_EQ(detail.calls, (std::vector<std::string> { "stopped" }));
 }
 
@@ -382,6 +437,25 @@ TEST_F(MovieScreenTest, NextAndPreviousPlayInTheSameScreenUntilTheListEnds)
     EXPECT_EQ(detail.calls,
         (std::vector<std::string> { "started", "write", "next", "write", "prev", "write", "prev", "stopped" }))
         << "each item that ends leaves its record before the step; a step is not a new start";
+}
+
+TEST_F(MovieScreenTest, ANextItemThatCannotPlayIsPassedOverAndAnAlertOverTheMovieSaysWhy)
+{
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir / "notes.mkv", std::string(4096, 'z'));
+    detail.items
+        = { clip("moviescreen-blue-20.mkv", "blue", 20), dir / "notes.mkv", clip("moviescreen-red-20.mkv", "red", 20) };
+    open(detail.items[0]);
+    tapOn(*bar().nextEPButton());
+    ASSERT_TRUE(ui->runUntil([&] { return detail.index == 2 && player_ui_state == kPlayerUIPlaying; }, 20));
+    ui->settle();
+    EXPECT_FALSE(dismissed());
+    std::vector<std::shared_ptr<ui::AlertView>> alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "notes.mkv");
+    EXPECT_EQ(alerts[0]->message(), "This movie cannot be read.");
+    EXPECT_EQ(detail.calls, (std::vector<std::string> { "started", "write", "next", "next" }))
+        << "the item that cannot play leaves no record";
 }
 
 TEST_F(MovieScreenTest, PlayPauseWhileAStepIsPendingStartsNothing)
