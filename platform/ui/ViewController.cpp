@@ -164,6 +164,14 @@ void ViewController::presentViewController(
 {
     if (!controller)
         return;
+    // A screen on its way out presents nothing: it goes at once, and this one presents, so the
+    // new screen has a presenter that stays.
+    if (presented_ && presented_->dismissing_) {
+        // Moved out first: ending the dismissal clears it.
+        auto end = std::move(presented_->endDismissal_);
+        if (end)
+            end();
+    }
     // The topmost presented screen presents.
     if (presented_) {
         presented_->presentViewController(std::move(controller), animated, std::move(completion));
@@ -252,7 +260,13 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     auto v = controller->view();
     controller->viewWillDisappear(animated);
     viewWillAppear(animated);
-    auto done = [self = shared_from_this(), controller, v, animated, completion] {
+    // Run by the animation's end, or earlier by a presentation that cannot wait for it.
+    auto ended = std::make_shared<bool>(false);
+    auto done = [self = shared_from_this(), controller, v, animated, completion, ended] {
+        if (*ended)
+            return;
+        *ended = true;
+        controller->endDismissal_ = nullptr;
         v->removeFromSuperview();
         v->setAlpha(1);
         controller->viewDidDisappear(animated);
@@ -276,6 +290,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         done();
         return;
     }
+    controller->endDismissal_ = done;
     switch (controller->transitionStyle_) {
     case ModalTransitionStyle::crossDissolve:
         View::animateWithDuration(

@@ -122,6 +122,8 @@ private:
     std::shared_ptr<ViewController> presented_;
     ViewController* presenting_ = nullptr;
     bool dismissing_ = false;
+    // While this screen is on its way out: ends its dismissal at once.
+    std::function<void()> endDismissal_;
 };
 
 // Interface layouts: builders registered under the layout's name.
