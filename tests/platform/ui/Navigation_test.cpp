@@ -170,14 +170,21 @@ TEST(Navigation, AScreenPresentedWhileTheLastOneLeavesTakesItsPlace)
             root->presentViewController(leaving, true);
             ui.settle();
             int gone = 0;
-            leaving->dismissViewControllerAnimated(true, [&] { ++gone; });
+            std::weak_ptr<Page> left = leaving;
+            auto leavingView = leaving->view();
+            // Its completion lets go of the screen, as the player lets go of its movie screen.
+            leaving->dismissViewControllerAnimated(true, [&] {
+                ++gone;
+                leaving.reset();
+            });
             ui.advance(after);
             events.clear();
             auto next = std::make_shared<Page>("next");
             next->setModalTransitionStyle(style);
             root->presentViewController(next, true);
             EXPECT_EQ(gone, 1);
-            EXPECT_EQ(leaving->view()->superview(), nullptr);
+            EXPECT_TRUE(left.expired()) << "the screen that went is held by nothing, not even its animation";
+            EXPECT_EQ(leavingView->superview(), nullptr);
             EXPECT_EQ(root->presentedViewController(), next.get());
             EXPECT_EQ(next->presentingViewController(), root.get());
             EXPECT_EQ(events,
@@ -185,7 +192,6 @@ TEST(Navigation, AScreenPresentedWhileTheLastOneLeavesTakesItsPlace)
                     "leaving didDisappear", "root didAppear", "root willDisappear", "next willAppear" }));
             // Only the screen under it holds the new one now.
             std::weak_ptr<Page> shown = next;
-            leaving.reset();
             next.reset();
             ui.settle();
             ASSERT_FALSE(shown.expired());
