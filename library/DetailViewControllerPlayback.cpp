@@ -37,6 +37,9 @@ void DetailViewController::playVideo2FromFrom2On(
 {
     if (!on)
         return;
+    // A playback still going ends first, under the item it played, and its end closes its own
+    // screen: the screen made next is not one that end can reach.
+    coreControl_->performStop();
     lastPlayedPath_ = path;
     if (is_play_mp4_enabled() && isMp4(path)) {
         on->presentViewController(std::make_shared<Mp4PlayerController>(path, seconds), false);

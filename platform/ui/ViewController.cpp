@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace ui {
 
@@ -22,6 +23,14 @@ std::vector<std::weak_ptr<ViewController>>& presentedScreens()
 constexpr double kPresentationDuration = 0.3;
 // The size of a form sheet on the tablet.
 constexpr Size kFormSheetSize { 540, 620 };
+
+// Runs a dismissal's end once: moved out first, so it is not destroyed while it runs and a
+// second call (the animation's end after an early one) finds nothing.
+void endOnce(std::function<void()>& end)
+{
+    if (auto run = std::exchange(end, nullptr))
+        run();
+}
 } // namespace
 
 ViewController::~ViewController()
@@ -164,6 +173,11 @@ void ViewController::presentViewController(
 {
     if (!controller)
         return;
+    // A screen on its way out presents nothing: it goes at once, and this one presents, so the
+    // new screen has a presenter that stays.
+    if (presented_ && presented_->dismissing_)
+        if (auto end = presented_->endDismissal_.lock())
+            endOnce(*end);
     // The topmost presented screen presents.
     if (presented_) {
         presented_->presentViewController(std::move(controller), animated, std::move(completion));
@@ -252,42 +266,44 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     auto v = controller->view();
     controller->viewWillDisappear(animated);
     viewWillAppear(animated);
-    auto done = [self = shared_from_this(), controller, v, animated, completion] {
-        v->removeFromSuperview();
-        v->setAlpha(1);
-        controller->viewDidDisappear(animated);
-        controller->dismissing_ = false;
-        controller->presenting_ = nullptr;
-        if (self->presented_ == controller)
-            self->presented_.reset();
-        std::erase_if(presentedScreens(), [&](const std::weak_ptr<ViewController>& w) {
-            auto c = w.lock();
-            return !c || c == controller;
-        });
-        // Back to how the device is held, where the screen now on top allows it.
-        if (Application* app = Application::sharedApplication())
-            app->orientToTopScreen();
-        self->viewDidAppear(animated);
-        if (completion)
-            completion();
-    };
+    // Run by the animation's end, or earlier by a presentation that cannot wait for it.
+    auto end
+        = std::make_shared<std::function<void()>>([self = shared_from_this(), controller, v, animated, completion] {
+              v->removeFromSuperview();
+              v->setAlpha(1);
+              v->setHidden(false);
+              controller->viewDidDisappear(animated);
+              controller->dismissing_ = false;
+              controller->presenting_ = nullptr;
+              if (self->presented_ == controller)
+                  self->presented_.reset();
+              std::erase_if(presentedScreens(), [&](const std::weak_ptr<ViewController>& w) {
+                  auto c = w.lock();
+                  return !c || c == controller;
+              });
+              // Back to how the device is held, where the screen now on top allows it.
+              if (Application* app = Application::sharedApplication())
+                  app->orientToTopScreen();
+              self->viewDidAppear(animated);
+              if (completion)
+                  completion();
+          });
     Window* window = v->window();
     if (!animated || !window) {
-        done();
+        endOnce(*end);
         return;
     }
+    controller->endDismissal_ = end;
+    auto finished = [end](bool) { endOnce(*end); };
     switch (controller->transitionStyle_) {
     case ModalTransitionStyle::crossDissolve:
         View::animateWithDuration(
-            kPresentationDuration, [v] { v->setAlpha(0); }, [done](bool) { done(); });
+            kPresentationDuration, [v] { v->setAlpha(0); }, finished);
         break;
     case ModalTransitionStyle::flipHorizontal:
         View::transitionWithView(
             window, kPresentationDuration * 2, AnimationOptionTransitionFlipFromLeft, [v] { v->setHidden(true); },
-            [done, v](bool) {
-                v->setHidden(false);
-                done();
-            });
+            finished);
         break;
     default: {
         float y = window->bounds().height() + v->bounds().height() / 2;
@@ -296,7 +312,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
             [v, y] {
                 v->setCenter({ v->center().x, y });
             },
-            [done](bool) { done(); });
+            finished);
         break;
     }
     }

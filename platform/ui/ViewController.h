@@ -122,6 +122,9 @@ private:
     std::shared_ptr<ViewController> presented_;
     ViewController* presenting_ = nullptr;
     bool dismissing_ = false;
+    // While this screen is on its way out: the end of that way out. The animation that runs it
+    // owns it; a presentation that cannot wait ends it early through this handle.
+    std::weak_ptr<std::function<void()>> endDismissal_;
 };
 
 // Interface layouts: builders registered under the layout's name.

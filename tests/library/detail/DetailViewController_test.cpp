@@ -16,6 +16,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Toolbar.h"
 #include "player/engine/CoreController.h"
+#include "player/ui/ControlUIView.h"
 #include "player/ui/PlayerLayouts.h"
 #include "player/ui/RootLayerView.h"
 #include "player/ui/ZVMovieViewController.h"
@@ -863,6 +864,88 @@ TEST(DetailPlaybackTest, AMovieThatCannotPlayFromTheGridReturnsToTheGridAndAnAle
     pane.harness.settle();
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
     EXPECT_EQ(pane.harness.window().hitTest(p, nullptr), cell->rootView()) << "the grid takes taps again";
+}
+
+// Another item opened while the last one still plays, or after Done while its screen is still on
+// its way out or just gone: the new screen covers the whole window with its picture, and its
+// Done closes it.
+TEST(DetailPlaybackTest, AnItemOpenedOverTheLastScreenIsShownWholeAndItsDoneCloses)
+{
+    // 4:3 as the window, so the picture covers all of it; with sound, as most clips are.
+    auto clip = [](const char* colour) {
+        return testsupport::generatedMedia(std::string("detail-reopen-") + colour + ".mkv",
+            std::string("-f lavfi -i color=c=") + colour
+                + ":s=320x240:r=25:d=60 -f lavfi -i sine=f=440:d=60 -c:v libx264 -pix_fmt yuv420p -c:a aac");
+    };
+    std::string red = clip("red"), blue = clip("blue");
+    ASSERT_FALSE(red.empty());
+    ASSERT_FALSE(blue.empty());
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    PaneWithFolder pane({});
+    auto* detail = pane.detail.get();
+    UiHarness& ui = pane.harness;
+    auto movie = [&] { return dynamic_cast<ZVMovieViewController*>(detail->presentedViewController()); };
+    // The screen the detail screen presents is the one of the playback it started, and its
+    // first picture is in.
+    auto showing = [&] {
+        ZVMovieViewController* screen = movie();
+        return screen && screen->rootView() == detail->rootView() && player_ui_state == kPlayerUIPlaying
+            && screen->rootView()->dispLayer()->pictureWidth() > 0;
+    };
+    auto tapDone = [&] {
+        ZVMovieViewController* screen = movie();
+        ASSERT_NE(screen, nullptr);
+        ui::Rect r = screen->controlUI()->stopButton()->frameInWindow();
+        ui.tap({ r.midX(), r.midY() });
+    };
+    struct Case {
+        bool doneFirst;
+        // Toolkit seconds after the closing screen began to leave (it takes 0.3).
+        double after;
+    };
+    const Case cases[]
+        = { { false, 0 }, { true, 0 }, { true, 0.1 }, { true, 0.2 }, { true, 0.29 }, { true, 0.32 }, { true, 0.6 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doneFirst ? testing::Message() << "opened " << c.after << " s into the closing"
+                                 : testing::Message() << "opened while the last one plays");
+        detail->playVideoFromFrom2(red, 0, 0);
+        ASSERT_TRUE(ui.advanceUntil(showing, 30));
+        ui.settle();
+        if (c.doneFirst) {
+            tapDone();
+            // The engine's Stopped reaches the screen in real time; the toolkit's clock stands.
+            ASSERT_TRUE(
+                ui.runUntil([] { return current_movie_controller == nullptr; }, UiHarness::kLoadedMachineSeconds));
+            ui.advance(c.after);
+        }
+        detail->playVideoFromFrom2(blue, 0, 0);
+        ASSERT_TRUE(ui.advanceUntil(showing, 30));
+        ui.settle();
+        // With the controls hidden the picture (4:3, as the window) is all there is to see.
+        movie()->setHudVisibility(false);
+        ui.settle();
+        int w = 0, h = 0;
+        auto pixels = ui.window().readPixels(&w, &h);
+        int notPicture = 0;
+        for (int y = 0; y < h; y += 8)
+            for (int x = 0; x < w; x += 8) {
+                const uint8_t* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                if (!(p[0] < 40 && p[1] < 40 && p[2] > 200))
+                    notPicture++;
+            }
+        EXPECT_EQ(notPicture, 0) << "of " << (w / 8) * (h / 8) << " points of the window";
+        movie()->setHudVisibility(true);
+        ui.settle();
+        tapDone();
+        EXPECT_TRUE(ui.settleUntil(
+            [&] { return !detail->presentedViewController() && !detail->coreControl()->isPlaying(); }, 10))
+            << "Done closes the screen";
+        if (detail->presentedViewController()) {
+            detail->coreControl()->performStop();
+            detail->dismissViewControllerAnimated(false);
+        }
+        ui.settle();
+    }
 }
 
 } // namespace

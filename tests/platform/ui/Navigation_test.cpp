@@ -153,6 +153,58 @@ TEST(Navigation, ModalScreensComeAndGoWithCompletions)
     EXPECT_EQ(sheet->view()->superview(), nullptr);
 }
 
+// A screen presented while the last one is on its way out: the leaving one goes at once, and the
+// new one is presented by the screen under them, whole, whatever the transition and the time.
+TEST(Navigation, AScreenPresentedWhileTheLastOneLeavesTakesItsPlace)
+{
+    UiHarness ui(UiHarness::Options { .manualClock = true });
+    auto root = std::make_shared<Page>("root");
+    ui.setRootViewController(root);
+    const ModalTransitionStyle styles[] = { ModalTransitionStyle::coverVertical, ModalTransitionStyle::crossDissolve,
+        ModalTransitionStyle::flipHorizontal };
+    for (ModalTransitionStyle style : styles)
+        for (double after : { 0.0, 0.15 }) {
+            SCOPED_TRACE(testing::Message() << "transition " << int(style) << ", " << after << " s into the way out");
+            auto leaving = std::make_shared<Page>("leaving");
+            leaving->setModalTransitionStyle(style);
+            root->presentViewController(leaving, true);
+            ui.settle();
+            int gone = 0;
+            std::weak_ptr<Page> left = leaving;
+            auto leavingView = leaving->view();
+            // Its completion lets go of the screen, as the player lets go of its movie screen.
+            leaving->dismissViewControllerAnimated(true, [&] {
+                ++gone;
+                leaving.reset();
+            });
+            ui.advance(after);
+            events.clear();
+            auto next = std::make_shared<Page>("next");
+            next->setModalTransitionStyle(style);
+            root->presentViewController(next, true);
+            EXPECT_EQ(gone, 1);
+            EXPECT_TRUE(left.expired()) << "the screen that went is held by nothing, not even its animation";
+            EXPECT_EQ(leavingView->superview(), nullptr);
+            EXPECT_EQ(root->presentedViewController(), next.get());
+            EXPECT_EQ(next->presentingViewController(), root.get());
+            EXPECT_EQ(events,
+                (std::vector<std::string> {
+                    "leaving didDisappear", "root didAppear", "root willDisappear", "next willAppear" }));
+            // Only the screen under it holds the new one now.
+            std::weak_ptr<Page> shown = next;
+            next.reset();
+            ui.settle();
+            ASSERT_FALSE(shown.expired());
+            EXPECT_EQ(gone, 1) << "the way out's own end changes nothing more";
+            EXPECT_EQ(shown.lock()->view()->frame(), ui.window().bounds());
+            EXPECT_FALSE(shown.lock()->view()->isHidden());
+            EXPECT_EQ(shown.lock()->view()->alpha(), 1.0f);
+            EXPECT_EQ(ui.window().hitTest({ 500, 500 }, nullptr), shown.lock()->view().get());
+            root->dismissViewControllerAnimated(false);
+            ui.settle();
+        }
+}
+
 TEST(Navigation, RotationKeyTurnsTheWindowAndTellsTheScreensUnlessTheyRefuse)
 {
     UiHarness ui;
