@@ -64,6 +64,31 @@ constexpr RGB black { 0, 0, 0 };
 // reaches the next picture's time whatever the rounding.
 constexpr int64_t kPictureStep = 40'001;
 
+// What the external screen's window shows.
+struct ExternalPicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    RGB at(int x, int y) const
+    {
+        const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return RGB { p[0], p[1], p[2] };
+    }
+};
+
+ExternalPicture readExternalScreen()
+{
+    ExternalPicture out;
+    ui::Window* external = nullptr;
+    for (ui::Window* w : ui::Window::allWindows())
+        if (w->screen() != &ui::Screen::mainScreen())
+            external = w;
+    if (!external)
+        return out;
+    external->display();
+    out.pixels = external->readPixels(&out.width, &out.height);
+    return out;
+}
+
 // An anamorphic MPEG-2 clip (the engine takes the sample aspect ratio from MPEG streams): stored
 // 240x180 with 4:3 samples, shown 16:9; red above, blue below.
 std::string clip()
@@ -149,21 +174,11 @@ TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotA
     TVOutManager::sharedInstance().setDisplay(make_window_system_display());
     display->toggleTVOut(true);
     ASSERT_TRUE(drawMore(4));
-    ui::Window* external = nullptr;
-    for (ui::Window* w : ui::Window::allWindows())
-        if (w->screen() != &ui::Screen::mainScreen())
-            external = w;
-    ASSERT_NE(external, nullptr);
-    external->display();
-    int width = 0, height = 0;
-    auto pixels = external->readPixels(&width, &height);
-    ASSERT_EQ(pixels.size(), size_t(width) * height * 4);
-    auto ext = [&](int x, int y) {
-        const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
-        return RGB { p[0], p[1], p[2] };
-    };
-    EXPECT_TRUE(near(ext(width / 2, height / 4), red)) << ext(width / 2, height / 4);
-    EXPECT_TRUE(near(ext(width / 2, 3 * height / 4), blue)) << ext(width / 2, 3 * height / 4);
+    ExternalPicture ext = readExternalScreen();
+    ASSERT_GT(ext.width, 0) << "no window on the external screen";
+    ASSERT_EQ(ext.pixels.size(), size_t(ext.width) * size_t(ext.height) * 4);
+    EXPECT_TRUE(near(ext.at(ext.width / 2, ext.height / 4), red)) << ext.at(ext.width / 2, ext.height / 4);
+    EXPECT_TRUE(near(ext.at(ext.width / 2, 3 * ext.height / 4), blue)) << ext.at(ext.width / 2, 3 * ext.height / 4);
     display->toggleTVOut(false);
 
     // The engine frees its picture buffer when the playback ends, without telling the display: a
@@ -176,6 +191,82 @@ TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotA
     display->stop();
     EXPECT_EQ(display->snapshot(), nullptr);
     controller.reset();
+    TVOutManager::sharedInstance().setDisplay(nullptr);
+}
+
+// A phone records its sensor's rows and tags in the container how to turn them upright; the
+// external screen shows them turned as the device screen does.
+TEST(PlaybackPicture, ARotatedRecordingShowsUprightOnTheExternalScreen)
+{
+    // Stored 16:9 in quarters: red top left, green top right, blue bottom left, white bottom right.
+    std::string stored = testsupport::generatedMedia("quarters-8s.mp4",
+        "-f lavfi -i "
+        "\"nullsrc=s=160x90:r=25:d=8,format=rgb24,geq=r='if(lt(Y,45),if(lt(X,80),255,0),if(lt(X,80),0,255))'"
+        ":g='if(lt(Y,45),if(lt(X,80),0,255),if(lt(X,80),0,255))':b='if(lt(Y,45),0,255)'\" -c:v libx264 "
+        "-pix_fmt yuv420p");
+    ASSERT_FALSE(stored.empty());
+    constexpr RGB green { 0, 255, 0 }, white { 255, 255, 255 };
+    struct Case {
+        int rotate; // the container's tag: degrees counterclockwise
+        RGB topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        { 0, red, green, blue, white },
+        { 90, green, white, red, blue },
+        { 180, white, blue, green, red },
+        { 270, blue, red, white, green },
+    };
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    testsupport::UiHarness::Options options;
+    options.arguments = { "--external-screen", "640x480" };
+    testsupport::UiHarness ui(options);
+    testsupport::EngineClock clock;
+    auto display = DisplayLayer::create();
+    ui.rootView().layer().insertSublayer(display->layer(), 0);
+    display->layer()->setFrame(ui.rootView().layer().bounds());
+    Bridge bridge(*display);
+    TVOutManager::sharedInstance().setDisplay(make_window_system_display());
+    display->toggleTVOut(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotate);
+        std::string turned = testsupport::generatedMedia("quarters-8s-rotate" + std::to_string(c.rotate) + ".mp4",
+            "-i '" + stored + "' -c copy -metadata:s:v:0 rotate=" + std::to_string(c.rotate));
+        ASSERT_FALSE(turned.empty());
+        auto controller = std::make_unique<CoreController>();
+        controller->setDispDelegate(&bridge);
+        const int before = bridge.draws;
+        controller->playMediaFrom(turned, 0);
+        // The first picture opens the output; the ones after it are shown there.
+        for (int n = 1; n <= 3; n++) {
+            ASSERT_TRUE(ui.runUntil(
+                [&] {
+                    if (bridge.draws >= before + n)
+                        return true;
+                    clock.advance(kPictureStep);
+                    return false;
+                },
+                testsupport::UiHarness::kLoadedMachineSeconds))
+                << "picture " << n << " was not drawn";
+        }
+        ExternalPicture ext = readExternalScreen();
+        ASSERT_GT(ext.width, 0) << "no window on the external screen";
+        // Scaled to fill the screen whichever way it stands.
+        struct Probe {
+            int x, y;
+            RGB want;
+        };
+        const Probe probes[] = {
+            { ext.width / 4, ext.height / 4, c.topLeft },
+            { 3 * ext.width / 4, ext.height / 4, c.topRight },
+            { ext.width / 4, 3 * ext.height / 4, c.bottomLeft },
+            { 3 * ext.width / 4, 3 * ext.height / 4, c.bottomRight },
+        };
+        for (const Probe& p : probes)
+            EXPECT_TRUE(near(p.want, ext.at(p.x, p.y), 40)) << "at " << p.x << "," << p.y << ": " << ext.at(p.x, p.y);
+        controller.reset();
+    }
+    display->toggleTVOut(false);
+    display->stop();
     TVOutManager::sharedInstance().setDisplay(nullptr);
 }
 
