@@ -202,14 +202,27 @@ TEST_F(AudioOutput, TheEndOfTheSoundIsPlayedBeforeThePlaybackEnds)
     constexpr int64_t kEndCheckStep = 50'000;
     cmd_set_volume(100);
     start(clip);
+    int deviceBufferBytes = 0;
     ASSERT_TRUE(waitFor(
         [&] {
             clock.advance(kEndCheckStep);
+            std::lock_guard lock(player_lock());
+            if (VideoState* is = current_video_state)
+                deviceBufferBytes = is->audio_hw_buf_size;
             return count(ZvPlaylayStoppedNotification) > 0;
         },
         20))
         << "the playback did not end";
-    EXPECT_GE(findRun(output(), tail), 0) << "the high tone at the end is not played in full";
+    ASSERT_GT(deviceBufferBytes, 0);
+    std::vector<int16_t> out = output();
+    const long at = findRun(out, tail);
+    ASSERT_GE(at, 0) << "the high tone at the end is not played in full";
+    // A device plays one buffer while the next is filled: closed sooner than two buffers after
+    // the last sound was handed over, it would cut what it still held.
+    const size_t afterBytes = (out.size() - size_t(at) - tail.size()) * sizeof(int16_t);
+    EXPECT_GE(afterBytes, 2 * size_t(deviceBufferBytes)) << "the device was closed while it still held the end";
+    EXPECT_TRUE(std::all_of(out.begin() + at + long(tail.size()), out.end(), [](int16_t s) { return s == 0; }))
+        << "only silence follows the end";
 }
 
 } // namespace
