@@ -89,6 +89,47 @@ ExternalPicture readExternalScreen()
     return out;
 }
 
+// The tablet's window with a 640x480 external screen, a renderer filling the window and the
+// engine on the test's clock: a clip stands still until the test steps it, so it cannot run out
+// while the window is read, however slow the machine.
+struct PictureWindow {
+    static testsupport::UiHarness::Options options()
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        testsupport::UiHarness::Options options;
+        options.arguments = { "--external-screen", "640x480" };
+        return options;
+    }
+    PictureWindow()
+        : ui(options())
+        , display(DisplayLayer::create())
+        , bridge(*display)
+    {
+        ui.rootView().layer().insertSublayer(display->layer(), 0);
+        display->layer()->setFrame(ui.rootView().layer().bounds());
+    }
+    // Waits for the first picture of a playback begun after `before` pictures were drawn.
+    bool firstPicture(int before)
+    {
+        return ui.runUntil([&] { return bridge.draws > before; }, testsupport::UiHarness::kLoadedMachineSeconds);
+    }
+    // Steps the clip on a picture at a time until `count` more were drawn; false when one never comes.
+    bool drawMore(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int before = bridge.draws;
+            clock.advance(kPictureStep);
+            if (!ui.runUntil([&] { return bridge.draws > before; }, testsupport::UiHarness::kLoadedMachineSeconds))
+                return false;
+        }
+        return true;
+    }
+    testsupport::UiHarness ui;
+    testsupport::EngineClock clock;
+    std::shared_ptr<DisplayLayer> display;
+    Bridge bridge;
+};
+
 // An anamorphic MPEG-2 clip (the engine takes the sample aspect ratio from MPEG streams): stored
 // 240x180 with 4:3 samples, shown 16:9; red above, blue below.
 std::string clip()
@@ -101,33 +142,14 @@ std::string clip()
 TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotAndTheMirror)
 {
     std::string media = clip();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    testsupport::UiHarness::Options options;
-    options.arguments = { "--external-screen", "640x480" };
-    testsupport::UiHarness ui(options);
-    // The clip stands still until the test steps it: it cannot run out while the window is read,
-    // however slow the machine.
-    testsupport::EngineClock clock;
-    auto display = DisplayLayer::create();
-    ui.rootView().layer().insertSublayer(display->layer(), 0);
-    display->layer()->setFrame(ui.rootView().layer().bounds());
-    Bridge bridge(*display);
+    PictureWindow window;
+    auto& ui = window.ui;
+    auto& display = window.display;
     auto controller = std::make_unique<CoreController>();
-    controller->setDispDelegate(&bridge);
-    // Steps the clip on a picture at a time until `count` more were drawn; false when one never comes.
-    auto drawMore = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            const int before = bridge.draws;
-            clock.advance(kPictureStep);
-            if (!ui.runUntil([&] { return bridge.draws > before; }, testsupport::UiHarness::kLoadedMachineSeconds))
-                return false;
-        }
-        return true;
-    };
+    controller->setDispDelegate(&window.bridge);
     controller->playMediaFrom(media, 0);
-    ASSERT_TRUE(ui.runUntil([&] { return bridge.draws > 0; }, testsupport::UiHarness::kLoadedMachineSeconds))
-        << "the engine drew no pictures";
-    ASSERT_TRUE(drawMore(3));
+    ASSERT_TRUE(window.firstPicture(0)) << "the engine drew no pictures";
+    ASSERT_TRUE(window.drawMore(3));
     ASSERT_EQ(display->fmt().width, 240u);
     ASSERT_EQ(display->fmt().width2, 320u) << "the display width comes from the sample aspect ratio";
 
@@ -155,7 +177,7 @@ TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotA
         display->setFillScreen(p.mode);
         display->display();
         // Pictures drawn in the new mode; reading a pixel draws the window.
-        ASSERT_TRUE(drawMore(3));
+        ASSERT_TRUE(window.drawMore(3));
         EXPECT_TRUE(near(pixel(p.x, p.y), p.want))
             << "mode " << p.mode << " at " << p.x << "," << p.y << ": " << pixel(p.x, p.y);
     }
@@ -173,7 +195,7 @@ TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotA
     // The same picture on the external screen.
     TVOutManager::sharedInstance().setDisplay(make_window_system_display());
     display->toggleTVOut(true);
-    ASSERT_TRUE(drawMore(4));
+    ASSERT_TRUE(window.drawMore(4));
     ExternalPicture ext = readExternalScreen();
     ASSERT_GT(ext.width, 0) << "no window on the external screen";
     ASSERT_EQ(ext.pixels.size(), size_t(ext.width) * size_t(ext.height) * 4);
@@ -216,38 +238,21 @@ TEST(PlaybackPicture, ARotatedRecordingShowsUprightOnTheExternalScreen)
         { 180, white, blue, green, red },
         { 270, blue, red, white, green },
     };
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    testsupport::UiHarness::Options options;
-    options.arguments = { "--external-screen", "640x480" };
-    testsupport::UiHarness ui(options);
-    testsupport::EngineClock clock;
-    auto display = DisplayLayer::create();
-    ui.rootView().layer().insertSublayer(display->layer(), 0);
-    display->layer()->setFrame(ui.rootView().layer().bounds());
-    Bridge bridge(*display);
+    PictureWindow window;
     TVOutManager::sharedInstance().setDisplay(make_window_system_display());
-    display->toggleTVOut(true);
+    window.display->toggleTVOut(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rotate);
         std::string turned = testsupport::generatedMedia("quarters-8s-rotate" + std::to_string(c.rotate) + ".mp4",
             "-i '" + stored + "' -c copy -metadata:s:v:0 rotate=" + std::to_string(c.rotate));
         ASSERT_FALSE(turned.empty());
         auto controller = std::make_unique<CoreController>();
-        controller->setDispDelegate(&bridge);
-        const int before = bridge.draws;
+        controller->setDispDelegate(&window.bridge);
+        const int before = window.bridge.draws;
         controller->playMediaFrom(turned, 0);
         // The first picture opens the output; the ones after it are shown there.
-        for (int n = 1; n <= 3; n++) {
-            ASSERT_TRUE(ui.runUntil(
-                [&] {
-                    if (bridge.draws >= before + n)
-                        return true;
-                    clock.advance(kPictureStep);
-                    return false;
-                },
-                testsupport::UiHarness::kLoadedMachineSeconds))
-                << "picture " << n << " was not drawn";
-        }
+        ASSERT_TRUE(window.firstPicture(before)) << "no picture";
+        ASSERT_TRUE(window.drawMore(2));
         ExternalPicture ext = readExternalScreen();
         ASSERT_GT(ext.width, 0) << "no window on the external screen";
         // Scaled to fill the screen whichever way it stands.
@@ -265,8 +270,8 @@ TEST(PlaybackPicture, ARotatedRecordingShowsUprightOnTheExternalScreen)
             EXPECT_TRUE(near(p.want, ext.at(p.x, p.y), 40)) << "at " << p.x << "," << p.y << ": " << ext.at(p.x, p.y);
         controller.reset();
     }
-    display->toggleTVOut(false);
-    display->stop();
+    window.display->toggleTVOut(false);
+    window.display->stop();
     TVOutManager::sharedInstance().setDisplay(nullptr);
 }
 
