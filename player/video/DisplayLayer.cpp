@@ -1,7 +1,6 @@
 #include "player/video/DisplayLayer.h"
 
 #include "platform/foundation/SystemLog.h"
-#include "platform/graphics/Context.h"
 #include "platform/ui/Screen.h"
 #include "player/video/TVOutManager.h"
 #include "player/video/UprightImage.h"
