@@ -16,6 +16,11 @@ extern "C" {
 namespace {
 
 constexpr int AUDIO_DEVICE_SAMPLES = 1024;
+// The device plays a buffer while the next one is filled: the sound handed over last has been
+// heard once this many buffers have followed it (the audio clock counts the same latency).
+constexpr int AUDIO_DEVICE_BUFFERS_AHEAD = 2;
+// audio_decode_frame: the input's sound is over; nothing will follow until a seek.
+constexpr int AUDIO_SOUND_ENDED = -2;
 
 void audio_source_layout(const AVCodecContext* dec, AVChannelLayout* layout)
 {
@@ -105,7 +110,16 @@ int skip_before_target(VideoState* is, double start, int bytes)
     return bytes - before * frame_bytes;
 }
 
-// Decodes until one frame is ready for the device; its byte count, or -1 (paused, aborted).
+// Whether the decoder has given everything the input holds: it drained at an end packet, which the
+// reader puts only at the end, and nothing came after. Waiting for a packet then would hold the
+// device's last buffer back.
+bool sound_ended(VideoState* is)
+{
+    return is->audio_decoder_drained && !is->audio_pkt_pending && is->audioq.nb_packets == 0;
+}
+
+// Decodes until one frame is ready for the device; its byte count, -1 (paused, aborted) or
+// AUDIO_SOUND_ENDED.
 int audio_decode_frame(VideoState* is)
 {
     AVCodecContext* dec = is->audio_dec;
@@ -144,6 +158,8 @@ int audio_decode_frame(VideoState* is)
             continue;
         if (is->paused || is->audioq.abort_request)
             return -1;
+        if (sound_ended(is))
+            return AUDIO_SOUND_ENDED;
         SeekMark mark;
         if (pktq_get(&is->audioq, is->audio_pkt, &mark) < 0)
             return -1;
@@ -173,6 +189,19 @@ void drop_sound_before_seek(VideoState* is)
     }
     avcodec_flush_buffers(is->audio_dec);
     is->audio_decoder_drained = 0;
+    is->audio_sound_ended = 0;
+    is->audio_tail_buffers = 0;
+    is->audio_played_out = 0;
+}
+
+// Counts the buffers filled since the sound ended; the end of the media waits until the device
+// has played them out.
+void note_tail_buffer(VideoState* is)
+{
+    if (!is->audio_sound_ended || is->paused || is->audio_played_out)
+        return;
+    if (++is->audio_tail_buffers > AUDIO_DEVICE_BUFFERS_AHEAD)
+        is->audio_played_out = 1;
 }
 
 } // namespace
@@ -195,12 +224,16 @@ void audio_output_callback(void* opaque, uint8_t* stream, int len)
     while (len > 0) {
         if (is->audio_buf_index >= int(is->audio_buf_size)) {
             int n = audio_decode_frame(is);
+            if (n == AUDIO_SOUND_ENDED)
+                is->audio_sound_ended = 1;
             if (n < 0) {
                 is->audio_buf = is->silence_buf;
                 is->audio_buf_size = unsigned(silence_length(frame_bytes));
             } else {
                 is->audio_buf_size = unsigned(n);
                 is->output_started = 1;
+                is->audio_sound_ended = 0;
+                is->audio_tail_buffers = 0;
             }
             is->audio_buf_index = 0;
         }
@@ -213,6 +246,7 @@ void audio_output_callback(void* opaque, uint8_t* stream, int len)
         stream += chunk;
         is->audio_buf_index += chunk;
     }
+    note_tail_buffer(is);
     double bytes_per_second = double(is->audio_tgt_freq) * frame_bytes;
     is->audio_write_buf_size = int(is->audio_buf_size) - is->audio_buf_index;
     // Paused, the clock stays where the pause (or a seek made during it) put it.

@@ -243,7 +243,8 @@ void put_end_packets(VideoState* is)
         empty->stream_index = is->video_stream;
         pktq_put(&is->videoq, empty);
     }
-    if (is->audio_stream >= 0 && is->audio_dec && (is->audio_dec->codec->capabilities & AV_CODEC_CAP_DELAY)) {
+    // Every audio decoder gets one: the sound ends when it has drained.
+    if (is->audio_stream >= 0 && is->audio_dec) {
         empty->stream_index = is->audio_stream;
         pktq_put(&is->audioq, empty);
     }

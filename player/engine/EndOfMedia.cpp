@@ -6,9 +6,10 @@ namespace {
 // The test runs at most this often.
 constexpr int64_t END_CHECK_INTERVAL_US = 30000;
 
+// The device has played the last sound, not only taken the last packet.
 bool audio_done(VideoState* is)
 {
-    return is->audio_stream < 0 || is->audioq.size == 0;
+    return is->audio_stream < 0 || is->audio_played_out;
 }
 
 bool video_done(VideoState* is)

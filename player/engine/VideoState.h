@@ -120,6 +120,12 @@ struct VideoState {
     AVPacket* audio_pkt = nullptr;
     int audio_pkt_pending = 0; // audio_pkt was just taken and not yet sent to the decoder
     int audio_decoder_drained = 0;
+    // Audio callback only: the decoder has given the last sound of the input, and how many device
+    // buffers have been filled since.
+    int audio_sound_ended = 0;
+    int audio_tail_buffers = 0;
+    // The device has played the last sound of the input.
+    std::atomic<int> audio_played_out { 0 };
     double audio_skip_until = NOPTS_DOUBLE; // audio callback only: the exact seek's time
     int audio_serial = 0; // audio callback only: the seek_serial its sound belongs to
     std::atomic<int> audio_starved { 0 }; // the callback found nothing to play since the last packet

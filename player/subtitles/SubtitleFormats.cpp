@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "player/subtitles/StyledText.h"
 #include "player/subtitles/SubtitleReader.h"
 #include "player/subtitles/SubtitleStream.h"
 
@@ -516,17 +517,6 @@ Read readRT(Reader& r, subtitle_entry& entry)
     return Read::End;
 }
 
-void removeOverrideBlocks(std::string& text)
-{
-    size_t at = 0;
-    while ((at = text.find("{\\", at)) != std::string::npos) {
-        size_t close = text.find('}', at);
-        if (close == std::string::npos)
-            break;
-        text.erase(at, close - at + 1);
-    }
-}
-
 Read readSSA(Reader& r, subtitle_entry& entry)
 {
     char text[kSubtitleLineSize];
@@ -559,20 +549,8 @@ Read readSSA(Reader& r, subtitle_entry& entry)
             r.ssaCommaLimit = count;
         if (*p == ',')
             ++p;
-        std::string rest = p;
-        while (!rest.empty() && entry.lines() < kSubtitleMaxLines) {
-            size_t at = rest.find("\\n");
-            if (at == std::string::npos)
-                at = rest.find("\\N");
-            if (at == std::string::npos) {
-                addLine(entry, rest);
-                break;
-            }
-            addLine(entry, rest.substr(0, at));
-            rest.erase(0, at + 2);
-        }
-        for (std::string& line : entry.text)
-            removeOverrideBlocks(line);
+        for (std::string& line : styledTextLines(p))
+            addLine(entry, std::move(line));
         return Read::Entry;
     }
     return Read::End;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "player/subtitles/StyledText.h"
 #include "player/subtitles/SubtitleReader.h"
 #include "player/subtitles/SubtitleSources.h"
 
@@ -129,15 +130,21 @@ void handOff(std::vector<std::string> lines, SubtitleEncoding encoding)
 {
     if (!subtitles_shown_flag.load())
         return;
-    if (lines.size() > static_cast<size_t>(kSubtitleHandOffLines))
-        lines.resize(kSubtitleHandOffLines);
+    // Styled text (inside media files, and in files of any format) shows as plain lines.
+    std::vector<std::string> screenLines;
     for (std::string& line : lines) {
         if (line.size() > kMaxHandOffLineBytes)
             line.resize(kMaxHandOffLineBytes);
-        // A hard line break of styled text shows as a wide space on the one label line.
-        for (size_t at = line.find("\\N"); at != std::string::npos; at = line.find("\\N", at + 2))
-            line.replace(at, 2, "  ");
+        std::vector<std::string> parts = styledTextLines(line);
+        // An empty line keeps its place on the screen.
+        if (parts.empty())
+            parts.emplace_back();
+        for (std::string& part : parts)
+            screenLines.push_back(std::move(part));
     }
+    lines = std::move(screenLines);
+    if (lines.size() > static_cast<size_t>(kSubtitleHandOffLines))
+        lines.resize(kSubtitleHandOffLines);
 
     {
         std::lock_guard<std::mutex> guard(handOffLock);

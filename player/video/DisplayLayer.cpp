@@ -1,9 +1,9 @@
 #include "player/video/DisplayLayer.h"
 
 #include "platform/foundation/SystemLog.h"
-#include "platform/graphics/Context.h"
 #include "platform/ui/Screen.h"
 #include "player/video/TVOutManager.h"
+#include "player/video/UprightImage.h"
 #include "player/video/Yuv420ToRgb32.h"
 #include "shell/AppGlobals.h"
 
@@ -303,7 +303,8 @@ void DisplayLayer::draw(unsigned index, const CorePicturePlanes* decoded)
         pictureHeight_ = picture_.height;
         const uint8_t* planes[3] = { picture_.luma(), picture_.v(), picture_.u() };
         const int strides[3] = { picture_.width, picture_.chromaWidth(), picture_.chromaWidth() };
-        TVOutManager::sharedInstance().updateTVOut2StrideWidthHeight(planes, strides, picture_.width, picture_.height);
+        TVOutManager::sharedInstance().updateTVOut2StrideWidthHeight(
+            planes, strides, picture_.width, picture_.height, rotation_);
         return;
     }
     CorePicturePlanes planes;
@@ -446,17 +447,8 @@ std::shared_ptr<gfx::Image> DisplayLayer::snapshot()
     auto image = currentPicture();
     if (!image)
         return nullptr;
-    gfx::Size size = snapshotSize();
-    auto context = gfx::BitmapContext::create(size);
-    if (!context)
-        return nullptr;
-    // Upright, and stretched over the whole thumbnail whatever the picture's aspect ratio. Rows
-    // run down here, so a counterclockwise turn is a negative angle.
-    gfx::Size drawn = display_rotation_is_across(rotation_) ? gfx::Size { size.height, size.width } : size;
-    context->translateCTM(size.width / 2, size.height / 2);
-    context->rotateCTM(-float(rotation_) * float(M_PI) / 180);
-    context->drawImage(*image, gfx::Rect(-drawn.width / 2, -drawn.height / 2, drawn.width, drawn.height));
-    return context->image();
+    // Stretched over the whole thumbnail whatever the picture's aspect ratio.
+    return upright_image(*image, rotation_, snapshotSize());
 }
 
 void DisplayLayer::drawGL(const gfx::GLTarget& target)

@@ -1,6 +1,7 @@
 #include "player/video/TVOutManager.h"
 
 #include "platform/foundation/SystemLog.h"
+#include "player/video/UprightImage.h"
 #include "player/video/Yuv420ToRgb32.h"
 
 #include <mutex>
@@ -81,7 +82,7 @@ void TVOutManager::stopTVOut()
 }
 
 void TVOutManager::updateTVOut2StrideWidthHeight(
-    const uint8_t* const planes[3], const int strides[3], int width, int height)
+    const uint8_t* const planes[3], const int strides[3], int width, int height, int rotation)
 {
     if (TV_W_ < 1 || TV_H_ < 1) {
         startTVOut();
@@ -108,6 +109,9 @@ void TVOutManager::updateTVOut2StrideWidthHeight(
     yuv420_to_rgb32_neon(lumaUV, lumaUVStrides, buffer_.data(), int(stride), width, height);
     // The image copies the pixels, so the buffer is free for the next picture.
     auto image = gfx::Image::fromPixels(buffer_.data(), width, height, int(stride * 4), gfx::PixelFormat::RGBX8);
+    // A phone's recording is turned upright here as on the device screen.
+    if (image && rotation != 0)
+        image = upright_image(*image, rotation, upright_size(*image, rotation));
     if (image)
         display().showPicture(std::move(image));
 }

@@ -43,9 +43,11 @@ public:
 
     void startTVOut();
     void stopTVOut();
-    // planes: luma, V, U (the engine's order); strides in the same order. Starts the output
-    // instead when none is running.
-    void updateTVOut2StrideWidthHeight(const uint8_t* const planes[3], const int strides[3], int width, int height);
+    // planes: luma, V, U (the engine's order); strides in the same order; rotation: degrees
+    // counterclockwise that turn the picture upright. Starts the output instead when none is
+    // running.
+    void updateTVOut2StrideWidthHeight(
+        const uint8_t* const planes[3], const int strides[3], int width, int height, int rotation = 0);
 
     int TV_W() const { return TV_W_; }
     int TV_H() const { return TV_H_; }

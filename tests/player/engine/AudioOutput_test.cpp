@@ -4,6 +4,7 @@
 #include "player/engine/EngineInternal.h"
 #include "player/engine/PlayerCommands.h"
 #include "player/engine/PlayerEngine.h"
+#include "tests/support/EngineClock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -183,6 +184,45 @@ TEST_F(AudioOutput, ChannelsOfTheDevice)
         EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int16_t s) { return std::abs(s) > 300; }))
             << c.name << " " << out.size() << " samples";
     }
+}
+
+TEST_F(AudioOutput, TheEndOfTheSoundIsPlayedBeforeThePlaybackEnds)
+{
+    // A second of a low tone, then a high one to the end: the last samples must reach the device.
+    std::string clip = testsupport::generatedMedia("tone-ending.wav",
+        "-f lavfi -i sine=f=440:r=44100:d=1 -f lavfi -i sine=f=3000:r=44100:d=0.3 "
+        "-filter_complex '[0][1]concat=n=2:v=0:a=1' -ac 2 -c:a pcm_s16le");
+    ASSERT_FALSE(clip.empty());
+    std::vector<int16_t> source = wavSamples(clip);
+    const size_t tailSamples = size_t(kRate) * 3 / 10 * 2;
+    ASSERT_GT(source.size(), tailSamples);
+    const std::vector<int16_t> tail(source.end() - long(tailSamples), source.end());
+
+    testsupport::EngineClock clock;
+    constexpr int64_t kEndCheckStep = 50'000;
+    cmd_set_volume(100);
+    start(clip);
+    int deviceBufferBytes = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            clock.advance(kEndCheckStep);
+            std::lock_guard lock(player_lock());
+            if (VideoState* is = current_video_state)
+                deviceBufferBytes = is->audio_hw_buf_size;
+            return count(ZvPlaylayStoppedNotification) > 0;
+        },
+        20))
+        << "the playback did not end";
+    ASSERT_GT(deviceBufferBytes, 0);
+    std::vector<int16_t> out = output();
+    const long at = findRun(out, tail);
+    ASSERT_GE(at, 0) << "the high tone at the end is not played in full";
+    // A device plays one buffer while the next is filled: closed sooner than two buffers after
+    // the last sound was handed over, it would cut what it still held.
+    const size_t afterBytes = (out.size() - size_t(at) - tail.size()) * sizeof(int16_t);
+    EXPECT_GE(afterBytes, 2 * size_t(deviceBufferBytes)) << "the device was closed while it still held the end";
+    EXPECT_TRUE(std::all_of(out.begin() + at + long(tail.size()), out.end(), [](int16_t s) { return s == 0; }))
+        << "only silence follows the end";
 }
 
 } // namespace

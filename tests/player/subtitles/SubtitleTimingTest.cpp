@@ -169,7 +169,10 @@ TEST_F(SubtitleTiming, HandOff)
         std::vector<std::vector<std::string>> calls; // each: the lines of one call ({} clears)
         std::vector<std::string> expected;
     } cases[] = {
-        { "backslash_N_becomes_two_spaces", { { "Hello\\Nworld\\Nagain" } }, { "render:Hello  world  again" } },
+        { "breaks_split_lines", { { "Hello\\Nworld\\nagain", "last" } }, { "render:Hello|world|again|last" } },
+        { "styles_removed", { { "{\\i1}Hello{\\i0} {\\b1\\u1}big{\\b0\\u0}\\hworld{\\c&H00FF00&}" } },
+            { "render:Hello big world" } },
+        { "empty_line_keeps_its_place", { { "", "{\\pos(1,2)}", "A" } }, { "render:||A" } },
         { "clear_only_after_lines", { {}, { "A" }, {}, {} }, { "render:A", "clear" } },
         { "unchanged_text_once", { { "A", "B" }, { "A", "B" }, { "A", "C" } }, { "render:A|B", "render:A|C" } },
         { "same_first_line_new_second", { { "A" }, { "A", "B" } }, { "render:A", "render:A|B" } },

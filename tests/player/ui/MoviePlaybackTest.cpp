@@ -60,6 +60,17 @@ std::string tracksClip(const std::string& name, int audio, const std::vector<std
     return testsupport::generatedMedia(name, args);
 }
 
+// A blue clip long enough to be stopped by the test, with one subtitle track copied from a file
+// of `text` in the format its `extension` names.
+std::string subtitledClip(const std::string& name, const std::string& extension, const std::string& text)
+{
+    std::string path = fixtureDir() + "/" + name + "." + extension;
+    testsupport::writeFile(path, text);
+    return testsupport::generatedMedia(name,
+        "-f lavfi -i color=c=blue:s=320x240:r=25:d=30 -i '" + path
+            + "' -map 0:v -map 1:s -c:v libx264 -pix_fmt yuv420p -c:s copy");
+}
+
 int currentStream(int kind)
 {
     std::lock_guard lock(player_lock());
@@ -256,6 +267,43 @@ TEST_F(MoviePlayback, LinesOfAnExternalFileShowAtTheirTimesAndClear)
         testsupport::writeFile(dir / "holiday.srt", c.subtitles);
         play(dir / "Holiday.mkv");
         expectLinesAtTheirTime(c.shown, c.what);
+        bar.over = false; // the next case plays in the same screen
+        stop();
+    }
+}
+
+TEST_F(MoviePlayback, StyledLinesInsideTheFileShowAsTheirText)
+{
+    const std::string assHeader
+        = "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n"
+          "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+          "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, "
+          "Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, "
+          "Encoding\n"
+          "Style: Sign,Arial,16,&H0000FFFF,&H000000FF,&H00000000,&H00000000,1,0,0,0,100,100,0,0,"
+          "1,2,2,8,10,10,10,1\n\n"
+          "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
+          "Effect, Text\n";
+    struct Case {
+        const char* name;
+        const char* extension;
+        std::string text;
+        std::vector<std::string> shown; // sub4, sub5, sub6 while the line is up
+    };
+    const Case cases[] = {
+        { "movieview-subrip-italic.mkv", "srt", "1\n00:00:01,000 --> 00:00:03,000\n<i>Hello</i> world\n\n",
+            { "", "Hello world", "" } },
+        { "movieview-ass-styles.mkv", "ass",
+            assHeader
+                + "Dialogue: 0,0:00:01.00,0:00:03.00,Sign,,0,0,0,,{\\an8\\pos(192,20)}{\\b1}Bold{\\b0} and "
+                  "{\\u1}under{\\u0}\\N{\\c&H00FF00&}green, too\n",
+            { "", "Bold and under", "green, too" } },
+    };
+    for (const Case& c : cases) {
+        std::string clip = subtitledClip(c.name, c.extension, c.text);
+        ASSERT_FALSE(clip.empty());
+        play(clip);
+        expectLinesAtTheirTime(c.shown, c.name);
         bar.over = false; // the next case plays in the same screen
         stop();
     }

@@ -64,6 +64,72 @@ constexpr RGB black { 0, 0, 0 };
 // reaches the next picture's time whatever the rounding.
 constexpr int64_t kPictureStep = 40'001;
 
+// What the external screen's window shows.
+struct ExternalPicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    RGB at(int x, int y) const
+    {
+        const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        return RGB { p[0], p[1], p[2] };
+    }
+};
+
+ExternalPicture readExternalScreen()
+{
+    ExternalPicture out;
+    ui::Window* external = nullptr;
+    for (ui::Window* w : ui::Window::allWindows())
+        if (w->screen() != &ui::Screen::mainScreen())
+            external = w;
+    if (!external)
+        return out;
+    external->display();
+    out.pixels = external->readPixels(&out.width, &out.height);
+    return out;
+}
+
+// The tablet's window with a 640x480 external screen, a renderer filling the window and the
+// engine on the test's clock: a clip stands still until the test steps it, so it cannot run out
+// while the window is read, however slow the machine.
+struct PictureWindow {
+    static testsupport::UiHarness::Options options()
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        testsupport::UiHarness::Options options;
+        options.arguments = { "--external-screen", "640x480" };
+        return options;
+    }
+    PictureWindow()
+        : ui(options())
+        , display(DisplayLayer::create())
+        , bridge(*display)
+    {
+        ui.rootView().layer().insertSublayer(display->layer(), 0);
+        display->layer()->setFrame(ui.rootView().layer().bounds());
+    }
+    // Waits for the first picture of a playback begun after `before` pictures were drawn.
+    bool firstPicture(int before)
+    {
+        return ui.runUntil([&] { return bridge.draws > before; }, testsupport::UiHarness::kLoadedMachineSeconds);
+    }
+    // Steps the clip on a picture at a time until `count` more were drawn; false when one never comes.
+    bool drawMore(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int before = bridge.draws;
+            clock.advance(kPictureStep);
+            if (!ui.runUntil([&] { return bridge.draws > before; }, testsupport::UiHarness::kLoadedMachineSeconds))
+                return false;
+        }
+        return true;
+    }
+    testsupport::UiHarness ui;
+    testsupport::EngineClock clock;
+    std::shared_ptr<DisplayLayer> display;
+    Bridge bridge;
+};
+
 // An anamorphic MPEG-2 clip (the engine takes the sample aspect ratio from MPEG streams): stored
 // 240x180 with 4:3 samples, shown 16:9; red above, blue below.
 std::string clip()
@@ -76,33 +142,14 @@ std::string clip()
 TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotAndTheMirror)
 {
     std::string media = clip();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    testsupport::UiHarness::Options options;
-    options.arguments = { "--external-screen", "640x480" };
-    testsupport::UiHarness ui(options);
-    // The clip stands still until the test steps it: it cannot run out while the window is read,
-    // however slow the machine.
-    testsupport::EngineClock clock;
-    auto display = DisplayLayer::create();
-    ui.rootView().layer().insertSublayer(display->layer(), 0);
-    display->layer()->setFrame(ui.rootView().layer().bounds());
-    Bridge bridge(*display);
+    PictureWindow window;
+    auto& ui = window.ui;
+    auto& display = window.display;
     auto controller = std::make_unique<CoreController>();
-    controller->setDispDelegate(&bridge);
-    // Steps the clip on a picture at a time until `count` more were drawn; false when one never comes.
-    auto drawMore = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            const int before = bridge.draws;
-            clock.advance(kPictureStep);
-            if (!ui.runUntil([&] { return bridge.draws > before; }, testsupport::UiHarness::kLoadedMachineSeconds))
-                return false;
-        }
-        return true;
-    };
+    controller->setDispDelegate(&window.bridge);
     controller->playMediaFrom(media, 0);
-    ASSERT_TRUE(ui.runUntil([&] { return bridge.draws > 0; }, testsupport::UiHarness::kLoadedMachineSeconds))
-        << "the engine drew no pictures";
-    ASSERT_TRUE(drawMore(3));
+    ASSERT_TRUE(window.firstPicture(0)) << "the engine drew no pictures";
+    ASSERT_TRUE(window.drawMore(3));
     ASSERT_EQ(display->fmt().width, 240u);
     ASSERT_EQ(display->fmt().width2, 320u) << "the display width comes from the sample aspect ratio";
 
@@ -130,7 +177,7 @@ TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotA
         display->setFillScreen(p.mode);
         display->display();
         // Pictures drawn in the new mode; reading a pixel draws the window.
-        ASSERT_TRUE(drawMore(3));
+        ASSERT_TRUE(window.drawMore(3));
         EXPECT_TRUE(near(pixel(p.x, p.y), p.want))
             << "mode " << p.mode << " at " << p.x << "," << p.y << ": " << pixel(p.x, p.y);
     }
@@ -148,22 +195,12 @@ TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotA
     // The same picture on the external screen.
     TVOutManager::sharedInstance().setDisplay(make_window_system_display());
     display->toggleTVOut(true);
-    ASSERT_TRUE(drawMore(4));
-    ui::Window* external = nullptr;
-    for (ui::Window* w : ui::Window::allWindows())
-        if (w->screen() != &ui::Screen::mainScreen())
-            external = w;
-    ASSERT_NE(external, nullptr);
-    external->display();
-    int width = 0, height = 0;
-    auto pixels = external->readPixels(&width, &height);
-    ASSERT_EQ(pixels.size(), size_t(width) * height * 4);
-    auto ext = [&](int x, int y) {
-        const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
-        return RGB { p[0], p[1], p[2] };
-    };
-    EXPECT_TRUE(near(ext(width / 2, height / 4), red)) << ext(width / 2, height / 4);
-    EXPECT_TRUE(near(ext(width / 2, 3 * height / 4), blue)) << ext(width / 2, 3 * height / 4);
+    ASSERT_TRUE(window.drawMore(4));
+    ExternalPicture ext = readExternalScreen();
+    ASSERT_GT(ext.width, 0) << "no window on the external screen";
+    ASSERT_EQ(ext.pixels.size(), size_t(ext.width) * size_t(ext.height) * 4);
+    EXPECT_TRUE(near(ext.at(ext.width / 2, ext.height / 4), red)) << ext.at(ext.width / 2, ext.height / 4);
+    EXPECT_TRUE(near(ext.at(ext.width / 2, 3 * ext.height / 4), blue)) << ext.at(ext.width / 2, 3 * ext.height / 4);
     display->toggleTVOut(false);
 
     // The engine frees its picture buffer when the playback ends, without telling the display: a
@@ -176,6 +213,65 @@ TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotA
     display->stop();
     EXPECT_EQ(display->snapshot(), nullptr);
     controller.reset();
+    TVOutManager::sharedInstance().setDisplay(nullptr);
+}
+
+// A phone records its sensor's rows and tags in the container how to turn them upright; the
+// external screen shows them turned as the device screen does.
+TEST(PlaybackPicture, ARotatedRecordingShowsUprightOnTheExternalScreen)
+{
+    // Stored 16:9 in quarters: red top left, green top right, blue bottom left, white bottom right.
+    std::string stored = testsupport::generatedMedia("quarters-8s.mp4",
+        "-f lavfi -i "
+        "\"nullsrc=s=160x90:r=25:d=8,format=rgb24,geq=r='if(lt(Y,45),if(lt(X,80),255,0),if(lt(X,80),0,255))'"
+        ":g='if(lt(Y,45),if(lt(X,80),0,255),if(lt(X,80),0,255))':b='if(lt(Y,45),0,255)'\" -c:v libx264 "
+        "-pix_fmt yuv420p");
+    ASSERT_FALSE(stored.empty());
+    constexpr RGB green { 0, 255, 0 }, white { 255, 255, 255 };
+    struct Case {
+        int rotate; // the container's tag: degrees counterclockwise
+        RGB topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        { 0, red, green, blue, white },
+        { 90, green, white, red, blue },
+        { 180, white, blue, green, red },
+        { 270, blue, red, white, green },
+    };
+    PictureWindow window;
+    TVOutManager::sharedInstance().setDisplay(make_window_system_display());
+    window.display->toggleTVOut(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotate);
+        std::string turned = testsupport::generatedMedia("quarters-8s-rotate" + std::to_string(c.rotate) + ".mp4",
+            "-i '" + stored + "' -c copy -metadata:s:v:0 rotate=" + std::to_string(c.rotate));
+        ASSERT_FALSE(turned.empty());
+        auto controller = std::make_unique<CoreController>();
+        controller->setDispDelegate(&window.bridge);
+        const int before = window.bridge.draws;
+        controller->playMediaFrom(turned, 0);
+        // The first picture opens the output; the ones after it are shown there.
+        ASSERT_TRUE(window.firstPicture(before)) << "no picture";
+        ASSERT_TRUE(window.drawMore(2));
+        ExternalPicture ext = readExternalScreen();
+        ASSERT_GT(ext.width, 0) << "no window on the external screen";
+        // Scaled to fill the screen whichever way it stands.
+        struct Probe {
+            int x, y;
+            RGB want;
+        };
+        const Probe probes[] = {
+            { ext.width / 4, ext.height / 4, c.topLeft },
+            { 3 * ext.width / 4, ext.height / 4, c.topRight },
+            { ext.width / 4, 3 * ext.height / 4, c.bottomLeft },
+            { 3 * ext.width / 4, 3 * ext.height / 4, c.bottomRight },
+        };
+        for (const Probe& p : probes)
+            EXPECT_TRUE(near(p.want, ext.at(p.x, p.y), 40)) << "at " << p.x << "," << p.y << ": " << ext.at(p.x, p.y);
+        controller.reset();
+    }
+    window.display->toggleTVOut(false);
+    window.display->stop();
     TVOutManager::sharedInstance().setDisplay(nullptr);
 }
 
