@@ -13,7 +13,9 @@ double audio_clock(VideoState* is)
 
 double video_clock(VideoState* is)
 {
-    if (is->paused)
+    // Before the first picture and until the picture of a seek is seen, the pictures' clock stands
+    // where it was: a silent clip's position would otherwise run on from nothing and end the playback.
+    if (is->paused || is->awaiting_picture || !is->output_started)
         return is->video_current_pts;
     return is->video_current_pts_drift + now_seconds();
 }

@@ -30,9 +30,10 @@ void end_picture_wait(VideoState* is, int serial, double pts, int64_t pos, doubl
         // The pictures' pace counts from when the picture was seen.
         is->frame_timer = seen_at;
         is->video_current_pts = pts;
-        is->video_current_pts_drift = pts - seen_at;
         is->video_current_pos = pos;
     }
+    // Without a picture the clocks go on from where they stood.
+    is->video_current_pts_drift = is->video_current_pts - seen_at;
     is->audio_current_pts_drift = is->audio_current_pts - seen_at;
     is->awaiting_picture = 0;
 }

@@ -9,10 +9,12 @@
 #include "tests/support/EngineClock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <thread>
 
 using namespace enginetest;
 
@@ -77,6 +79,45 @@ TEST_F(Playback, VideoWithoutAudioShowsEachPictureWhenTheClockReachesIt)
     std::vector<int> expected(50);
     std::iota(expected.begin(), expected.end(), 0);
     EXPECT_EQ(frames(), expected) << "without sound no picture may be dropped";
+}
+
+TEST_F(Playback, AClipWithoutSoundKeepsItsPositionUntilItsFirstPictureIsSeen)
+{
+    std::string clip = silentCounterClip(2);
+    ASSERT_FALSE(clip.empty());
+    struct LongWait {
+        int64_t saved = engine_settings.picture_wait_limit_us;
+        LongWait() { engine_settings.picture_wait_limit_us = 600'000'000; }
+        ~LongWait() { engine_settings.picture_wait_limit_us = saved; }
+    } longWait;
+    display.showsLater = true;
+    testsupport::EngineClock clock;
+    // The machine has run for longer than the clip lasts.
+    clock.advance(10'000'000);
+    start(clip);
+    // The movie screen asks for the position while the first picture is on its way: the main loop
+    // does not run here, so the engine waits to hand the display its first picture.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (cmd_duration() != 2 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::yield();
+    ASSERT_EQ(cmd_duration(), 2) << "the clip never opened";
+    EXPECT_EQ(cmd_position(), 0);
+    ASSERT_TRUE(waitFor([this] { return display.draws.size() == 1; }));
+    clock.advance(kPictureStep);
+    EXPECT_EQ(cmd_position(), 0) << "the first picture is not seen yet";
+
+    controller->pictureOnScreen();
+    ASSERT_TRUE(waitFor([&] {
+        clock.advance(kPictureStep);
+        controller->pictureOnScreen();
+        return display.draws.size() >= 3 || count(ZvPlaylayStoppedNotification) > 0;
+    }));
+    EXPECT_EQ(count(ZvPlaylayStoppedNotification), 0) << "the playback ended before its first picture was seen";
+    std::vector<int> shown = frames();
+    shown.resize(std::min<size_t>(shown.size(), 3));
+    EXPECT_EQ(shown, (std::vector<int> { 0, 1, 2 }));
+    EXPECT_EQ(cmd_stop(), 0);
+    ASSERT_TRUE(waitStopped());
 }
 
 TEST_F(Playback, BadInputsGiveOpenedThenStoppedWithTheReasonAndNothingElse)
