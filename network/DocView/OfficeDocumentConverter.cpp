@@ -1,5 +1,8 @@
 #include "network/DocView/OfficeDocumentConverter.h"
 
+#include "network/DocView/OfficeProfileLockdown.h"
+#include "network/DocView/OfflineProcess.h"
+
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileManager.h"
@@ -13,15 +16,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -163,9 +162,15 @@ OfficeDocumentConverter::Result OfficeDocumentConverter::convert(
         return result;
     }
 
-    // Its own profile, so neither a running office suite nor an earlier run takes part. The
-    // profile is named by a file URL, escaped like any other.
-    gchar* profile = g_filename_to_uri((work.path() + "/profile").c_str(), nullptr, nullptr);
+    // Its own profile, so neither a running office suite nor an earlier run takes part; it
+    // forbids what a document could fetch or run, for where the converter shares the network.
+    // The profile is named by a file URL, escaped like any other.
+    const std::string profileFolder = work.path() + "/profile";
+    if (!write_office_profile_lockdown(profileFolder)) {
+        foundation::NSLog("documents: cannot prepare the converter's profile in %s", work.path().c_str());
+        return result;
+    }
+    gchar* profile = g_filename_to_uri(profileFolder.c_str(), nullptr, nullptr);
     if (!profile) {
         foundation::NSLog("documents: no profile address for %s", work.path().c_str());
         return result;
@@ -173,31 +178,20 @@ OfficeDocumentConverter::Result OfficeDocumentConverter::convert(
     std::vector<std::string> args { kProgram, std::string("-env:UserInstallation=") + profile, "--headless",
         "--norestore", "--nologo", "--nolockcheck", "--convert-to", "pdf", "--outdir", output, input };
     g_free(profile);
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A group of its own, so a cancel or the time limit ends every process it started.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t pid = -1;
-    int spawned = posix_spawnp(&pid, kProgram, &files, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) {
-        foundation::NSLog("documents: cannot run %s: %s", kProgram, std::strerror(spawned));
-        if (spawned == ENOENT)
+    // With no network: a document it converts can neither signal that it was opened nor probe
+    // the hosts around.
+    OfflineProcess converter = start_offline_process(args, log);
+    if (converter.pid < 0) {
+        foundation::NSLog("documents: cannot run %s: %s", kProgram, std::strerror(converter.error));
+        if (converter.error == ENOENT)
             result.error = "Showing this document needs LibreOffice, which is not installed.";
         return result;
     }
+    const pid_t pid = converter.pid;
+    result.ownNetwork = converter.ownNetwork;
+    if (!converter.ownNetwork)
+        foundation::NSLog("documents: no network namespace for %s; its profile's settings keep it offline", kProgram);
 
     const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
     int status = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // Office documents (doc, docx, xls, xlsx, ppt, pptx, rtf) shown as PDF: LibreOffice converts
-// them in headless mode on a worker thread, with a profile folder of its own for each run and
-// a time limit, and the PDF is kept under Library/Caches by the document's content hash, so a
+// them in headless mode on a worker thread, with no network to reach, a profile folder of its
+// own for each run and a time limit, and the PDF is kept under Library/Caches by the document's content hash, so a
 // document converts once. The result comes back on the main thread.
 
 #include <chrono>
@@ -20,6 +20,8 @@ public:
         std::string pdfPath; // empty when the conversion failed
         std::string error; // why, for the user; empty on success
         bool fromCache = false;
+        // The converter ran in a network namespace of its own (else only its settings kept it offline).
+        bool ownNetwork = false;
     };
 
     // The program run, found on PATH.

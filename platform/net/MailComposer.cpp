@@ -1,6 +1,7 @@
 #include "platform/net/MailComposer.h"
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/ProgramSearch.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -163,28 +164,6 @@ std::string base64Lines(const std::vector<std::uint8_t>& data)
     return out;
 }
 
-std::string findOnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    if (!path)
-        return {};
-    std::string all = path;
-    std::size_t start = 0;
-    while (start <= all.size()) {
-        std::size_t end = all.find(':', start);
-        if (end == std::string::npos)
-            end = all.size();
-        std::string dir = all.substr(start, end - start);
-        if (!dir.empty()) {
-            std::string candidate = dir + "/" + program;
-            if (::access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        start = end + 1;
-    }
-    return {};
-}
-
 void MailComposeViewController::setSubject(const std::string& subject)
 {
     subject_ = subject;
@@ -301,7 +280,7 @@ bool MailComposeViewController::handToMailProgram(const std::string& program)
 void MailComposeViewController::send()
 {
     outboxPath_.clear();
-    std::string program = findOnPath(kMailProgram);
+    std::string program = foundation::findProgramOnPath(kMailProgram);
     if (!program.empty() && handToMailProgram(program)) {
         finish(MailComposeResult::sent);
         return;

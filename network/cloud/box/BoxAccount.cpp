@@ -2,31 +2,61 @@
 
 #include "network/cloud/CloudSettings.h"
 #include "network/cloud/CloudURL.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/foundation/UserDefaults.h"
 
-std::optional<BoxAccount> BoxAccount::saved()
+#include <future>
+
+namespace {
+
+constexpr const char* kBearer = "Bearer ";
+
+} // namespace
+
+BoxAccount& BoxAccount::shared()
 {
-    auto tokens = CloudTokens::load(kServiceName);
-    if (!tokens)
-        return std::nullopt;
-    return BoxAccount(std::move(*tokens));
+    static BoxAccount account;
+    return account;
 }
 
-BoxAccount::BoxAccount(CloudTokens tokens)
-    : tokens_(std::move(tokens))
+bool BoxAccount::isLoggedIn()
 {
+    return tokens().has_value();
 }
 
-bool BoxAccount::save() const
+const std::optional<CloudTokens>& BoxAccount::tokens()
 {
-    return tokens_.save(kServiceName);
+    if (!tokens_)
+        tokens_ = saved();
+    return tokens_;
 }
 
-void BoxAccount::clear()
+bool BoxAccount::signIn(CloudTokens tokens)
 {
+    tokens_ = std::move(tokens);
+    // A renewal of the previous sign-in is moot: who waits for it sends again with these.
+    if (renewal_) {
+        renewal_.reset();
+        finishRenewal(true);
+    }
+    return tokens_->save(kServiceName);
+}
+
+void BoxAccount::signOut()
+{
+    tokens_.reset();
     CloudTokens::remove(kServiceName);
     foundation::UserDefaults::standardUserDefaults().removeObjectForKey(kSavedFolderKey);
+    if (renewal_) {
+        renewal_.reset();
+        finishRenewal(false);
+    }
+}
+
+std::optional<CloudTokens> BoxAccount::saved()
+{
+    return CloudTokens::load(kServiceName);
 }
 
 std::string BoxAccount::savedFolder()
@@ -59,52 +89,81 @@ std::string BoxAccount::apiURL(const std::string& path)
     return cloud_join(CloudSettings::url(CloudEndpoint::boxAPI), path);
 }
 
-std::optional<foundation::URLRequest> BoxAccount::authorize(foundation::URLRequest request) const
+std::optional<foundation::URLRequest> BoxAccount::authorize(foundation::URLRequest request)
 {
     if (!isLoggedIn() || !cloud_may_carry_secret(request.URL(), CloudSettings::url(CloudEndpoint::boxAPI))) {
         foundation::NSLog("Box: the token goes only to the Box API over https");
         return std::nullopt;
     }
-    request.setValueForHTTPHeaderField("Bearer " + tokens_.accessToken, "Authorization");
+    request.setValueForHTTPHeaderField(kBearer + tokens_->accessToken, "Authorization");
     request.setFollowsRedirects(false);
     return request;
+}
+
+void BoxAccount::renew(const foundation::URLRequest& refused, std::function<void(bool)> done)
+{
+    if (!isLoggedIn()) {
+        done(false);
+        return;
+    }
+    // Another screen's renewal came first: the request only has to be sent again.
+    if (refused.valueForHTTPHeaderField("Authorization") != kBearer + tokens_->accessToken) {
+        done(true);
+        return;
+    }
+    renewalWaiters_.push_back(std::move(done));
+    if (renewal_)
+        return;
+    auto request = tokens_->refreshToken.empty() ? std::nullopt
+                                                 : OAuthLogin::refreshRequest(oauthConfig(), tokens_->refreshToken);
+    if (!request) {
+        finishRenewal(false);
+        return;
+    }
+    renewal_ = CloudRequest::start(*request, OAuthLogin::kMaxTokenReplyBytes, [this](CloudReply reply) {
+        auto finished = std::move(renewal_);
+        finishRenewal(takeRenewal(reply));
+    });
+}
+
+void BoxAccount::finishRenewal(bool renewed)
+{
+    auto waiters = std::move(renewalWaiters_);
+    renewalWaiters_.clear();
+    for (auto& waiter : waiters)
+        waiter(renewed);
 }
 
 bool BoxAccount::takeRenewal(const CloudReply& reply)
 {
     auto renewed
-        = reply.succeeded() ? CloudTokens::fromTokenReply(reply.body, tokens_.refreshToken, "account") : std::nullopt;
+        = reply.succeeded() ? CloudTokens::fromTokenReply(reply.body, tokens_->refreshToken, "account") : std::nullopt;
     if (!renewed) {
         foundation::NSLog("Box: the access token could not be renewed (%d)", reply.status);
         // The service no longer takes this sign-in: the next login screen asks for a new one.
         if (reply.status == 400 || reply.status == 401)
-            clear();
+            signOut();
         return false;
     }
-    renewed->account = tokens_.account;
-    tokens_ = *renewed;
-    (void)save();
+    renewed->account = tokens_->account;
+    tokens_ = std::move(*renewed);
+    if (!tokens_->save(kServiceName))
+        foundation::NSLog("Box: the renewed sign-in holds for this run only");
     return true;
 }
 
-bool BoxAccount::renewFromWorker()
+std::optional<foundation::URLRequest> BoxAccount::authorizeFromWorker(foundation::URLRequest request)
 {
-    auto request
-        = tokens_.refreshToken.empty() ? std::nullopt : OAuthLogin::refreshRequest(oauthConfig(), tokens_.refreshToken);
-    return request && takeRenewal(CloudRequest::performFromWorker(*request, OAuthLogin::kMaxTokenReplyBytes));
+    std::optional<foundation::URLRequest> authorized;
+    foundation::RunLoop::main().postSync([&] { authorized = authorize(std::move(request)); });
+    return authorized;
 }
 
-void BoxAccount::renew(std::function<void(bool)> done)
+bool BoxAccount::renewFromWorker(const foundation::URLRequest& refused)
 {
-    auto request
-        = tokens_.refreshToken.empty() ? std::nullopt : OAuthLogin::refreshRequest(oauthConfig(), tokens_.refreshToken);
-    if (!request) {
-        done(false);
-        return;
-    }
-    renewal_ = CloudRequest::start(*request, OAuthLogin::kMaxTokenReplyBytes, [this, done](CloudReply reply) {
-        bool ok = takeRenewal(reply);
-        auto keep = std::move(renewal_);
-        done(ok);
-    });
+    auto renewed = std::make_shared<std::promise<bool>>();
+    auto answer = renewed->get_future();
+    foundation::RunLoop::main().post(
+        [this, refused, renewed] { renew(refused, [renewed](bool ok) { renewed->set_value(ok); }); });
+    return answer.get();
 }

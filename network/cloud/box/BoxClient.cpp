@@ -65,14 +65,14 @@ std::optional<BoxFolderModel> folderListingFromWorker(const std::string& folderI
     std::vector<BoxItem> all;
     bool renewed = false;
     for (;;) {
-        auto request
-            = account.authorize(foundation::URLRequest(listingURL(folderId, static_cast<int64_t>(all.size()))));
+        auto request = account.authorizeFromWorker(
+            foundation::URLRequest(listingURL(folderId, static_cast<int64_t>(all.size()))));
         if (!request)
             return std::nullopt;
         CloudReply reply = CloudRequest::performFromWorker(*request, kMaxPageBytes);
         if (reply.status == 401 && !renewed) {
             renewed = true;
-            if (account.renewFromWorker())
+            if (account.renewFromWorker(*request))
                 continue;
         }
         if (!reply.succeeded()) {
@@ -119,28 +119,29 @@ void DownloadURLRequest::send(bool renewed)
     }
     // Only the head matters: the address it redirects to.
     std::weak_ptr<int> alive = alive_;
-    request_ = CloudRequest::start(*request, kMaxRedirectReplyBytes, [this, alive, renewed](CloudReply reply) {
-        if (!alive.lock())
-            return;
-        if (reply.status == 401 && !renewed) {
-            account_.renew([this, alive](bool ok) {
-                if (!alive.lock())
-                    return;
-                if (ok)
-                    send(true);
-                else
-                    done_(std::nullopt);
-            });
-            return;
-        }
-        std::string location = reply.header("Location");
-        if (reply.error || reply.status < 300 || reply.status >= 400 || location.empty()) {
-            foundation::NSLog("Box: no download address for file %s (%d)", fileId_.c_str(), reply.status);
-            done_(std::nullopt);
-            return;
-        }
-        done_(location);
-    });
+    request_ = CloudRequest::start(
+        *request, kMaxRedirectReplyBytes, [this, alive, renewed, request = *request](CloudReply reply) {
+            if (!alive.lock())
+                return;
+            if (reply.status == 401 && !renewed) {
+                account_.renew(request, [this, alive](bool ok) {
+                    if (!alive.lock())
+                        return;
+                    if (ok)
+                        send(true);
+                    else
+                        done_(std::nullopt);
+                });
+                return;
+            }
+            std::string location = reply.header("Location");
+            if (reply.error || reply.status < 300 || reply.status >= 400 || location.empty()) {
+                foundation::NSLog("Box: no download address for file %s (%d)", fileId_.c_str(), reply.status);
+                done_(std::nullopt);
+                return;
+            }
+            done_(location);
+        });
 }
 
 } // namespace BoxClient

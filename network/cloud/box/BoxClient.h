@@ -33,7 +33,8 @@ struct BoxFolderModel {
 
 namespace BoxClient {
 
-// Blocks its (worker) thread; nothing when the folder could not be listed.
+// Blocks its (worker) thread; nothing when the folder could not be listed. The account is the
+// application's, used through its calls for a worker thread.
 std::optional<BoxFolderModel> folderListingFromWorker(const std::string& folderId, BoxAccount& account);
 // One page of a folder's items; nothing when the reply is not one. `total` gets total_count.
 std::optional<std::vector<BoxItem>> parsePage(const std::string& body, int64_t* total);

@@ -32,6 +32,7 @@ std::shared_ptr<BoxFolderChooserTableViewController> BoxFolderChooserTableViewCo
 
 BoxFolderChooserTableViewController::BoxFolderChooserTableViewController(std::string folderId, std::string title)
     : folderid_(std::move(folderId))
+    , account_(BoxAccount::shared())
 {
     setTitle(title);
 }
@@ -41,19 +42,12 @@ BoxFolderChooserTableViewController::~BoxFolderChooserTableViewController() = de
 void BoxFolderChooserTableViewController::viewDidLoad()
 {
     installActivityIndicator();
-    userModel_ = BoxAccount::saved();
     // The worker keeps the screen alive until its answer has been handed over.
     auto self = std::static_pointer_cast<BoxFolderChooserTableViewController>(shared_from_this());
-    std::optional<CloudTokens> tokens;
-    if (userModel_)
-        tokens = userModel_->tokens();
-    std::thread([self, tokens, folder = folderid_]() mutable {
+    std::thread([self, &account = account_, signedIn = account_.isLoggedIn(), folder = folderid_]() mutable {
         std::optional<BoxFolderModel> listing;
-        if (tokens) {
-            // A copy of its own: a renewal on this thread touches nothing of the screen's.
-            BoxAccount account(*tokens);
+        if (signedIn)
             listing = BoxClient::folderListingFromWorker(folder, account);
-        }
         if (listing)
             foundation::NSLog("Box folder %s: %s", folder.c_str(), listing->description().c_str());
         foundation::RunLoop::main().postSync([&] { self->folderRetrievalCallback(std::move(listing)); });
@@ -70,8 +64,6 @@ void BoxFolderChooserTableViewController::folderRetrievalCallback(std::optional<
             navigation->popViewControllerAnimated(true);
         return;
     }
-    // A renewal on the worker kept new tokens.
-    userModel_ = BoxAccount::saved();
     folderModel_ = std::move(listing);
     tableView()->reloadData();
     setWorking(false);
@@ -123,7 +115,7 @@ void BoxFolderChooserTableViewController::openFile(const BoxItem& item)
         return;
     }
     foundation::NSLog("File not found");
-    if (!userModel_) {
+    if (!account_.isLoggedIn()) {
         showAlert(kListingErrorTitle, kListingErrorMessage);
         return;
     }
@@ -131,7 +123,7 @@ void BoxFolderChooserTableViewController::openFile(const BoxItem& item)
     std::string destination = *local;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     urlRequest_ = std::make_unique<BoxClient::DownloadURLRequest>(
-        item.id, *userModel_, [this, weak, title, destination](std::optional<std::string> url) {
+        item.id, account_, [this, weak, title, destination](std::optional<std::string> url) {
             if (!weak.lock())
                 return;
             if (!url) {

@@ -1,5 +1,6 @@
 #pragma once
-// One folder of the signed-in Box account. The listing runs on a worker thread and reaches
+// One folder of the signed-in Box account (the application's one account, which every Box
+// screen shares, so a renewal made for one serves all). The listing runs on a worker thread and reaches
 // the screen on the main thread; a failure shows an alert and leaves the stack. A folder row
 // opens a further browser; a file row opens the copy in Downloads when there is one, or
 // downloads it there through the resumable downloader and opens it. A failed download is
@@ -63,7 +64,8 @@ private:
 
     std::string folderid_;
     std::optional<BoxFolderModel> folderModel_;
-    std::optional<BoxAccount> userModel_;
+    // The application's account, shared with every other Box screen.
+    BoxAccount& account_;
     std::shared_ptr<DownloadProgressBar> progressBar_;
     std::unique_ptr<BoxClient::DownloadURLRequest> urlRequest_;
     std::shared_ptr<ui::ViewController> filePathSelectorDelegate_;

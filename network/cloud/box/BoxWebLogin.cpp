@@ -78,7 +78,7 @@ void BoxWebLogin::redirected(const std::string& url)
         self->login_.reset();
         if (self->delegate_) {
             self->delegate_->stopActivityIndicator();
-            self->delegate_->boxLoginCompleted(BoxAccount(std::move(*tokens)));
+            self->delegate_->boxLoginCompleted(std::move(*tokens));
         }
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The Box sign-in in a web view: the service's authorization page loads in the given view;
 // its redirect brings a code (of this sign-in: the state must match), which is traded for the
-// account's tokens. The delegate then gets the account, not yet saved. A page that cannot be
+// account's tokens. The delegate then gets the tokens, not yet taken up by the account. A page that cannot be
 // had is not left blank without a word: an alert says why. The start may be called from any
 // thread: everything it does to the web view runs on the main thread.
 
@@ -14,7 +14,7 @@
 class BoxLoginDelegate {
 public:
     virtual ~BoxLoginDelegate() = default;
-    virtual void boxLoginCompleted(BoxAccount account) = 0;
+    virtual void boxLoginCompleted(CloudTokens tokens) = 0;
     virtual void boxLoginFailed() { }
     virtual void startActivityIndicator() { }
     virtual void stopActivityIndicator() { }

@@ -163,8 +163,7 @@ ui::Control::Action LoginViewController::action(void (LoginViewController::*meth
 
 void LoginViewController::setUpBox()
 {
-    auto account = BoxAccount::saved();
-    if (account && account->isLoggedIn()) {
+    if (BoxAccount::shared().isLoggedIn()) {
         goToBoxNet_ = 1;
         showLogout();
         return;
@@ -296,7 +295,7 @@ void LoginViewController::submit()
             session_->unlinkAll();
             setIsWaiting(false);
         } else if (type_ == box) {
-            BoxAccount::clear();
+            BoxAccount::shared().signOut();
             foundation::NSLog("Cleared saved folder");
         }
         dismiss();
@@ -422,9 +421,9 @@ void LoginViewController::networkRequestStopped()
             application->setNetworkActivityIndicatorVisible(false);
 }
 
-void LoginViewController::boxLoginCompleted(BoxAccount account)
+void LoginViewController::boxLoginCompleted(CloudTokens tokens)
 {
-    if (!account.save())
+    if (!BoxAccount::shared().signIn(std::move(tokens)))
         foundation::NSLog("The Box sign-in holds for this run only");
     pushBoxRoot();
 }

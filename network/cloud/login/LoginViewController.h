@@ -77,7 +77,7 @@ public:
     void sessionDidReceiveAuthorizationFailure(DropboxSession&, const std::string& userId) override;
     void networkRequestStarted() override;
     void networkRequestStopped() override;
-    void boxLoginCompleted(BoxAccount account) override;
+    void boxLoginCompleted(CloudTokens tokens) override;
 
     static const char* serviceName(int type);
     static constexpr int kLoginString = 76;

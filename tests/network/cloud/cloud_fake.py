@@ -30,6 +30,7 @@ GET /control?name=value sets a behaviour:
   pageSize=N       entries per listing page (Dropbox and Box)
   expire=1         the current access tokens stop working (401, expired)
   refuseRefresh=1  refresh tokens are refused
+  rotateRefresh=1  a refresh token works once: each renewal spends it and issues the next one
   stall=K          file bodies stop after K bytes until the client goes away
   fail=PATH        requests whose path starts with PATH answer 500
   cut=PATH         replies whose path starts with PATH announce their length and close half-way
@@ -66,6 +67,7 @@ state = {
     "pageSize": 1000,
     "expire": False,
     "refuseRefresh": False,
+    "rotateRefresh": False,
     "stall": None,
     "fail": None,
     "cut": None,
@@ -246,7 +248,7 @@ class Handler(http_test_server.Handler):
             for name, value in query.items():
                 if name in ("pageSize", "stall", "docsCount"):
                     state[name] = int(value) if value != "" else None
-                elif name in ("expire", "refuseRefresh", "searchAuth"):
+                elif name in ("expire", "refuseRefresh", "rotateRefresh", "searchAuth"):
                     state[name] = value == "1"
                     if name == "expire" and state[name]:
                         state["access"].clear()
@@ -289,6 +291,7 @@ class Handler(http_test_server.Handler):
         form = dict(urllib.parse.parse_qsl(body.decode()))
         grant = form.get("grant_type")
         client = form.get("client_id")
+        rotate = False
         if grant == "authorization_code":
             with state_lock:
                 entry = state["codes"].pop(form.get("code", ""), None)
@@ -303,6 +306,9 @@ class Handler(http_test_server.Handler):
         elif grant == "refresh_token":
             with state_lock:
                 known = form.get("refresh_token") in state["refresh"] and not state["refuseRefresh"]
+                rotate = known and state["rotateRefresh"]
+                if rotate:
+                    state["refresh"].discard(form.get("refresh_token"))
             if not known:
                 self.json_reply(400, {"error": "invalid_grant"})
                 return
@@ -311,7 +317,7 @@ class Handler(http_test_server.Handler):
             return
         access = new_token("access")
         reply = {"access_token": access, "token_type": "bearer", "expires_in": 14400}
-        if grant == "authorization_code":
+        if grant == "authorization_code" or rotate:
             refresh = new_token("refresh")
             reply["refresh_token"] = refresh
             reply["uid"] = "4242"

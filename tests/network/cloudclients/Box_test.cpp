@@ -17,7 +17,7 @@ using cloudtest::CloudClientTest;
 struct LoginEvents : BoxLoginDelegate {
     std::optional<CloudTokens> completed;
     int failures = 0;
-    void boxLoginCompleted(BoxAccount account) override { completed = account.tokens(); }
+    void boxLoginCompleted(CloudTokens tokens) override { completed = std::move(tokens); }
     void boxLoginFailed() override { ++failures; }
 };
 
@@ -38,7 +38,7 @@ protected:
         ASSERT_EQ(web->links().front().text, "Allow");
         ASSERT_TRUE(web->followLinkAtPoint({ allow.midX(), allow.midY() }));
         ASSERT_TRUE(waitFor([&] { return events.completed.has_value(); }));
-        ASSERT_TRUE(BoxAccount(*events.completed).save());
+        ASSERT_TRUE(BoxAccount::shared().signIn(*events.completed));
         navigation->popToRootViewControllerAnimated(false);
         ui.settle();
     }
@@ -49,6 +49,13 @@ protected:
         push(browser);
         EXPECT_TRUE(waitFor([&] { return !browser->working(); }));
         return browser;
+    }
+
+    // The account is the application's: the next test starts signed out.
+    void TearDown() override
+    {
+        CloudClientTest::TearDown();
+        BoxAccount::shared().signOut();
     }
 
     BoxFolderChooserTableViewController* top()
@@ -63,16 +70,18 @@ TEST_F(BoxTest, SignsInInAWebViewAndKeepsTheAccountInTheKeychain)
 {
     EXPECT_FALSE(BoxAccount::saved());
     signIn();
-    auto account = BoxAccount::saved();
-    ASSERT_TRUE(account);
-    EXPECT_TRUE(account->isLoggedIn());
-    EXPECT_FALSE(account->tokens().refreshToken.empty());
+    auto saved = BoxAccount::saved();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(BoxAccount::shared().isLoggedIn());
+    EXPECT_FALSE(saved->accessToken.empty());
+    EXPECT_FALSE(saved->refreshToken.empty());
     auto token = fake.requestsTo("/oauth2/token");
     ASSERT_EQ(token.size(), 1u);
     EXPECT_NE(token[0]["body"].get<std::string>().find("client_id=zvtestbox"), std::string::npos);
 
-    BoxAccount::clear();
+    BoxAccount::shared().signOut();
     EXPECT_FALSE(BoxAccount::saved());
+    EXPECT_FALSE(BoxAccount::shared().isLoggedIn());
 }
 
 TEST_F(BoxTest, ListsFoldersFirstPageByPageAndOpensFolders)
@@ -201,5 +210,63 @@ TEST_F(BoxTest, AFileThatCannotBeFetchedIsReportedAndNothingOpens)
         EXPECT_EQ(downloadsFolder(), std::vector<std::string> {});
         browser->errorAlert()->dismissWithClickedButtonIndex(0, false);
         ASSERT_TRUE(fake.control("cut=&fail="));
+    }
+}
+
+TEST_F(BoxTest, ARenewalMadeInASubFolderServesEveryBoxScreen)
+{
+    std::filesystem::create_directories(fake.file("box/Sub"));
+    testsupport::writeFile(fake.file("box/Sub/inner.txt"), "inner");
+    testsupport::writeFile(fake.file("box/top.txt"), "top");
+    // As the service does: a refresh token works once, each renewal hands out the next.
+    ASSERT_TRUE(fake.control("rotateRefresh=1"));
+    struct Case {
+        const char* name;
+        // The parent asks for a renewal while the sub-folder's is still under way.
+        bool together;
+    };
+    const Case cases[] = { { "after the sub-folder renewed", false }, { "while it renews", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn();
+        std::filesystem::remove(downloads("top.txt"));
+        openers->opened.clear();
+        auto browser = browseRoot();
+        ASSERT_EQ(rowTexts(*browser->tableView()), (std::vector<std::string> { "Sub", "top.txt" }));
+        const std::size_t renewals = fake.requestsTo("/oauth2/token").size();
+        const std::size_t addressRequests = fake.requestsTo("/2.0/files/").size();
+
+        ASSERT_TRUE(fake.control("expire=1"));
+        if (c.together)
+            ASSERT_TRUE(fake.control("hold=/oauth2/token"));
+        tapRow(*browser->tableView(), 0);
+        auto* sub = top();
+        ASSERT_TRUE(sub && sub != browser.get());
+        if (c.together) {
+            ASSERT_TRUE(waitFor([&] { return fake.requestsTo("/oauth2/token").size() == renewals + 1; }));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return !sub->working(); }));
+            EXPECT_EQ(rowTexts(*sub->tableView()), std::vector<std::string> { "inner.txt" });
+        }
+        navigation->popViewControllerAnimated(false);
+        ui.settle();
+
+        // Back in the parent, a file asks for its download address with the parent's token.
+        tapRow(*browser->tableView(), 1);
+        if (c.together) {
+            ASSERT_TRUE(waitFor([&] { return fake.requestsTo("/2.0/files/").size() > addressRequests; }));
+            ASSERT_TRUE(fake.control("hold="));
+        }
+        ASSERT_TRUE(waitFor([&] { return !openers->opened.empty(); }));
+        EXPECT_EQ(openers->opened, std::vector<std::string> { downloads("top.txt") });
+        EXPECT_EQ(testsupport::readFile(downloads("top.txt")), "top");
+        // One renewal served both screens, and the account is still saved, with the tokens it renewed.
+        EXPECT_EQ(fake.requestsTo("/oauth2/token").size(), renewals + 1);
+        auto saved = BoxAccount::saved();
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->refreshToken, BoxAccount::shared().tokens()->refreshToken);
+        EXPECT_EQ(alertTitled(BoxFolderChooserTableViewController::kListingErrorTitle), nullptr);
+        navigation->popToRootViewControllerAnimated(false);
+        ui.settle();
     }
 }

@@ -8,6 +8,8 @@
 #include "platform/ui/Label.h"
 #include "shell/PathTable.h"
 #include "tests/network/docview/DocViewTestSupport.h"
+#include "tests/network/docview/NamespaceRefusal.h"
+#include "tests/platform/net/LoopbackWebServer.h"
 #include "tests/support/UiHarness.h"
 
 #include <poppler.h>
@@ -16,8 +18,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 using docview_test::bytesOf;
+using docview_test::Refused;
 using testsupport::TempDir;
 using testsupport::UiHarness;
 
@@ -65,12 +69,16 @@ protected:
             GTEST_SKIP() << "LibreOffice (" << OfficeDocumentConverter::kProgram << ") is not installed";
     }
 
-    // A docx or xlsx holding `line`, written by a small script.
-    std::vector<std::uint8_t> officeDocument(const std::string& kind, const std::string& line)
+    // A docx or xlsx holding `line`, written by a small script; a docx may also show a picture
+    // linked from `pictureURL`.
+    std::vector<std::uint8_t> officeDocument(
+        const std::string& kind, const std::string& line, const std::string& pictureURL = "")
     {
         const std::string path = files_ / ("made." + kind);
         const std::string script = testsupport::sourceDir() + "/tests/network/docview/make_office_document.py";
-        EXPECT_EQ(testsupport::run("python3 '" + script + "' " + kind + " '" + path + "' '" + line + "'"), 0);
+        EXPECT_EQ(testsupport::run(
+                      "python3 '" + script + "' " + kind + " '" + path + "' '" + line + "' '" + pictureURL + "'"),
+            0);
         return bytesOf(testsupport::readFile(path));
     }
 
@@ -192,5 +200,40 @@ TEST_F(OfficeDocumentTest, WithoutLibreOfficeTheViewerSaysWhatIsMissing)
     auto viewer = open("slides.pptx", bytesOf("PK\x03\x04 not converted here"));
     EXPECT_EQ(viewer->content(), DocumentViewController::Content::none);
     EXPECT_NE(viewer->errorMessage().find("LibreOffice"), std::string::npos) << viewer->errorMessage();
+    EXPECT_EQ(leftovers(), std::vector<std::string> {});
+}
+
+TEST_F(OfficeDocumentTest, APictureLinkedFromTheNetworkIsNotFetchedWhileTheDocumentConverts)
+{
+    requireConverter();
+    webtest::LoopbackWebServer listener;
+    ASSERT_TRUE(listener.started());
+    struct Case {
+        const char* name;
+        Refused refused;
+        bool ownNetwork;
+    };
+    const Case cases[] = {
+        { "in a network namespace", Refused::nothing, true },
+        // Where the kernel gives none, the converter's settings alone hold it back.
+        { "with the network shared", Refused::every, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Other bytes for each case: the same ones would come from the cache.
+        const std::string line = std::string("Converted ") + c.name;
+        const auto document = officeDocument("docx", line, listener.url("/docx-beacon.png"));
+        std::optional<OfficeDocumentConverter::Result> result;
+        std::unique_ptr<OfficeDocumentConverter> converter;
+        ASSERT_TRUE(docview_test::runWithNamespacesRefused(c.refused, [&] {
+            converter = std::make_unique<OfficeDocumentConverter>(
+                "linked.docx", document, [&](const OfficeDocumentConverter::Result& done) { result = done; });
+        }));
+        ASSERT_TRUE(harness_.runUntil([&] { return result.has_value(); }, kConversionWait));
+        ASSERT_FALSE(result->pdfPath.empty()) << result->error;
+        EXPECT_EQ(result->ownNetwork, c.ownNetwork);
+        EXPECT_NE(pdfText(result->pdfPath).find(line), std::string::npos);
+        EXPECT_EQ(listener.requests(), std::vector<std::string> {});
+    }
     EXPECT_EQ(leftovers(), std::vector<std::string> {});
 }

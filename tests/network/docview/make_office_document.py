@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Writes a minimal office document holding one line of text.
 
-make_office_document.py docx|xlsx PATH TEXT
+make_office_document.py docx|xlsx PATH TEXT [PICTURE_URL]
+
+With PICTURE_URL, the docx also shows a picture that is linked from that address, not held in
+the document: the office suite fetches it when it lays the document out.
 """
 import sys
 import zipfile
@@ -25,19 +28,38 @@ def content_types(overrides):
             + "</Types>")
 
 
-def relationship(target, kind):
-    return ('<Relationships xmlns="%s/relationships"><Relationship Id="rId1" Type="%s/%s" Target="%s"/>'
-            "</Relationships>" % (PACKAGE, RELATIONSHIPS, kind, target))
+def relationship(target, kind, mode=""):
+    return ('<Relationships xmlns="%s/relationships"><Relationship Id="rId1" Type="%s/%s" Target="%s"%s/>'
+            "</Relationships>" % (PACKAGE, RELATIONSHIPS, kind, target, mode))
 
 
-def docx(path, text):
-    write_package(path, {
+def linked_picture(rid):
+    drawing = "http://schemas.openxmlformats.org/drawingml/2006"
+    size = 'cx="914400" cy="914400"'
+    return ('<w:p><w:r><w:drawing><wp:inline xmlns:wp="%s/wordprocessingDrawing"><wp:extent %s/>'
+            '<wp:docPr id="1" name="Picture"/><a:graphic xmlns:a="%s/main">'
+            '<a:graphicData uri="%s/picture"><pic:pic xmlns:pic="%s/picture">'
+            '<pic:nvPicPr><pic:cNvPr id="1" name="picture.png"/><pic:cNvPicPr/></pic:nvPicPr>'
+            '<pic:blipFill><a:blip xmlns:r="%s" r:link="%s"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>'
+            '<pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext %s/></a:xfrm><a:prstGeom prst="rect"/></pic:spPr>'
+            "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>"
+            % (drawing, size, drawing, drawing, drawing, RELATIONSHIPS, rid, size))
+
+
+def docx(path, text, picture_url=None):
+    parts = {
         "[Content_Types].xml": content_types(
             [("/word/document.xml", OFFICE + ".wordprocessingml.document.main+xml")]),
         "_rels/.rels": relationship("word/document.xml", "officeDocument"),
-        "word/document.xml": '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
-        "<w:body><w:p><w:r><w:t>%s</w:t></w:r></w:p></w:body></w:document>" % text,
-    })
+    }
+    picture = ""
+    if picture_url:
+        parts["word/_rels/document.xml.rels"] = relationship(picture_url, "image", ' TargetMode="External"')
+        picture = linked_picture("rId1")
+    parts["word/document.xml"] = ('<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+                                  "<w:body><w:p><w:r><w:t>%s</w:t></w:r></w:p>%s</w:body></w:document>"
+                                  % (text, picture))
+    write_package(path, parts)
 
 
 def xlsx(path, text):
@@ -57,4 +79,8 @@ def xlsx(path, text):
 
 if __name__ == "__main__":
     kind, target, line = sys.argv[1:4]
-    {"docx": docx, "xlsx": xlsx}[kind](target, line)
+    picture_url = sys.argv[4] if len(sys.argv) > 4 else ""
+    if kind == "docx":
+        docx(target, line, picture_url)
+    else:
+        xlsx(target, line)
