@@ -1,5 +1,6 @@
 #include "network/cloud/DownloadProgressBar.h"
 
+#include "network/cloud/CloudRequest.h"
 #include "network/cloud/DownloadCredentials.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
@@ -12,6 +13,7 @@ namespace {
 using foundation::URLError;
 
 const ui::Rect kProgressLabelFrame { 90, 90, 225, 40 };
+constexpr int64_t kBytesPerMiB = 1024 * 1024;
 
 } // namespace
 
@@ -100,6 +102,13 @@ void DownloadProgressBar::fail(const URLError& error)
         delegate_->downloadFailedWithError(*this, error);
 }
 
+void DownloadProgressBar::failTooLarge()
+{
+    fail(URLError { foundation::URLErrorDomain, CloudRequest::kReplyTooLarge,
+        "The reply is larger than " + std::to_string(kMaxDataBytes / kBytesPerMiB)
+            + " MB, the most a download into memory may hold." });
+}
+
 void DownloadProgressBar::connectionDidReceiveResponse(
     foundation::URLConnection&, const foundation::HTTPURLResponse& response)
 {
@@ -155,6 +164,9 @@ void DownloadProgressBar::connectionDidReceiveResponse(
             fail(error);
             return;
         }
+    } else if (totalFileSize_ > kMaxDataBytes) {
+        failTooLarge();
+        return;
     }
     updateProgress();
 }
@@ -171,6 +183,10 @@ void DownloadProgressBar::connectionDidReceiveData(foundation::URLConnection&, c
             return;
         }
     } else {
+        if (static_cast<int64_t>(fileData_.size() + data.size()) > kMaxDataBytes) {
+            failTooLarge();
+            return;
+        }
         fileData_.insert(fileData_.end(), data.begin(), data.end());
     }
     updateProgress();

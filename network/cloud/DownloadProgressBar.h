@@ -2,7 +2,8 @@
 // Downloads one URL while a modal alert shows a progress bar and "x MB of y MB". With a
 // destination the reply goes to a temporary file in a private folder; at the end it replaces
 // the destination (a reply from the first byte) or is appended to it (a 206 that continues
-// exactly where the destination ends). Without a destination the reply is collected in memory.
+// exactly where the destination ends). Without a destination the reply is collected in memory,
+// up to kMaxDataBytes: a longer one (announced or not) fails before more of it is read.
 // Every request asks for the rest of a partial destination ("Range: bytes=<size>-"); a 206
 // from another offset makes one fresh request from byte 0. A 416 whose "bytes */<total>"
 // equals the destination's size completes at once (the file is already whole); another 416
@@ -85,6 +86,8 @@ public:
     static constexpr const char* kFileErrorDomain = ReceivedFile::kFileErrorDomain;
     static constexpr int kProgressLabelTag = ProgressAlert::kLabelTag;
     static constexpr int kAlertTag = 1;
+    // Far above any document opened from memory, and a bound on what one download holds.
+    static constexpr int64_t kMaxDataBytes = 16 * 1024 * 1024;
 
     // Through createAndStart... only.
     DownloadProgressBar(Private, bool resume);
@@ -94,6 +97,7 @@ private:
     void startRequest(int64_t offset);
     void updateProgress();
     void fail(const foundation::URLError& error);
+    void failTooLarge();
 
     bool resumable_;
     DownloadProgressBarDelegate* delegate_ = nullptr;

@@ -109,7 +109,7 @@ void DropboxRestClient::call(
 
 void DropboxRestClient::loadMetadataWithHash(const std::string& path, const std::string& hash)
 {
-    pending_ = DropboxMetadata { path, true, 0, {}, {} };
+    pending_ = DropboxMetadata { path, true, 0, {}, {}, {} };
     if (hash.empty())
         listFrom(path);
     else
@@ -119,6 +119,7 @@ void DropboxRestClient::loadMetadataWithHash(const std::string& path, const std:
 void DropboxRestClient::listFrom(const std::string& path)
 {
     pending_.contents.clear();
+    pages_.start("");
     nlohmann::json body { { "path", apiPath(path) }, { "recursive", false }, { "include_deleted", false } };
     call("files/list_folder", jsonText(body), [this, path](CloudReply reply) {
         if (!reply.succeeded()) {
@@ -131,12 +132,10 @@ void DropboxRestClient::listFrom(const std::string& path)
             return;
         }
         pending_.contents = std::move(page->entries);
-        if (page->hasMore)
+        if (page->hasMore && pages_.mayFetch(page->cursor))
             continueListing(path, page->cursor, false);
-        else {
-            pending_.hash = page->cursor;
-            delegate_->restClientLoadedMetadata(*this, pending_);
-        }
+        else
+            listingLoaded(page->cursor);
     });
 }
 
@@ -168,15 +167,27 @@ void DropboxRestClient::continueListing(const std::string& path, const std::stri
             pending_.contents.push_back(std::move(entry));
         }
         if (page->hasMore && pending_.contents.size() < kMaxEntries) {
-            continueListing(path, page->cursor, false);
-            return;
-        }
-        if (page->hasMore)
+            if (pages_.mayFetch(page->cursor)) {
+                continueListing(path, page->cursor, false);
+                return;
+            }
+        } else if (page->hasMore) {
             foundation::NSLog(
                 "Dropbox: %s lists more than %zu entries; the rest are not shown", path.c_str(), kMaxEntries);
-        pending_.hash = page->cursor;
-        delegate_->restClientLoadedMetadata(*this, pending_);
+        }
+        listingLoaded(page->cursor);
     });
+}
+
+void DropboxRestClient::listingLoaded(const std::string& cursor)
+{
+    pending_.incomplete = pages_.message(pending_.contents.size());
+    // The cursor of a listing that did not end is no mark to compare the folder with later.
+    pending_.hash = pending_.incomplete.empty() ? cursor : std::string();
+    if (!pending_.incomplete.empty())
+        foundation::NSLog(
+            "Dropbox: the listing of %s was stopped: %s", pending_.path.c_str(), pending_.incomplete.c_str());
+    delegate_->restClientLoadedMetadata(*this, pending_);
 }
 
 void DropboxRestClient::listingFailed(const CloudReply& reply)

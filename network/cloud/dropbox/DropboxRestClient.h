@@ -2,11 +2,13 @@
 // The Dropbox requests of the browser, on the shared session (API v2): a folder's listing
 // with the cursor of the last one (a continuation that brings no entry means the folder is
 // unchanged), and the download of one file into a local path. Listings are bounded in bytes
-// per page and in entries. Every request renews an expired token once before it fails.
+// per page, in entries and in pages; a cursor that comes back ends the listing with what it
+// has. Every request renews an expired token once before it fails.
 // Answers reach the delegate on the main thread; main thread only.
 
 #include "network/cloud/CloudFileDownload.h"
 #include "network/cloud/CloudRequest.h"
+#include "network/cloud/ListingPages.h"
 #include "network/cloud/dropbox/DropboxSession.h"
 
 #include <cstdint>
@@ -21,8 +23,11 @@ struct DropboxMetadata {
     bool isDirectory = false;
     int64_t totalBytes = 0;
     std::vector<DropboxMetadata> contents;
-    // The cursor of this listing: sent with the next listing request of the same folder.
+    // The cursor of this listing: sent with the next listing request of the same folder; ""
+    // for a listing that ended early.
     std::string hash;
+    // Why the listing ended before the service said it was whole, for the user; "" when whole.
+    std::string incomplete;
 };
 
 class DropboxRestClient;
@@ -71,12 +76,14 @@ private:
     void listFrom(const std::string& path);
     void continueListing(const std::string& path, const std::string& cursor, bool checkingForChanges);
     void listingFailed(const CloudReply& reply);
+    void listingLoaded(const std::string& cursor);
     void startDownload(bool renewed);
 
     std::shared_ptr<DropboxSession> session_;
     DropboxRestClientDelegate* delegate_;
     std::unique_ptr<CloudRequest> listing_;
     DropboxMetadata pending_;
+    ListingPages pages_;
 
     std::string downloadPath_, downloadLocalPath_;
     int64_t downloadExpected_ = -1;

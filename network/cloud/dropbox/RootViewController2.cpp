@@ -50,6 +50,8 @@ void RootViewController2::restClientLoadedMetadata(DropboxRestClient&, const Dro
     metadata_ = metadata;
     tableView()->reloadData();
     setWorking(false);
+    if (!metadata.incomplete.empty())
+        showAlert(kErrorTitle, metadata.incomplete);
 }
 
 void RootViewController2::restClientMetadataUnchangedAtPath(DropboxRestClient&, const std::string&)

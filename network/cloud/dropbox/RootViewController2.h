@@ -3,7 +3,8 @@
 // stack; a file opens from Downloads when a copy at least as large as it is there, or is
 // downloaded there first (a smaller copy is replaced by the whole file) behind a progress
 // alert that can be cancelled. A failed download is reported and opens nothing; a cancelled
-// one leaves Downloads as it was. Main thread only.
+// one leaves Downloads as it was. A listing the service never ends shows what came and says
+// so. Main thread only.
 
 #include "network/cloud/CloudBrowser.h"
 #include "network/cloud/dropbox/DropboxRestClient.h"

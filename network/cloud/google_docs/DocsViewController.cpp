@@ -35,6 +35,8 @@ DocsViewController::~DocsViewController()
 void DocsViewController::viewDidLoad()
 {
     tableView()->reloadData();
+    if (auto docs = googledocs_.lock(); docs && !docs->incompleteList().empty())
+        showAlert(kTitle, docs->incompleteList());
 }
 
 void DocsViewController::viewWillAppear(bool animated)

@@ -2,7 +2,8 @@
 // The flat list of a verified Google Docs account's documents (what the verification left in
 // docs_titles and docs_uris). A tap opens the copy in Downloads, or downloads the document
 // there from its first byte behind a progress alert and then opens it. A failed download is
-// reported and opens nothing; a cancelled one leaves nothing behind. Main thread only.
+// reported and opens nothing; a cancelled one leaves nothing behind. A list that was stopped
+// before its end shows what came and says so. Main thread only.
 
 #include "network/cloud/CloudBrowser.h"
 #include "network/cloud/google_docs/GoogleDocs.h"

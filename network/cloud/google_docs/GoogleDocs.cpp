@@ -109,8 +109,10 @@ void GoogleDocs::verifyAccountUsernamePassword(const std::string& username, cons
     titles_.clear();
     uris_.clear();
     errorDocListFetch_.reset();
+    incompleteList_.clear();
     std::string url = feedURL();
     foundation::NSLog("urlFeed = %s", foundation::loggableURL(url).c_str());
+    pages_.start(url);
     fetchPage(url);
 }
 
@@ -135,10 +137,13 @@ void GoogleDocs::fetchPage(const std::string& url)
             titles_.push_back(std::move(page->titles[i]));
             uris_.push_back(std::move(page->uris[i]));
         }
-        if (!page->next.empty() && titles_.size() < kMaxEntries) {
+        if (!page->next.empty() && titles_.size() < kMaxEntries && pages_.mayFetch(page->next)) {
             fetchPage(page->next);
             return;
         }
+        incompleteList_ = pages_.message(titles_.size());
+        if (!incompleteList_.empty())
+            foundation::NSLog("The documents list was stopped: %s", incompleteList_.c_str());
         listFetched(std::nullopt);
     });
 }

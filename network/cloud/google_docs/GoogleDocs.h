@@ -2,11 +2,13 @@
 // The Google Docs account client: verifies an account by fetching its whole documents list
 // (the feed at "/feeds/default/private/full", 1000 entries a page, next links followed,
 // folders left out) into docs_titles and docs_uris, and downloads one document into a file
-// with a ranged request. The account's credentials go only to the service's host over https;
-// pages and replies are bounded. Reports go to the owner on the main thread. Main thread only.
+// with a ranged request. A next link back to a page already fetched, or past the page limit,
+// ends the list with what it has, and incompleteList() says so. The account's credentials go only to the service's host
+// over https; pages and replies are bounded. Reports go to the owner on the main thread. Main thread only.
 
 #include "network/cloud/CloudFileDownload.h"
 #include "network/cloud/CloudRequest.h"
+#include "network/cloud/ListingPages.h"
 
 #include <cstdint>
 #include <memory>
@@ -64,6 +66,8 @@ public:
     void setPassword(const std::string& password) { password_ = password; }
     int gop() const { return gop_; }
     const std::optional<foundation::URLError>& errorDocListFetch() const { return errorDocListFetch_; }
+    // Why the last list fetched ended before the feed's last page, for the user; "" when whole.
+    const std::string& incompleteList() const { return incompleteList_; }
     bool isFetchingList() const { return ticketDocListFetch_ != nullptr; }
     bool isDownloading() const { return docsFetcher_ != nullptr; }
 
@@ -90,6 +94,8 @@ private:
     int gop_ = 0;
     std::vector<std::string> titles_, uris_;
     std::optional<foundation::URLError> errorDocListFetch_;
+    ListingPages pages_;
+    std::string incompleteList_;
     std::unique_ptr<CloudRequest> ticketDocListFetch_;
     std::unique_ptr<CloudFileDownload> docsFetcher_;
 };

@@ -1,11 +1,13 @@
 // The layer every cloud client stands on: where a secret may go, URL pieces, XML and JSON from
-// outside, bounded replies, local paths under Downloads and the OAuth sign-in's redirect.
+// outside, bounded replies and listings, local paths under Downloads and the OAuth sign-in's
+// redirect.
 
 #include "network/cloud/CloudDownloads.h"
 #include "network/cloud/CloudJSON.h"
 #include "network/cloud/CloudRequest.h"
 #include "network/cloud/CloudURL.h"
 #include "network/cloud/CloudXML.h"
+#include "network/cloud/ListingPages.h"
 #include "network/cloud/OAuthLogin.h"
 #include "network/cloud/TransferProgress.h"
 #include "shell/PathTable.h"
@@ -148,6 +150,48 @@ TEST(CloudDownloads, NamesFromServersBecomeOneSafeComponent)
     EXPECT_EQ(cloud_local_copy(dir / "link").kind, LocalCopy::Kind::other);
     EXPECT_EQ(cloud_local_copy(dir.path()).kind, LocalCopy::Kind::other);
     EXPECT_EQ(cloud_local_copy(dir / "absent").kind, LocalCopy::Kind::none);
+}
+
+TEST(ListingPages, AListingEndsAtAContinuationAlreadyFetchedOrPastItsPageLimit)
+{
+    struct Case {
+        const char* name;
+        const char* first;
+        std::vector<std::string> offered; // each page's continuation, in turn
+        size_t fetched; // how many of them are fetched
+        const char* says; // in the message; "" when the listing may go on
+    };
+    const Case cases[] = {
+        { "continuations that move", "", { "c1", "c2" }, 2, "" },
+        { "a cursor that does not move", "", { "c1", "c1" }, 1, "already sent" },
+        { "a cursor back to an earlier one", "", { "c1", "c2", "c1" }, 2, "already sent" },
+        { "a next link to the first page", "p0", { "p0" }, 0, "already sent" },
+        { "the page limit", "", { "c1", "c2", "c3", "c4" }, 2, "did not end after 3 pages" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListingPages pages(3);
+        pages.start(c.first);
+        size_t fetched = 0;
+        for (const auto& next : c.offered) {
+            if (!pages.mayFetch(next))
+                break;
+            ++fetched;
+        }
+        EXPECT_EQ(fetched, c.fetched);
+        std::string message = pages.message(7);
+        if (!*c.says) {
+            EXPECT_EQ(message, "");
+            continue;
+        }
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_NE(message.find("(7)"), std::string::npos) << message;
+        // An ended listing fetches nothing more, until the next one starts afresh.
+        EXPECT_FALSE(pages.mayFetch("fresh"));
+        pages.start("");
+        EXPECT_TRUE(pages.mayFetch(c.offered.front()));
+        EXPECT_EQ(pages.message(1), "");
+    }
 }
 
 TEST(OAuthLogin, OnlyTheRedirectOfThisSignInIsTaken)

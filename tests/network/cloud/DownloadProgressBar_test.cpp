@@ -2,6 +2,7 @@
 // asks for, when the reply replaces or continues the destination, failures that must not look
 // like success, cancel with and without resume, the progress alert and the login challenge.
 
+#include "network/cloud/CloudRequest.h"
 #include "network/cloud/DownloadCredentials.h"
 #include "network/cloud/DownloadProgressBar.h"
 #include "platform/foundation/FileManager.h"
@@ -325,6 +326,38 @@ TEST_F(Download, WithoutADestinationTheReplyStaysInMemory)
             EXPECT_EQ(caller.error->code, c.error);
         }
         EXPECT_EQ(download->progressView()->progress(), 0.0f);
+        EXPECT_EQ(leftovers(), std::vector<std::string> {});
+    }
+}
+
+TEST_F(Download, InMemoryAReplyLongerThanTheCapFailsBeforeItIsHeld)
+{
+    const size_t cap = DownloadProgressBar::kMaxDataBytes;
+    const std::string size = "/file?size=" + std::to_string(cap + 1);
+    struct Case {
+        std::string path;
+        bool fits;
+    };
+    const Case cases[] = {
+        { "/file?size=" + std::to_string(cap), true }, { size, false }, // refused at its announced length
+        { size + "&mode=nolength", false }, // refused once past the cap
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Caller caller;
+        start(caller, server.url(c.path), "");
+        ASSERT_TRUE(finish(caller, 60));
+        EXPECT_EQ(caller.events, std::vector<std::string> { c.fits ? "data" : "fail" });
+        EXPECT_EQ(caller.data.size(), c.fits ? cap : 0u);
+        if (c.fits)
+            EXPECT_TRUE(std::string(caller.data.begin(), caller.data.end()) == HttpTestServer::resource(cap));
+        else {
+            ASSERT_TRUE(caller.error);
+            EXPECT_EQ(caller.error->domain, foundation::URLErrorDomain);
+            EXPECT_EQ(caller.error->code, CloudRequest::kReplyTooLarge);
+            EXPECT_NE(caller.error->description.find("16 MB"), std::string::npos) << caller.error->description;
+        }
+        EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
         EXPECT_EQ(leftovers(), std::vector<std::string> {});
     }
 }

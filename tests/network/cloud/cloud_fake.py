@@ -35,6 +35,11 @@ GET /control?name=value sets a behaviour:
   fail=PATH        requests whose path starts with PATH answer 500
   cut=PATH         replies whose path starts with PATH announce their length and close half-way
   docsCount=N      the documents feed lists N generated documents instead of docs/
+  spin=K           Dropbox listings never end: after the first page every continuation brings
+                   no entries, has_more and a cursor that repeats every K continuations (K=1:
+                   the cursor it was sent)
+  nextLoop=K       documents feed pages link round K pages: page K-1's next link is the first
+                   page's address (K=1: a next link to itself)
   searchAuth=1     the search asks for Basic credentials
   hold=PATH        requests whose path starts with PATH wait until hold is set again (or cleared)
 """
@@ -72,6 +77,8 @@ state = {
     "fail": None,
     "cut": None,
     "docsCount": None,
+    "spin": None,
+    "nextLoop": None,
     "searchAuth": False,
     "hold": None,
     "codes": {},  # code -> (client, challenge, redirect)
@@ -246,7 +253,7 @@ class Handler(http_test_server.Handler):
     def control(self, path, query, body):
         with state_lock:
             for name, value in query.items():
-                if name in ("pageSize", "stall", "docsCount"):
+                if name in ("pageSize", "stall", "docsCount", "spin", "nextLoop"):
                     state[name] = int(value) if value != "" else None
                 elif name in ("expire", "refuseRefresh", "rotateRefresh", "searchAuth"):
                     state[name] = value == "1"
@@ -365,6 +372,14 @@ class Handler(http_test_server.Handler):
         if folder is None or not os.path.isdir(folder):
             self.json_reply(409, {"error_summary": "path/not_found/..", "error": {".tag": "path"}})
             return
+        spin = state["spin"]
+        if spin:
+            turn = (cursor.get("turn", -1) + 1) % spin if version is not None else 0
+            page = [] if version is not None else self.dropbox_entries(folder)[: state["pageSize"]]
+            cursor = base64.b64encode(json.dumps({"path": folder_path, "offset": 0, "version": "spin",
+                                                  "turn": turn}).encode()).decode()
+            self.json_reply(200, {"entries": page, "cursor": cursor, "has_more": True})
+            return
         entries = self.dropbox_entries(folder)
         now = hashlib.sha1(json.dumps(entries, sort_keys=True).encode()).hexdigest()
         if version is not None and offset >= len(entries):
@@ -477,7 +492,17 @@ class Handler(http_test_server.Handler):
         out = ['<?xml version="1.0" encoding="UTF-8"?>',
                '<feed xmlns="http://www.w3.org/2005/Atom" xmlns:openSearch="http://a9.com/-/spec/opensearch/1.1/">',
                "<title>Available Documents</title>"]
-        if start - 1 + count < len(docs):
+        loop = state["nextLoop"]
+        if loop:
+            # The first page's own address has no start-index.
+            following = dict(query)
+            following.pop("start-index", None)
+            target = ((start - 1) // count + 1) % loop
+            if target:
+                following["start-index"] = str(target * count + 1)
+            out.append('<link rel="next" type="application/atom+xml" href="%s"/>' % html.escape(
+                "https://%s/feeds/default/private/full?%s" % (host, urllib.parse.urlencode(following))))
+        elif start - 1 + count < len(docs):
             following = dict(query, **{"start-index": str(start + count)})
             out.append('<link rel="next" type="application/atom+xml" href="%s"/>' % html.escape(
                 "https://%s/feeds/default/private/full?%s" % (host, urllib.parse.urlencode(following))))

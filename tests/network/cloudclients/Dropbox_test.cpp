@@ -183,6 +183,43 @@ TEST_F(DropboxTest, AFailedListingSaysSo)
     EXPECT_FALSE(browser->activityIndicator()->isAnimating());
 }
 
+TEST_F(DropboxTest, AListingWhoseCursorComesBackStopsWithWhatCameAndSaysSo)
+{
+    signIn();
+    for (const char* name : { "a.mp3", "b.mkv", "c.txt" })
+        testsupport::writeFile(fake.file(std::string("dropbox/") + name), "x");
+    ASSERT_TRUE(fake.control("pageSize=2"));
+    struct Case {
+        const char* name;
+        int spin; // continuations before the cursor repeats
+    };
+    for (const Case& c : { Case { "the cursor it was sent", 1 }, Case { "two cursors in turn", 2 } }) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fake.control("spin=" + std::to_string(c.spin)));
+        size_t before = fake.requestsTo("/2/files/list_folder").size();
+        auto browser = browse();
+        ASSERT_FALSE(browser->working());
+        EXPECT_FALSE(browser->activityIndicator()->isAnimating());
+        // The first request, then each continuation once.
+        EXPECT_EQ(fake.requestsTo("/2/files/list_folder").size() - before, 1u + c.spin);
+        EXPECT_EQ(rowTexts(*browser->tableView()), (std::vector<std::string> { "a.mp3", "b.mkv" }));
+        auto* alert = alertTitled(RootViewController2::kErrorTitle);
+        ASSERT_TRUE(alert);
+        EXPECT_NE(alert->message().find("(2)"), std::string::npos) << alert->message();
+        // No cursor of a listing that did not end is taken as the folder's state.
+        EXPECT_EQ(browser->photosHash(), "");
+        alert->dismissWithClickedButtonIndex(0, false);
+        navigation->popViewControllerAnimated(false);
+        ui.settle();
+    }
+
+    // Once the service ends its listings, the same folder lists whole and quietly.
+    ASSERT_TRUE(fake.control("spin="));
+    auto browser = browse();
+    EXPECT_EQ(rowTexts(*browser->tableView()), (std::vector<std::string> { "a.mp3", "b.mkv", "c.txt" }));
+    EXPECT_EQ(alertTitled(RootViewController2::kErrorTitle), nullptr);
+}
+
 TEST_F(DropboxTest, ATappedFileOpensFromDownloadsOrIsDownloadedWhole)
 {
     signIn();

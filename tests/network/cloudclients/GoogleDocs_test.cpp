@@ -73,6 +73,49 @@ TEST_F(GoogleDocsTest, VerificationFetchesTheWholeListPageByPage)
         EXPECT_EQ(page["auth"].get<std::string>().rfind("Basic ", 0), 0u);
 }
 
+TEST_F(GoogleDocsTest, AFeedWhoseNextLinkComesBackStopsWithWhatCameAndSaysSo)
+{
+    ASSERT_TRUE(fake.control("docsCount=3"));
+    struct Case {
+        const char* name;
+        int loop; // pages before a next link leads back to the first
+    };
+    for (const Case& c : { Case { "a next link to itself", 1 }, Case { "two pages linking to each other", 2 } }) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fake.control("nextLoop=" + std::to_string(c.loop)));
+        size_t before = fake.requestsTo("/feeds").size();
+        auto docs = std::make_shared<GoogleDocs>(kUser, kPassword, &owner);
+        ASSERT_NO_FATAL_FAILURE(verify(*docs, kUser, kPassword));
+        // Each page once; the account holds, with the documents that came.
+        EXPECT_EQ(fake.requestsTo("/feeds").size() - before, static_cast<size_t>(c.loop));
+        EXPECT_TRUE(owner.verifications.back().first);
+        EXPECT_FALSE(owner.verifications.back().second);
+        EXPECT_EQ(docs_titles,
+            (std::vector<std::string> { "Document 00000.txt", "Document 00001.txt", "Document 00002.txt" }));
+        EXPECT_NE(docs->incompleteList().find("(3)"), std::string::npos) << docs->incompleteList();
+
+        // The list shows them and says the list was stopped.
+        auto list = DocsViewController::initWithFile2WithDoc("", docs);
+        push(list);
+        EXPECT_EQ(rowTexts(*list->tableView()).size(), 3u);
+        ASSERT_TRUE(list->errorAlert() && list->errorAlert()->isVisible());
+        EXPECT_EQ(list->errorAlert()->message(), docs->incompleteList());
+        list->errorAlert()->dismissWithClickedButtonIndex(0, false);
+        navigation->popViewControllerAnimated(false);
+        ui.settle();
+    }
+
+    // A feed that ends leaves nothing to say.
+    ASSERT_TRUE(fake.control("nextLoop="));
+    auto docs = std::make_shared<GoogleDocs>(kUser, kPassword, &owner);
+    verify(*docs, kUser, kPassword);
+    EXPECT_EQ(docs_titles.size(), 3u);
+    EXPECT_EQ(docs->incompleteList(), "");
+    auto list = DocsViewController::initWithFile2WithDoc("", docs);
+    push(list);
+    EXPECT_EQ(list->errorAlert(), nullptr);
+}
+
 TEST_F(GoogleDocsTest, FailuresAndASecondVerificationWhileOneRuns)
 {
     GoogleDocs docs(kUser, "wrong", &owner);

@@ -10,6 +10,8 @@
 #include "platform/ui/Application.h"
 #include "tests/network/cloudclients/CloudClients.h"
 
+#include <filesystem>
+
 namespace {
 
 using cloudtest::CloudClientTest;
@@ -156,4 +158,23 @@ TEST_F(SearchTest, ATappedResultOpensInTheDocumentViewer)
     EXPECT_EQ(std::string(viewer->fileData().begin(), viewer->fileData().end()), "%PDF-1.4 not really");
     EXPECT_TRUE(viewer->hidesBottomBarWhenPushed());
     EXPECT_FALSE(navigation->isNavigationBarHidden());
+}
+
+TEST_F(SearchTest, AResultTooLargeToHoldIsRefusedWithAMessage)
+{
+    // A huge document on the server (sparse: it takes no room here).
+    std::filesystem::resize_file(fake.file("files/report.pdf"), 64 * DownloadProgressBar::kMaxDataBytes);
+    auto screen = std::make_shared<SearchViewController>();
+    push(screen);
+    screen->search()->setText("plan");
+    screen->searchBarSearchButtonClicked(*screen->search());
+    ASSERT_TRUE(waitFor([&] { return screen->results().size() == 2; }));
+
+    tapRow(*screen->table(), 0);
+    ASSERT_TRUE(waitFor([&] { return !screen->progressBar(); }));
+    auto* alert = alertTitled("Connection error");
+    ASSERT_TRUE(alert);
+    EXPECT_NE(alert->message().find("Annual Report & Plan.pdf"), std::string::npos) << alert->message();
+    EXPECT_NE(alert->message().find("larger than 16 MB"), std::string::npos) << alert->message();
+    EXPECT_EQ(navigation->topViewController(), screen.get());
 }
