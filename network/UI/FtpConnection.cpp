@@ -1,5 +1,6 @@
 #include "network/UI/FtpConnection.h"
 
+#include "network/UI/DiskReserve.h"
 #include "network/UI/FolderEntries.h"
 #include "network/UI/FtpLoginSettings.h"
 #include "network/UI/FtpServer.h"
@@ -158,6 +159,8 @@ const char* const kDataChannelBusy = "425 A transfer is already under way.";
 const char* const kCannotOpenData = "425 Can't open data connection.";
 const char* const kTransferAborted = "426 Connection closed; transfer aborted.";
 const char* const kLocalError = "451 Requested action aborted: local error in processing.";
+const char* const kNoStorage = "452 Insufficient storage space.";
+const char* const kStorageRanOut = "452 Insufficient storage space; transfer aborted.";
 
 } // namespace
 
@@ -725,6 +728,12 @@ void FtpConnection::doStorArguments(const std::vector<std::string>& words)
         sendMessage("553 " + name + ": Permission denied.");
         return;
     }
+    if (!diskreserve::hasRoomFor(file->fd(), 0)) {
+        foundation::NSLog("FTP: refused an upload: the disk is as full as uploads may make it");
+        file.reset();
+        sendMessage(kNoStorage);
+        return;
+    }
     currentUpload_ = std::move(file);
     sendMessage("150 Opening BINARY mode data connection for '" + name + "'.");
     PendingTransfer transfer;
@@ -995,7 +1004,7 @@ void FtpConnection::startPendingTransfer()
         dataConnection_->writeFile(std::move(transfer.file), transfer.size, done);
         break;
     case PendingTransfer::Kind::Store:
-        dataConnection_->readIntoFile(currentUpload_->fd(), done);
+        dataConnection_->readIntoFile(*currentUpload_, done);
         break;
     }
 }
@@ -1023,6 +1032,9 @@ void FtpConnection::transferFinished(FtpDataConnection::Result result)
         break;
     case FtpDataConnection::Result::LocalError:
         sendMessage(kLocalError);
+        break;
+    case FtpDataConnection::Result::DiskFull:
+        sendMessage(kStorageRanOut);
         break;
     }
 }

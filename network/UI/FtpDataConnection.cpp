@@ -1,6 +1,6 @@
 #include "network/UI/FtpDataConnection.h"
 
-#include "platform/foundation/FileDescriptor.h"
+#include "network/UI/ReplacingFile.h"
 #include "platform/foundation/SystemLog.h"
 
 #include <cerrno>
@@ -179,11 +179,11 @@ void FtpDataConnection::sendFileByCopy()
         });
 }
 
-void FtpDataConnection::readIntoFile(int fileDescriptor, Completion done)
+void FtpDataConnection::readIntoFile(ReplacingFile& file, Completion done)
 {
     connectionState_ = kClientSending;
     done_ = std::move(done);
-    targetFd_ = fileDescriptor;
+    target_ = &file;
     buffer_.resize(kChunkSize);
     receiveNextPiece();
 }
@@ -196,9 +196,10 @@ void FtpDataConnection::receiveNextPiece()
                 return;
             if (received > 0) {
                 self->connectionState_ = kDataReceived;
-                if (!foundation::writeAll(self->targetFd_, self->buffer_.data(), received)) {
+                if (!self->target_->write(self->buffer_.data(), received)) {
+                    const bool full = errno == ENOSPC || errno == EDQUOT;
                     foundation::NSLog("FDC: writing the received data failed (errno %d)", errno);
-                    self->finish(Result::LocalError);
+                    self->finish(full ? Result::DiskFull : Result::LocalError);
                     return;
                 }
                 self->bytes_ += received;
@@ -221,6 +222,7 @@ void FtpDataConnection::finish(Result result)
     auto keepAlive = shared_from_this();
     Completion done = std::move(done_);
     done_ = nullptr;
+    target_ = nullptr;
     int state = connectionState_;
     connectionState_ = kIdle;
     if (result != Result::Complete)
@@ -241,6 +243,7 @@ void FtpDataConnection::finish(Result result)
 void FtpDataConnection::closeConnection()
 {
     done_ = nullptr;
+    target_ = nullptr;
     connectionState_ = kIdle;
     asio::error_code ignored;
     dataSocket_.close(ignored);

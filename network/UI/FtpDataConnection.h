@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class ReplacingFile;
+
 // An open file descriptor, closed with its owner.
 class FtpFileHandle {
 public:
@@ -49,6 +51,7 @@ public:
         Complete, // every byte went out, or the peer ended an upload
         PeerAborted, // the peer reset or closed the connection before the end
         LocalError, // reading or writing the file failed
+        DiskFull, // an upload would have left less than the disk reserve free
     };
     using Completion = std::function<void(Result)>;
 
@@ -68,8 +71,8 @@ public:
     // Sends `size` bytes of `file` from its start, then closes the connection and reports.
     void writeFile(FtpFileHandle file, uint64_t size, Completion done);
     // Writes whatever arrives into `file` until the peer ends the connection, then reports.
-    // The file stays with the caller's handle: only its descriptor is used here.
-    void readIntoFile(int fileDescriptor, Completion done);
+    // The file stays with the caller, who keeps it until the report.
+    void readIntoFile(ReplacingFile& file, Completion done);
 
     // Disconnects at once; a transfer under way is dropped without a report.
     void closeConnection();
@@ -92,7 +95,7 @@ private:
     asio::thread_pool* makers_ = nullptr;
     std::string text_; // the piece of `source_` being sent
     FtpFileHandle file_;
-    int targetFd_ = -1;
+    ReplacingFile* target_ = nullptr;
     uint64_t fileSize_ = 0;
     uint64_t bytes_ = 0;
     std::vector<char> buffer_;
