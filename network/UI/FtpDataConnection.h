@@ -4,6 +4,7 @@
 // offers it), so a 4 GiB file needs no more memory than a small one. Lives on the server's
 // thread; nothing here is touched from any other.
 
+#include "network/UI/ClockDeadline.h"
 #include "network/UI/StreamedText.h"
 
 #include <asio.hpp>
@@ -51,6 +52,7 @@ public:
         Complete, // every byte went out, or the peer ended an upload
         PeerAborted, // the peer reset or closed the connection before the end
         LocalError, // reading or writing the file failed
+        Stalled, // nothing moved for the data timeout
         DiskFull, // an upload would have left less than the disk reserve free
     };
     using Completion = std::function<void(Result)>;
@@ -60,7 +62,8 @@ public:
     // Bytes of a listing made per step.
     static constexpr size_t kTextPieceSize = 64 * 1024;
 
-    explicit FtpDataConnection(asio::ip::tcp::socket socket);
+    // A transfer on which nothing moves for `stallTimeout` (toolkit clock) ends as Stalled.
+    FtpDataConnection(asio::ip::tcp::socket socket, std::chrono::milliseconds stallTimeout);
     ~FtpDataConnection();
     FtpDataConnection(const FtpDataConnection&) = delete;
     FtpDataConnection& operator=(const FtpDataConnection&) = delete;
@@ -86,9 +89,14 @@ private:
     void sendNextFilePiece();
     void sendFileByCopy();
     void receiveNextPiece();
+    // Starts the stall timeout; every piece that moves sets it back.
+    void watchForStall();
+    void moved(size_t bytes);
     void finish(Result result);
 
     asio::ip::tcp::socket dataSocket_;
+    const std::chrono::milliseconds stallTimeout_;
+    ClockDeadline stall_;
     int connectionState_ = kIdle;
     Completion done_;
     std::shared_ptr<StreamedText> source_;
