@@ -1,5 +1,6 @@
 #include "network/UI/FtpConnection.h"
 
+#include "network/UI/DiskReserve.h"
 #include "network/UI/FolderEntries.h"
 #include "network/UI/FtpLoginSettings.h"
 #include "network/UI/FtpServer.h"
@@ -158,6 +159,14 @@ const char* const kDataChannelBusy = "425 A transfer is already under way.";
 const char* const kCannotOpenData = "425 Can't open data connection.";
 const char* const kTransferAborted = "426 Connection closed; transfer aborted.";
 const char* const kLocalError = "451 Requested action aborted: local error in processing.";
+const char* const kDataTimedOut = "426 Data connection timed out; transfer aborted.";
+const char* const kNoStorage = "452 Insufficient storage space.";
+const char* const kStorageRanOut = "452 Insufficient storage space; transfer aborted.";
+
+long long wholeSeconds(std::chrono::milliseconds duration)
+{
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(duration).count());
+}
 
 } // namespace
 
@@ -165,7 +174,8 @@ FtpConnection::FtpConnection(tcp::socket socket, FtpServer& server, ConnectionGa
     : connectionSocket_(std::move(socket))
     , server_(server)
     , gateId_(gateId)
-    , loginTimer_(connectionSocket_.get_executor())
+    , session_(connectionSocket_.get_executor())
+    , dataSetup_(connectionSocket_.get_executor())
 {
     asio::error_code error;
     auto remote = connectionSocket_.remote_endpoint(error);
@@ -192,15 +202,37 @@ void FtpConnection::start()
 {
     sendMessage("220 Tarnwell server ready.");
     // A connection that never logs in must not hold its place for ever.
-    loginTimer_.expires_after(server_.limits().loginTimeout);
-    loginTimer_.async_wait([weak = weak_from_this()](const asio::error_code& error) {
+    session_.start(server_.limits().loginTimeout, [weak = weak_from_this()] {
         auto self = weak.lock();
-        if (error || !self || self->closing_ || self->loggedIn_)
+        if (!self || self->closing_ || self->loggedIn_)
             return;
         foundation::NSLog("FTP: a connection that did not log in was closed");
         self->closeAfterReply("421 Login timed out.");
     });
     pump();
+}
+
+void FtpConnection::watchIdle()
+{
+    session_.start(server_.limits().idleTimeout, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self || self->closing_)
+            return;
+        if (self->closeAfterReplies_) {
+            // Its last reply has not gone out in all that time: the client no longer reads.
+            self->server_.closeConnection(self);
+            return;
+        }
+        if (self->transferActive_ || self->queuedTransfer_ || self->paused_) {
+            self->watchIdle();
+            return;
+        }
+        foundation::NSLog("FTP: closed a session idle for %lld s", wholeSeconds(self->server_.limits().idleTimeout));
+        if (self->writing_)
+            self->server_.closeConnection(self);
+        else
+            self->closeAfterReply("421 Timeout.");
+    });
 }
 
 void FtpConnection::closeAfterReply(const std::string& reply)
@@ -218,7 +250,7 @@ void FtpConnection::closeAll()
     dropDataConnection();
     asio::error_code ignored;
     connectionSocket_.close(ignored);
-    loginTimer_.cancel();
+    session_.stop();
     currentUpload_.reset();
     replies_.clear();
 }
@@ -310,6 +342,8 @@ void FtpConnection::processCommand(const std::vector<std::string>& msgComponents
         sendMessage("530 Please login with USER and PASS.");
         return;
     }
+    if (loggedIn_)
+        session_.moveOn();
     (this->*handler)(msgComponents);
 }
 
@@ -476,7 +510,7 @@ void FtpConnection::doPassArguments(const std::vector<std::string>& words)
     const std::string address = peerAddress_.to_string();
     if (!currentUser_.empty() && FtpLoginSettings::matches(currentUser_, password)) {
         loggedIn_ = true;
-        loginTimer_.cancel();
+        watchIdle();
         server_.gate().setIdle(gateId_, false);
         server_.loginThrottle().succeeded(address);
         foundation::NSLog("FTP: %s logged in", currentUser_.c_str());
@@ -725,6 +759,12 @@ void FtpConnection::doStorArguments(const std::vector<std::string>& words)
         sendMessage("553 " + name + ": Permission denied.");
         return;
     }
+    if (!diskreserve::hasRoomFor(file->fd(), 0)) {
+        foundation::NSLog("FTP: refused an upload: the disk is as full as uploads may make it");
+        file.reset();
+        sendMessage(kNoStorage);
+        return;
+    }
     currentUpload_ = std::move(file);
     sendMessage("150 Opening BINARY mode data connection for '" + name + "'.");
     PendingTransfer transfer;
@@ -831,6 +871,7 @@ void FtpConnection::dropDataConnection()
 {
     ++dataGeneration_;
     asio::error_code ignored;
+    dataSetup_.stop();
     if (dataListener_) {
         dataListener_->close(ignored);
         dataListener_.reset();
@@ -887,6 +928,7 @@ void FtpConnection::openPassiveSocket(bool extended)
         return;
     }
     dataListener_ = std::move(listener);
+    watchDataSetup();
     if (extended) {
         sendMessage("229 Entering Extended Passive Mode (|||" + std::to_string(dataPort_) + "|)");
     } else {
@@ -908,16 +950,8 @@ void FtpConnection::acceptPassive()
             if (self->closing_ || generation != self->dataGeneration_ || !self->dataListener_)
                 return;
             if (error) {
-                // No data connection will come: a transfer waiting for one is told so.
                 foundation::NSLog("-- %s", error.message().c_str());
-                asio::error_code ignored;
-                self->dataListener_->close(ignored);
-                self->dataListener_.reset();
-                if (self->queuedTransfer_) {
-                    self->queuedTransfer_.reset();
-                    self->currentUpload_.reset();
-                    self->sendMessage(kCannotOpenData);
-                }
+                self->abandonPassiveListener();
                 return;
             }
             asio::error_code peerError;
@@ -935,6 +969,38 @@ void FtpConnection::acceptPassive()
         });
 }
 
+void FtpConnection::abandonPassiveListener()
+{
+    // No data connection will come: a transfer waiting for one is told so, and its file goes.
+    dataSetup_.stop();
+    asio::error_code ignored;
+    dataListener_->close(ignored);
+    dataListener_.reset();
+    if (queuedTransfer_) {
+        queuedTransfer_.reset();
+        currentUpload_.reset();
+        sendMessage(kCannotOpenData);
+    }
+}
+
+void FtpConnection::watchDataSetup()
+{
+    dataSetup_.start(server_.limits().dataConnectTimeout, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self || self->closing_)
+            return;
+        foundation::NSLog(
+            "FTP: no data connection came within %lld s", wholeSeconds(self->server_.limits().dataConnectTimeout));
+        if (self->dataListener_) {
+            self->abandonPassiveListener();
+        } else if (self->connectingSocket_) {
+            // The connect's own handler answers and serves the next command.
+            asio::error_code ignored;
+            self->connectingSocket_->close(ignored);
+        }
+    });
+}
+
 void FtpConnection::openActiveSocket(uint16_t port, const std::string& successReply)
 {
     dropDataConnection();
@@ -943,6 +1009,7 @@ void FtpConnection::openActiveSocket(uint16_t port, const std::string& successRe
     unsigned generation = dataGeneration_;
     // The next command waits for the outcome, so its reply follows this one.
     paused_ = true;
+    watchDataSetup();
     connectingSocket_->async_connect(tcp::endpoint(peerAddress_, port),
         [self = shared_from_this(), generation, successReply](const asio::error_code& error) {
             if (self->closing_ || generation != self->dataGeneration_)
@@ -962,7 +1029,8 @@ void FtpConnection::openActiveSocket(uint16_t port, const std::string& successRe
 
 void FtpConnection::becameDataConnection(tcp::socket socket)
 {
-    dataConnection_ = std::make_shared<FtpDataConnection>(std::move(socket));
+    dataSetup_.stop();
+    dataConnection_ = std::make_shared<FtpDataConnection>(std::move(socket), server_.limits().dataTimeout);
     startPendingTransfer();
 }
 
@@ -995,7 +1063,7 @@ void FtpConnection::startPendingTransfer()
         dataConnection_->writeFile(std::move(transfer.file), transfer.size, done);
         break;
     case PendingTransfer::Kind::Store:
-        dataConnection_->readIntoFile(currentUpload_->fd(), done);
+        dataConnection_->readIntoFile(*currentUpload_, done);
         break;
     }
 }
@@ -1004,6 +1072,8 @@ void FtpConnection::transferFinished(FtpDataConnection::Result result)
 {
     transferActive_ = false;
     dataConnection_.reset();
+    // The session's idle time counts from the end of its transfer.
+    session_.moveOn();
     if (activeKind_ == PendingTransfer::Kind::Store) {
         // Only a whole upload takes its name; a broken one leaves the old file as it was.
         std::unique_ptr<ReplacingFile> upload = std::move(currentUpload_);
@@ -1023,6 +1093,12 @@ void FtpConnection::transferFinished(FtpDataConnection::Result result)
         break;
     case FtpDataConnection::Result::LocalError:
         sendMessage(kLocalError);
+        break;
+    case FtpDataConnection::Result::Stalled:
+        sendMessage(kDataTimedOut);
+        break;
+    case FtpDataConnection::Result::DiskFull:
+        sendMessage(kStorageRanOut);
         break;
     }
 }

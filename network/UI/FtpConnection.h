@@ -3,6 +3,7 @@
 // command table, answers, and sets up the data connections of the passive and active modes.
 // Lives on the server's thread; every field is touched only there.
 
+#include "network/UI/ClockDeadline.h"
 #include "network/UI/ConnectionGate.h"
 #include "network/UI/FtpDataConnection.h"
 #include "network/UI/ReplacingFile.h"
@@ -104,6 +105,9 @@ private:
     void writeNextReply();
     // Sends `reply`, then closes; nothing after it is served.
     void closeAfterReply(const std::string& reply);
+    // Closes a logged-in session that sends no command for the idle timeout while no transfer
+    // or other work of it is under way (those have limits of their own).
+    void watchIdle();
     // A command that needs a name and has none is answered 501.
     bool refusedWithoutName(const std::string& name);
 
@@ -115,6 +119,10 @@ private:
     void openPassiveSocket(bool extended);
     void openActiveSocket(uint16_t port, const std::string& successReply);
     void acceptPassive();
+    // Gives up a data connection that has not come within the data connect timeout.
+    void watchDataSetup();
+    // Closes the passive listener; a transfer waiting for it is refused.
+    void abandonPassiveListener();
     void becameDataConnection(asio::ip::tcp::socket socket);
     bool hasDataChannel() const;
     void queueTransfer(PendingTransfer transfer);
@@ -144,7 +152,8 @@ private:
     // Session.
     bool loggedIn_ = false;
     int loginFailures_ = 0;
-    asio::steady_timer loginTimer_;
+    // The login timeout, then the idle timeout once logged in.
+    ClockDeadline session_;
     std::string currentUser_;
     std::string currentDir_;
     std::string rnfrFilename_;
@@ -155,6 +164,7 @@ private:
     std::unique_ptr<asio::ip::tcp::acceptor> dataListener_;
     std::unique_ptr<asio::ip::tcp::socket> connectingSocket_;
     std::shared_ptr<FtpDataConnection> dataConnection_;
+    ClockDeadline dataSetup_; // while a passive listener or an active connect waits
     std::optional<PendingTransfer> queuedTransfer_;
     bool transferActive_ = false;
     PendingTransfer::Kind activeKind_ = PendingTransfer::Kind::Text;

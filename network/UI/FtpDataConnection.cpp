@@ -1,6 +1,6 @@
 #include "network/UI/FtpDataConnection.h"
 
-#include "platform/foundation/FileDescriptor.h"
+#include "network/UI/ReplacingFile.h"
 #include "platform/foundation/SystemLog.h"
 
 #include <cerrno>
@@ -43,8 +43,10 @@ bool isPeerGone(int error)
 
 } // namespace
 
-FtpDataConnection::FtpDataConnection(tcp::socket socket)
+FtpDataConnection::FtpDataConnection(tcp::socket socket, std::chrono::milliseconds stallTimeout)
     : dataSocket_(std::move(socket))
+    , stallTimeout_(stallTimeout)
+    , stall_(dataSocket_.get_executor())
 {
 }
 
@@ -60,6 +62,7 @@ void FtpDataConnection::writeText(std::shared_ptr<StreamedText> text, asio::thre
     done_ = std::move(done);
     source_ = std::move(text);
     makers_ = &makers;
+    watchForStall();
     makeTextPiece();
 }
 
@@ -76,7 +79,7 @@ void FtpDataConnection::makeTextPiece()
                 [self, more](const asio::error_code& error, size_t written) {
                     if (!self->done_)
                         return;
-                    self->bytes_ += written;
+                    self->moved(written);
                     if (error)
                         self->finish(Result::PeerAborted);
                     else if (more)
@@ -94,6 +97,7 @@ void FtpDataConnection::writeFile(FtpFileHandle file, uint64_t size, Completion 
     done_ = std::move(done);
     file_ = std::move(file);
     fileSize_ = size;
+    watchForStall();
     asio::error_code error;
     dataSocket_.native_non_blocking(true, error);
     if (error) {
@@ -115,7 +119,7 @@ void FtpDataConnection::sendNextFilePiece()
         size_t want = static_cast<size_t>(std::min<uint64_t>(fileSize_ - bytes_, kChunkSize));
         ssize_t n = ::sendfile(dataSocket_.native_handle(), file_.get(), &offset, want);
         if (n > 0) {
-            bytes_ += static_cast<uint64_t>(n);
+            moved(static_cast<size_t>(n));
             sentThisTurn += static_cast<size_t>(n);
             // Other connections get their turn between large pieces.
             if (sentThisTurn >= 4 * kChunkSize && bytes_ < fileSize_) {
@@ -171,7 +175,9 @@ void FtpDataConnection::sendFileByCopy()
     }
     asio::async_write(dataSocket_, asio::buffer(buffer_.data(), static_cast<size_t>(n)),
         [self = shared_from_this()](const asio::error_code& error, size_t written) {
-            self->bytes_ += written;
+            if (!self->done_)
+                return;
+            self->moved(written);
             if (error)
                 self->finish(Result::PeerAborted);
             else
@@ -179,12 +185,13 @@ void FtpDataConnection::sendFileByCopy()
         });
 }
 
-void FtpDataConnection::readIntoFile(int fileDescriptor, Completion done)
+void FtpDataConnection::readIntoFile(ReplacingFile& file, Completion done)
 {
     connectionState_ = kClientSending;
     done_ = std::move(done);
-    targetFd_ = fileDescriptor;
+    target_ = &file;
     buffer_.resize(kChunkSize);
+    watchForStall();
     receiveNextPiece();
 }
 
@@ -196,12 +203,13 @@ void FtpDataConnection::receiveNextPiece()
                 return;
             if (received > 0) {
                 self->connectionState_ = kDataReceived;
-                if (!foundation::writeAll(self->targetFd_, self->buffer_.data(), received)) {
+                if (!self->target_->write(self->buffer_.data(), received)) {
+                    const bool full = errno == ENOSPC || errno == EDQUOT;
                     foundation::NSLog("FDC: writing the received data failed (errno %d)", errno);
-                    self->finish(Result::LocalError);
+                    self->finish(full ? Result::DiskFull : Result::LocalError);
                     return;
                 }
-                self->bytes_ += received;
+                self->moved(received);
             }
             if (error == asio::error::eof) {
                 self->finish(Result::Complete);
@@ -215,12 +223,32 @@ void FtpDataConnection::receiveNextPiece()
         });
 }
 
+void FtpDataConnection::watchForStall()
+{
+    stall_.start(stallTimeout_, [this] {
+        foundation::NSLog("FDC: nothing moved on the data connection for %lld s",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(stallTimeout_).count()));
+        finish(Result::Stalled);
+    });
+}
+
+void FtpDataConnection::moved(size_t bytes)
+{
+    bytes_ += bytes;
+    if (bytes > 0)
+        stall_.moveOn();
+}
+
 void FtpDataConnection::finish(Result result)
 {
+    if (!done_)
+        return;
     // The report may release the last owner; this call still has work to do.
     auto keepAlive = shared_from_this();
     Completion done = std::move(done_);
     done_ = nullptr;
+    stall_.stop();
+    target_ = nullptr;
     int state = connectionState_;
     connectionState_ = kIdle;
     if (result != Result::Complete)
@@ -241,6 +269,8 @@ void FtpDataConnection::finish(Result result)
 void FtpDataConnection::closeConnection()
 {
     done_ = nullptr;
+    stall_.stop();
+    target_ = nullptr;
     connectionState_ = kIdle;
     asio::error_code ignored;
     dataSocket_.close(ignored);

@@ -4,6 +4,7 @@
 // offers it), so a 4 GiB file needs no more memory than a small one. Lives on the server's
 // thread; nothing here is touched from any other.
 
+#include "network/UI/ClockDeadline.h"
 #include "network/UI/StreamedText.h"
 
 #include <asio.hpp>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class ReplacingFile;
 
 // An open file descriptor, closed with its owner.
 class FtpFileHandle {
@@ -49,6 +52,8 @@ public:
         Complete, // every byte went out, or the peer ended an upload
         PeerAborted, // the peer reset or closed the connection before the end
         LocalError, // reading or writing the file failed
+        Stalled, // nothing moved for the data timeout
+        DiskFull, // an upload would have left less than the disk reserve free
     };
     using Completion = std::function<void(Result)>;
 
@@ -57,7 +62,8 @@ public:
     // Bytes of a listing made per step.
     static constexpr size_t kTextPieceSize = 64 * 1024;
 
-    explicit FtpDataConnection(asio::ip::tcp::socket socket);
+    // A transfer on which nothing moves for `stallTimeout` (toolkit clock) ends as Stalled.
+    FtpDataConnection(asio::ip::tcp::socket socket, std::chrono::milliseconds stallTimeout);
     ~FtpDataConnection();
     FtpDataConnection(const FtpDataConnection&) = delete;
     FtpDataConnection& operator=(const FtpDataConnection&) = delete;
@@ -68,8 +74,8 @@ public:
     // Sends `size` bytes of `file` from its start, then closes the connection and reports.
     void writeFile(FtpFileHandle file, uint64_t size, Completion done);
     // Writes whatever arrives into `file` until the peer ends the connection, then reports.
-    // The file stays with the caller's handle: only its descriptor is used here.
-    void readIntoFile(int fileDescriptor, Completion done);
+    // The file stays with the caller, who keeps it until the report.
+    void readIntoFile(ReplacingFile& file, Completion done);
 
     // Disconnects at once; a transfer under way is dropped without a report.
     void closeConnection();
@@ -83,16 +89,21 @@ private:
     void sendNextFilePiece();
     void sendFileByCopy();
     void receiveNextPiece();
+    // Starts the stall timeout; every piece that moves sets it back.
+    void watchForStall();
+    void moved(size_t bytes);
     void finish(Result result);
 
     asio::ip::tcp::socket dataSocket_;
+    const std::chrono::milliseconds stallTimeout_;
+    ClockDeadline stall_;
     int connectionState_ = kIdle;
     Completion done_;
     std::shared_ptr<StreamedText> source_;
     asio::thread_pool* makers_ = nullptr;
     std::string text_; // the piece of `source_` being sent
     FtpFileHandle file_;
-    int targetFd_ = -1;
+    ReplacingFile* target_ = nullptr;
     uint64_t fileSize_ = 0;
     uint64_t bytes_ = 0;
     std::vector<char> buffer_;

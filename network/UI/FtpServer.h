@@ -35,15 +35,25 @@ struct FtpLimits {
     static constexpr size_t kMaxConnectionsPerAddress = 16;
     static constexpr std::chrono::milliseconds kLoginTimeout { 30'000 };
     static constexpr int kMaxLoginFailures = 3;
+    static constexpr std::chrono::milliseconds kIdleTimeout { 300'000 };
+    static constexpr std::chrono::milliseconds kDataTimeout { 300'000 };
+    static constexpr std::chrono::milliseconds kDataConnectTimeout { 60'000 };
 
     // Control connections at once, in all and from one address; a connection not yet logged
     // in makes room for a newcomer when everything is taken.
     size_t maxConnections = kMaxConnections;
     size_t maxConnectionsPerAddress = kMaxConnectionsPerAddress;
-    // A connection that has not logged in by then is closed.
+    // A connection that has not logged in by then is closed. Timeouts run on the toolkit's clock.
     std::chrono::milliseconds loginTimeout = kLoginTimeout;
     // Failed logins after which a connection is closed.
     int maxLoginFailures = kMaxLoginFailures;
+    // A logged-in session with no command and no transfer for this long is closed.
+    std::chrono::milliseconds idleTimeout = kIdleTimeout;
+    // A transfer whose data connection moves nothing for this long is aborted.
+    std::chrono::milliseconds dataTimeout = kDataTimeout;
+    // A data port the client has not connected to by then (or an active connection not made)
+    // is given up, and a transfer waiting for it is refused.
+    std::chrono::milliseconds dataConnectTimeout = kDataConnectTimeout;
     // The wait before a failed login is answered, doubling per failure of the address.
     std::chrono::milliseconds firstLoginDelay = LoginThrottle::kFirstDelay;
     std::chrono::milliseconds longestLoginDelay = LoginThrottle::kLongestDelay;

@@ -232,6 +232,12 @@ void HttpConnection::startUpload(const std::string& boundary)
 {
     upload_ = std::make_unique<UploadConnection>(server_.documentRoot);
     upload_->prepareForBodyWithSize(request_->content_length().value_or(0));
+    // A body announced too large for the disk is refused before a byte of it is read.
+    if (auto refusal = upload_->refusalForBodySize(request_->content_length().value_or(0))) {
+        upload_.reset();
+        respond(std::move(*refusal), false);
+        return;
+    }
     reader_ = std::make_unique<MultipartReader>(boundary, *upload_);
     block_.resize(kBlockSize);
     buffer_.reserve(kBlockSize);

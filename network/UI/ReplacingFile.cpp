@@ -1,5 +1,7 @@
 #include "network/UI/ReplacingFile.h"
 
+#include "network/UI/DiskReserve.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -58,6 +60,10 @@ ReplacingFile::~ReplacingFile()
 
 bool ReplacingFile::write(const char* data, size_t size)
 {
+    if (!diskreserve::hasRoomFor(file_.get(), size)) {
+        errno = ENOSPC;
+        return false;
+    }
     return foundation::writeAll(file_.get(), data, size);
 }
 

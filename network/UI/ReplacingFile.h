@@ -22,7 +22,8 @@ public:
 
     const std::string& target() const { return target_; }
     int fd() const { return file_.get(); }
-    // Appends; false with errno set when the write failed.
+    // Appends; false with errno set when the write failed, ENOSPC when it would leave less
+    // than the disk reserve free (see DiskReserve.h).
     [[nodiscard]] bool write(const char* data, size_t size);
     // Puts the file in place of its target; false with errno set (and nothing changed) when
     // the file could not be completed or named.

@@ -1,5 +1,6 @@
 #include "network/UI/UploadConnection.h"
 
+#include "network/UI/DiskReserve.h"
 #include "network/UI/FolderEntries.h"
 #include "network/UI/ReplacingFile.h"
 #include "platform/foundation/Bundle.h"
@@ -29,6 +30,7 @@ constexpr std::array<const char*, 3> kPrivateItems = { "PG", ".zvflash", "settin
 constexpr size_t kMaxNameBytes = NAME_MAX;
 
 constexpr const char* kHtmlType = "text/html; charset=UTF-8";
+constexpr int kInsufficientStorage = 507;
 
 const char* const kPageHead
     = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
@@ -488,6 +490,18 @@ void UploadConnection::prepareForBodyWithSize(uint64_t)
         finishPart(false);
     uploadedFiles_.clear();
     results_.clear();
+}
+
+std::optional<UploadResponse> UploadConnection::refusalForBodySize(uint64_t size)
+{
+    const std::string folder = root_ + "/" + kMediaFolder;
+    if (diskreserve::hasRoomAt(folder, size))
+        return std::nullopt;
+    NSLog("Refused an upload of %llu bytes: the disk would be too full", static_cast<unsigned long long>(size));
+    results_.assign(1, PartResult::Failed);
+    UploadResponse response = uploadReply(true);
+    response.status = kInsufficientStorage;
+    return response;
 }
 
 void UploadConnection::processStartOfPartWithHeader(const std::string& filename, bool hasFilename)

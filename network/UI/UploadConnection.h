@@ -62,6 +62,9 @@ public:
 
     // Upload body, in the order the multipart reader calls them.
     void prepareForBodyWithSize(uint64_t size);
+    // The reply that refuses a body of `size` bytes, read or not, when storing it would leave
+    // less than the disk reserve free in the media folder; nothing when it fits.
+    std::optional<UploadResponse> refusalForBodySize(uint64_t size);
     // `filename` is the part's raw "filename" parameter; `hasFilename` false when the part has none.
     void processStartOfPartWithHeader(const std::string& filename, bool hasFilename) override;
     bool processContentWithHeader(const char* data, size_t length) override;
