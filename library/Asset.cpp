@@ -36,7 +36,7 @@ const std::string& Asset::foldedName() const
 
 std::string Asset::typeExtension() const
 {
-    return upnp_ ? server_item_extension(upnp_) : lowered_extension(path_);
+    return upnp_ ? server_item_extension(upnp_) : foundation::lowercasePathExtension(path_);
 }
 
 std::string Asset::timeText(int seconds)

@@ -212,7 +212,7 @@ void AssetCollection::refreshLocal()
         // no look at the disk: a folder of thousands of clips would pay a call per file.
         if (type != DT_REG && (!fm.fileExistsAtPath(path, &folder) || folder))
             continue;
-        std::string ext = lowered_extension(name);
+        std::string ext = foundation::lowercasePathExtension(name);
         if (ImageAsset::isPictureType(ext) || is_playable_extension(ext) || is_doc_extension(ext)
             || is_pic_extension(ext))
             added.push_back(std::make_shared<ImageAsset>(path));

@@ -2,6 +2,7 @@
 
 #include "library/MediaNames.h"
 #include "library/RemotePicture.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/graphics/Context.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -23,7 +24,7 @@ bool ImageAsset::isPictureType(const std::string& extension)
 
 std::shared_ptr<gfx::Image> ImageAsset::iconForFile(const std::string& path)
 {
-    bool document = is_doc_extension(lowered_extension(path));
+    bool document = is_doc_extension(foundation::lowercasePathExtension(path));
     return ui::Image::imageNamed(document ? "Document512.png" : "qt.png");
 }
 
@@ -92,7 +93,7 @@ std::function<ImageAsset::Preview()> ImageAsset::previewMaker() const
         };
     }
     // Any case of the extension: "photo.JPG" is as much a picture as "photo.jpg".
-    bool picture = isPictureType(lowered_extension(path_));
+    bool picture = isPictureType(foundation::lowercasePathExtension(path_));
     return [picture, path = path_, thumb = thumb_, scale] {
         if (!thumb.empty())
             return imagePreview(gfx::Image::fromFile(thumb));

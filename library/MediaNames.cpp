@@ -8,13 +8,6 @@
 #include <algorithm>
 #include <cctype>
 
-std::string lowered_extension(const std::string& name)
-{
-    std::string ext = foundation::pathExtension(name);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
 std::string lowered_url_extension(const std::string& url)
 {
     std::string path = url.substr(0, url.find_first_of("?#"));
@@ -23,7 +16,7 @@ std::string lowered_url_extension(const std::string& url)
         auto slash = path.find('/', scheme + 3);
         path = slash == std::string::npos ? std::string() : path.substr(slash);
     }
-    return lowered_extension(path);
+    return foundation::lowercasePathExtension(path);
 }
 
 std::string server_item_extension(const UPnPMediaItem& entry)
@@ -31,7 +24,7 @@ std::string server_item_extension(const UPnPMediaItem& entry)
     std::string ext = lowered_url_extension(upnp_entry_text(entry, "url"));
     if (ImageAsset::isPictureType(ext) || is_playable_extension(ext))
         return ext;
-    return lowered_extension(upnp_entry_text(entry, "NAME"));
+    return foundation::lowercasePathExtension(upnp_entry_text(entry, "NAME"));
 }
 
 std::string upnp_entry_text(const UPnPMediaItem& entry, const char* key)

@@ -5,8 +5,6 @@
 
 #include <string>
 
-// The name's extension in lower case.
-std::string lowered_extension(const std::string& name);
 // The extension of an address's path in lower case: the query, the fragment and the host take
 // no part, so "http://host/item.mp3?id=1" is an mp3 and "http://host.mp3" has none.
 std::string lowered_url_extension(const std::string& url);

@@ -11,14 +11,6 @@ std::weak_ptr<FileOpeners>& openers()
     return registered;
 }
 
-std::string asciiLowercase(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 } // namespace
 
 void register_file_openers(std::weak_ptr<FileOpeners> registered)
@@ -36,7 +28,7 @@ void view_file(const std::string& path)
     auto target = registered_file_openers();
     if (!target)
         return;
-    const std::string extension = asciiLowercase(foundation::pathExtension(path));
+    const std::string extension = foundation::lowercasePathExtension(path);
     if (is_doc_extension(extension))
         target->playDocFrom(path, nullptr);
     else if (is_playable_extension(extension))

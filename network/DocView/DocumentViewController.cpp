@@ -32,14 +32,6 @@ constexpr const char* kPageBaseURL = "about:blank";
 
 enum class Kind { pdf, picture, html, office, text, unsupported };
 
-std::string lowerExtension(const std::string& name)
-{
-    std::string ext = foundation::pathExtension(name);
-    std::transform(
-        ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
 bool startsWith(const std::vector<std::uint8_t>& data, const char* magic, std::size_t length)
 {
     return data.size() >= length && std::memcmp(data.data(), magic, length) == 0;
@@ -66,7 +58,7 @@ bool looksLikeText(const std::vector<std::uint8_t>& data)
 
 Kind kindOf(const std::string& name, const std::vector<std::uint8_t>& data)
 {
-    const std::string ext = lowerExtension(name);
+    const std::string ext = foundation::lowercasePathExtension(name);
     if (ext == "pdf" || startsWith(data, "%PDF-", 5))
         return Kind::pdf;
     static const char* pictures[] = { "png", "jpg", "jpeg", "gif", "tif", "tiff", "bmp" };

@@ -30,14 +30,6 @@ constexpr const char* kCacheFolderName = "ConvertedDocuments";
 constexpr std::chrono::milliseconds kExitPoll { 50 };
 constexpr const char* kFailedMessage = "The document could not be converted for viewing.";
 
-std::string lowerExtension(const std::string& name)
-{
-    std::string ext = foundation::pathExtension(name);
-    std::transform(
-        ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
 std::string sha256(const std::vector<std::uint8_t>& data)
 {
     gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, data.data(), data.size());
@@ -86,7 +78,7 @@ std::string lastLine(const std::string& path)
 
 bool OfficeDocumentConverter::isOfficeDocument(const std::string& fileName)
 {
-    std::string ext = lowerExtension(fileName);
+    std::string ext = foundation::lowercasePathExtension(fileName);
     return std::any_of(kOfficeExtensions.begin(), kOfficeExtensions.end(), [&](const char* e) { return ext == e; });
 }
 
@@ -104,7 +96,7 @@ OfficeDocumentConverter::OfficeDocumentConverter(
     const std::string& fileName, std::vector<std::uint8_t> data, std::function<void(const Result&)> done)
     : shared_(std::make_shared<Shared>())
 {
-    worker_ = std::thread([shared = shared_, extension = lowerExtension(fileName), data = std::move(data),
+    worker_ = std::thread([shared = shared_, extension = foundation::lowercasePathExtension(fileName), data = std::move(data),
                               done = std::move(done)]() mutable {
         Result result = convert(extension, data, *shared);
         foundation::RunLoop::main().post([shared, result = std::move(result), done = std::move(done)] {

@@ -1,6 +1,7 @@
 #include "network/DocView/SavedDocument.h"
 
 #include "platform/foundation/Container.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
 
@@ -57,20 +58,6 @@ struct TemporaryFolder {
     }
 };
 
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Copies `from` into a new file `to`; false when `to` exists (errno EEXIST) or on any failure.
 bool copyToNewFile(const std::string& from, const std::string& to)
 {
@@ -84,23 +71,7 @@ bool copyToNewFile(const std::string& from, const std::string& to)
         errno = saved;
         return false;
     }
-    std::vector<char> buffer(kCopyBufferSize);
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(n))) {
-            ok = false;
-            break;
-        }
-    }
+    bool ok = foundation::copyAll(in, out, kCopyBufferSize);
     ::close(in);
     ok = (::close(out) == 0) && ok;
     if (!ok) {
@@ -172,7 +143,7 @@ std::string SavedDocument::writeTempFile(const std::string& name, const std::vec
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return {};
-    bool ok = writeAll(fd, reinterpret_cast<const char*>(data.data()), data.size());
+    bool ok = foundation::writeAll(fd, data.data(), data.size());
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
         ::unlink(path.c_str());

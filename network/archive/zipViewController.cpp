@@ -36,10 +36,7 @@ bool looksLikeZip(const std::string& path)
 
 bool isZipExtension(const std::string& path)
 {
-    std::string extension = foundation::pathExtension(path);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    std::string extension = foundation::lowercasePathExtension(path);
     return extension == "zip";
 }
 

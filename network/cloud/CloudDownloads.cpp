@@ -33,10 +33,7 @@ LocalCopy cloud_local_copy(const std::string& path)
 
 void cloud_open_file(ui::ViewController& browser, const std::string& path)
 {
-    std::string extension = foundation::pathExtension(path);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    std::string extension = foundation::lowercasePathExtension(path);
     if ((extension == "zip" || extension == "rar") && browser.navigationController()) {
         browser.navigationController()->pushViewController(zipViewController::initWithPath(path), true);
         return;

@@ -30,23 +30,6 @@ std::string temporaryDirectory()
     return dir && *dir ? dir : "/tmp";
 }
 
-// Copies all of `from` to `to` in chunks; false with errno set.
-bool copyFile(int from, int to)
-{
-    std::vector<char> buffer(ReceivedFile::kAppendChunkBytes);
-    for (;;) {
-        ssize_t n = read(from, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (!foundation::writeAll(to, buffer.data(), static_cast<size_t>(n)))
-            return false;
-    }
-}
-
 } // namespace
 
 int64_t file_size_at(const std::string& path)
@@ -156,7 +139,7 @@ bool ReceivedFile::replaceDestination(URLError* error)
         foundation::stringByDeletingLastPathComponent(destination_), "." + name + ".XXXXXX");
     foundation::FileDescriptor to(mkostemp(sibling.data(), O_CLOEXEC));
     foundation::FileDescriptor from(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
-    bool ok = to.isValid() && from.isValid() && copyFile(from.get(), to.get()) && to.close()
+    bool ok = to.isValid() && from.isValid() && foundation::copyAll(from.get(), to.get(), kAppendChunkBytes) && to.close()
         && rename(sibling.c_str(), destination_.c_str()) == 0;
     if (!ok) {
         int code = errno;
@@ -184,7 +167,7 @@ bool ReceivedFile::appendToDestination(int64_t offset, URLError* error)
         *error = URLError { kFileErrorDomain, ESTALE, name + " changed during the download" };
         return false;
     }
-    if (!copyFile(from.get(), to.get()) || !to.close()) {
+    if (!foundation::copyAll(from.get(), to.get(), kAppendChunkBytes) || !to.close()) {
         int code = errno;
         // Leave the partial file as it was rather than with a torn tail.
         if (truncate(destination_.c_str(), static_cast<off_t>(offset)) != 0)

@@ -46,14 +46,6 @@ std::string stringOf(const foundation::Dictionary& settings, const char* key)
     return it == settings.end() ? std::string() : it->second.stringValue();
 }
 
-std::string asciiLowercase(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string documentsFile(const std::string& name)
 {
     if (documents_dir[0] == '\0')
@@ -541,7 +533,7 @@ void FileManagerViewController::didSelectRowAtIndexPath(ui::TableView&, ui::Inde
         foundation::NSLog("Should animate");
         return;
     }
-    if (is_playable_extension(asciiLowercase(foundation::pathExtension(fullPath2_))))
+    if (is_playable_extension(foundation::lowercasePathExtension(fullPath2_)))
         playFileWithPath(fullPath2_);
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <sys/types.h>
 #include <unistd.h>
+#include <vector>
 
 namespace foundation {
 
@@ -42,6 +43,22 @@ bool writeAll(int fd, const void* data, size_t size)
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+bool copyAll(int from, int to, size_t chunk)
+{
+    std::vector<char> buffer(chunk);
+    for (;;) {
+        ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!writeAll(to, buffer.data(), static_cast<size_t>(n)))
+            return false;
+    }
 }
 
 } // namespace foundation

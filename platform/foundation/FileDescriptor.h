@@ -28,5 +28,7 @@ private:
 
 // Writes all of `size` bytes, retrying after signals; false with errno set on failure.
 bool writeAll(int fd, const void* data, size_t size);
+// Copies what is left to read of `from` into `to`, `chunk` bytes at a time; false with errno set.
+bool copyAll(int from, int to, size_t chunk);
 
 } // namespace foundation

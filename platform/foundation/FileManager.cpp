@@ -454,6 +454,15 @@ std::string pathExtension(const std::string& path)
     return name.substr(dot + 1);
 }
 
+std::string lowercasePathExtension(const std::string& path)
+{
+    std::string extension = pathExtension(path);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
 std::string stringByDeletingPathExtension(const std::string& path)
 {
     std::string clean = standardSlashes(path);

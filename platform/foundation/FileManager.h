@@ -57,6 +57,8 @@ public:
 std::string lastPathComponent(const std::string& path);
 std::string stringByDeletingLastPathComponent(const std::string& path);
 std::string pathExtension(const std::string& path);
+// The extension in ASCII lower case, as file types are told apart.
+std::string lowercasePathExtension(const std::string& path);
 std::string stringByDeletingPathExtension(const std::string& path);
 std::string stringByAppendingPathComponent(const std::string& path, const std::string& component);
 

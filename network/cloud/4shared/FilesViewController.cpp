@@ -18,14 +18,6 @@ namespace {
 constexpr const char* kChoiceTitle = "Alert";
 constexpr const char* kDownloading = "Downloading";
 
-std::string lowercaseExtension(const std::string& name)
-{
-    std::string extension = foundation::pathExtension(name);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return extension;
-}
 
 } // namespace
 
@@ -103,7 +95,7 @@ void FilesViewController::directLink(const std::string& link)
     if (!fourshared_current_item)
         return;
     const std::string& name = fourshared_current_item->name;
-    bool playable = is_playable_extension(lowercaseExtension(name));
+    bool playable = is_playable_extension(foundation::lowercasePathExtension(name));
     if (fourshared_play_mode && playable) {
         if (auto openers = registered_file_openers())
             openers->playVideoFromFrom2(link, 0, 0);
@@ -153,7 +145,7 @@ void FilesViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::Inde
         refuseLocalCopy(item.name);
         return;
     }
-    if (is_playable_extension(lowercaseExtension(item.name))) {
+    if (is_playable_extension(foundation::lowercasePathExtension(item.name))) {
         handleURL(item.name);
         return;
     }

@@ -61,10 +61,7 @@ const char* RepositoryItemTableViewCell::iconNameFor(const std::string& name)
         { "mp3", "audio.png" },
         { "wav", "audio.png" },
     };
-    std::string extension = foundation::pathExtension(name);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    std::string extension = foundation::lowercasePathExtension(name);
     auto it = icons.find(extension);
     return it == icons.end() ? "document.png" : it->second;
 }
