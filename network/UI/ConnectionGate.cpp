@@ -15,7 +15,7 @@ std::optional<ConnectionGate::Id> ConnectionGate::admit(const std::string& addre
     if (entries_.size() >= maxConnections_ && !evictOne(nullptr))
         return std::nullopt;
     const Id id = nextId_++;
-    entries_.emplace(id, Entry { address, std::move(evict), nextIdleOrder_++ });
+    entries_.emplace(id, Entry { address, std::move(evict), nextIdleOrder_++, nullptr });
     ++perAddress_[address];
     return id;
 }
@@ -25,10 +25,18 @@ void ConnectionGate::setIdle(Id id, bool idle)
     auto it = entries_.find(id);
     if (it == entries_.end())
         return;
+    it->second.pace = nullptr;
     if (!idle)
         it->second.idleSince = 0;
     else if (it->second.idleSince == 0)
         it->second.idleSince = nextIdleOrder_++;
+}
+
+void ConnectionGate::setPreemptible(Id id, Pace pace)
+{
+    auto it = entries_.find(id);
+    if (it != entries_.end())
+        it->second.pace = std::move(pace);
 }
 
 void ConnectionGate::leave(Id id)
@@ -50,14 +58,9 @@ size_t ConnectionGate::countFrom(const std::string& address) const
 
 bool ConnectionGate::evictOne(const std::string* address)
 {
-    auto victim = entries_.end();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        const Entry& entry = it->second;
-        if (entry.idleSince == 0 || (address && entry.address != *address))
-            continue;
-        if (victim == entries_.end() || entry.idleSince < victim->second.idleSince)
-            victim = it;
-    }
+    auto victim = longestIdle(address);
+    if (victim == entries_.end())
+        victim = slowestStalled(address);
     if (victim == entries_.end())
         return false;
     // The slot is free from now on, whenever the connection gets round to closing.
@@ -66,4 +69,34 @@ bool ConnectionGate::evictOne(const std::string* address)
     if (evict)
         evict();
     return true;
+}
+
+ConnectionGate::Entries::iterator ConnectionGate::longestIdle(const std::string* address)
+{
+    auto victim = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        const Entry& entry = it->second;
+        if (entry.idleSince == 0 || (address && entry.address != *address))
+            continue;
+        if (victim == entries_.end() || entry.idleSince < victim->second.idleSince)
+            victim = it;
+    }
+    return victim;
+}
+
+ConnectionGate::Entries::iterator ConnectionGate::slowestStalled(const std::string* address)
+{
+    auto victim = entries_.end();
+    double slowest = 0;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        const Entry& entry = it->second;
+        if (!entry.pace || (address && entry.address != *address))
+            continue;
+        const std::optional<double> pace = entry.pace();
+        if (pace && (victim == entries_.end() || *pace < slowest)) {
+            victim = it;
+            slowest = *pace;
+        }
+    }
+    return victim;
 }

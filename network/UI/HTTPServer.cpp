@@ -84,9 +84,10 @@ private:
         if (error)
             return;
         auto slot = std::make_shared<std::weak_ptr<HttpConnection>>();
-        std::optional<ConnectionGate::Id> id = server_.gate.admit(addressText(peer.address()), [slot] {
+        const std::string address = addressText(peer.address());
+        std::optional<ConnectionGate::Id> id = server_.gate.admit(address, [slot] {
             if (auto connection = slot->lock())
-                connection->close();
+                connection->makeRoom();
         });
         if (!id) {
             static const char busy[]
@@ -96,7 +97,7 @@ private:
             socket.close(error);
             return;
         }
-        auto connection = std::make_shared<HttpConnection>(std::move(socket), server_, *id);
+        auto connection = std::make_shared<HttpConnection>(std::move(socket), server_, *id, address);
         *slot = connection;
         server_.connections[*id] = connection;
         connection->start();

@@ -21,6 +21,10 @@ struct HttpLimits {
     static constexpr std::chrono::milliseconds kIdleTimeout { 60'000 };
     static constexpr size_t kMaxConnections = 256;
     static constexpr size_t kMaxConnectionsPerAddress = 32;
+    static constexpr size_t kMinUploadRate = 4096;
+    static constexpr std::chrono::milliseconds kUploadGrace { 30'000 };
+    static constexpr std::chrono::milliseconds kUploadStall { 1'000 };
+    static constexpr size_t kMaxUploadsPerAddress = 8;
 
     // The request line and the headers together.
     size_t maxHeadBytes = kMaxHeadBytes;
@@ -31,6 +35,15 @@ struct HttpLimits {
     std::chrono::milliseconds idleTimeout = kIdleTimeout;
     size_t maxConnections = kMaxConnections;
     size_t maxConnectionsPerAddress = kMaxConnectionsPerAddress;
+    // An upload may take uploadGrace, and a second more for every minUploadRate bytes of body
+    // that have arrived: a client that stays below that pace is cut off, however often it sends.
+    size_t minUploadRate = kMinUploadRate;
+    std::chrono::milliseconds uploadGrace = kUploadGrace;
+    // When every place is taken and none is idle, an upload that has brought nothing for this
+    // long makes room for a new client, the slowest first.
+    std::chrono::milliseconds uploadStall = kUploadStall;
+    // Fewer than the places, so that one client cannot hold them all with uploads.
+    size_t maxUploadsPerAddress = kMaxUploadsPerAddress;
 };
 
 class HTTPServer {

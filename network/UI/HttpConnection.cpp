@@ -27,6 +27,11 @@ constexpr size_t kFileBytesPerTurn = 4 * HttpConnection::kBlockSize;
 constexpr std::chrono::milliseconds kStoppedClockPoll { 20 };
 constexpr const char* kLastChunk = "0\r\n\r\n";
 
+double seconds(std::chrono::milliseconds duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
 std::string addressText(const asio::ip::address& address)
 {
     if (address.is_v6() && address.to_v6().is_v4_mapped())
@@ -61,11 +66,13 @@ HttpServerContext::HttpServerContext(const HttpLimits& limits, std::string root)
 {
 }
 
-HttpConnection::HttpConnection(tcp::socket socket, HttpServerContext& server, ConnectionGate::Id id)
+HttpConnection::HttpConnection(
+    tcp::socket socket, HttpServerContext& server, ConnectionGate::Id id, std::string peerAddress)
     : socket_(std::move(socket))
     , deadline_(socket_.get_executor())
     , server_(server)
     , id_(id)
+    , peerAddress_(std::move(peerAddress))
     , buffer_(server.limits.maxHeadBytes + kBlockSize)
 {
     error_code error;
@@ -96,13 +103,26 @@ void HttpConnection::close()
     socket_.close(ignored);
     deadline_.cancel();
     page_.reset();
+    releaseUploadPlace();
     server_.gate.leave(id_);
     server_.connections.erase(id_);
 }
 
+void HttpConnection::makeRoom()
+{
+    if (upload_)
+        foundation::NSLog("HTTP: closed a stalled upload to make room for a new client");
+    close();
+}
+
 void HttpConnection::closeAfter(std::chrono::milliseconds timeout)
 {
-    deadlineAt_ = foundation::clockNow() + std::chrono::duration<double>(timeout).count();
+    closeAt(foundation::clockNow() + seconds(timeout));
+}
+
+void HttpConnection::closeAt(double deadline)
+{
+    deadlineAt_ = deadline;
     // A deadline that moves later is checked when the timer looks next, rather than re-arming
     // the timer for every piece that moves.
     if (deadlineArmed_ && checkAt_ <= deadlineAt_)
@@ -110,13 +130,13 @@ void HttpConnection::closeAfter(std::chrono::milliseconds timeout)
     armDeadline();
 }
 
-void HttpConnection::armDeadline()
+void HttpConnection::armDeadline(double longest)
 {
     const double now = foundation::clockNow();
-    double wait = std::max(0.0, deadlineAt_ - now);
+    double wait = std::min(std::max(0.0, deadlineAt_ - now), longest);
     // A stopped clock moves only by hand, and no timer hears of it: look again soon.
     if (foundation::isClockManual())
-        wait = std::min(wait, std::chrono::duration<double>(kStoppedClockPoll).count());
+        wait = std::min(wait, seconds(kStoppedClockPoll));
     checkAt_ = now + wait;
     deadlineArmed_ = true;
     deadline_.expires_after(
@@ -126,16 +146,33 @@ void HttpConnection::armDeadline()
         if (!self || error == asio::error::operation_aborted)
             return;
         self->deadlineArmed_ = false;
-        if (self->closed_)
-            return;
-        if (foundation::clockNow() < self->deadlineAt_) {
-            self->armDeadline();
+        if (!self->closed_)
+            self->deadlinePassed();
+    });
+}
+
+void HttpConnection::deadlinePassed()
+{
+    if (foundation::clockNow() < deadlineAt_) {
+        armDeadline();
+        return;
+    }
+    if (upload_) {
+        // Body bytes that arrived while the loop was busy elsewhere came in time: they count
+        // once read.
+        error_code error;
+        if (socket_.available(error) > 0 && !error) {
+            armDeadline(seconds(kStoppedClockPoll));
             return;
         }
-        if (self->page_ || self->file_)
-            foundation::NSLog("HTTP: closed a connection whose client stopped reading its reply");
-        self->close();
-    });
+        if (foundation::clockNow() >= paceDeadline())
+            foundation::NSLog("HTTP: cut off an upload slower than %zu bytes a second", server_.limits.minUploadRate);
+        else
+            foundation::NSLog("HTTP: cut off an upload whose client stopped sending");
+    }
+    if (page_ || file_)
+        foundation::NSLog("HTTP: closed a connection whose client stopped reading its reply");
+    close();
 }
 
 // ---- Request head ----
@@ -211,6 +248,13 @@ void HttpConnection::route(const std::string& method, const std::string& path)
         }
         if (std::optional<std::string> boundary
             = UploadConnection::multipartBoundary(std::string(request[http::field::content_type]))) {
+            auto uploads = server_.uploadsFrom.find(peerAddress_);
+            if (uploads != server_.uploadsFrom.end() && uploads->second >= server_.limits.maxUploadsPerAddress) {
+                foundation::NSLog(
+                    "HTTP: refused an upload from %s, which has %zu under way", peerAddress_.c_str(), uploads->second);
+                refuse(503, "Too many uploads from this address at once; send again when one has finished");
+                return;
+            }
             startUpload(*boundary);
             return;
         }
@@ -241,6 +285,15 @@ void HttpConnection::startUpload(const std::string& boundary)
     reader_ = std::make_unique<MultipartReader>(boundary, *upload_);
     block_.resize(kBlockSize);
     buffer_.reserve(kBlockSize);
+    ++server_.uploadsFrom[peerAddress_];
+    holdsUploadPlace_ = true;
+    bodyReceived_ = 0;
+    bodyStartedAt_ = lastBodyByteAt_ = foundation::clockNow();
+    server_.gate.setPreemptible(id_, [weak = weak_from_this()]() -> std::optional<double> {
+        auto self = weak.lock();
+        return self ? self->stalledPace() : std::nullopt;
+    });
+    keepPace();
     if (request_->get()[http::field::expect] == "100-continue") {
         static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
         asio::async_write(
@@ -268,6 +321,7 @@ void HttpConnection::readBody()
             const bool accepted = reader_->feed(data, early);
             buffer_.consume(early);
             bodyLeft_ -= early;
+            bodyArrived(early);
             if (!accepted) {
                 bodyRejected();
                 return;
@@ -299,6 +353,7 @@ void HttpConnection::readKnownLength()
                 return;
             if (received > 0) {
                 self->bodyLeft_ -= received;
+                self->bodyArrived(received);
                 if (!self->reader_->feed(self->block_.data(), received)) {
                     self->bodyRejected();
                     return;
@@ -310,9 +365,48 @@ void HttpConnection::readKnownLength()
                 self->close();
                 return;
             }
-            self->closeAfter(self->server_.limits.idleTimeout);
             self->readKnownLength();
         });
+}
+
+void HttpConnection::bodyArrived(size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    bodyReceived_ += bytes;
+    lastBodyByteAt_ = foundation::clockNow();
+    keepPace();
+}
+
+void HttpConnection::keepPace()
+{
+    closeAt(std::min(lastBodyByteAt_ + seconds(server_.limits.idleTimeout), paceDeadline()));
+}
+
+double HttpConnection::paceDeadline() const
+{
+    const double rate = static_cast<double>(std::max<size_t>(server_.limits.minUploadRate, 1));
+    return bodyStartedAt_ + seconds(server_.limits.uploadGrace) + static_cast<double>(bodyReceived_) / rate;
+}
+
+std::optional<double> HttpConnection::stalledPace() const
+{
+    const double now = foundation::clockNow();
+    if (!upload_ || now - lastBodyByteAt_ < seconds(server_.limits.uploadStall))
+        return std::nullopt;
+    // A stall right at the start has brought nothing: the slowest of all.
+    const double elapsed = now - bodyStartedAt_;
+    return elapsed > 0 ? static_cast<double>(bodyReceived_) / elapsed : 0;
+}
+
+void HttpConnection::releaseUploadPlace()
+{
+    if (!holdsUploadPlace_)
+        return;
+    holdsUploadPlace_ = false;
+    auto uploads = server_.uploadsFrom.find(peerAddress_);
+    if (uploads != server_.uploadsFrom.end() && --uploads->second == 0)
+        server_.uploadsFrom.erase(uploads);
 }
 
 void HttpConnection::bodyRejected()
@@ -328,6 +422,7 @@ void HttpConnection::bodyRead(const error_code& readError)
         return;
     error_code error = readError == http::error::need_buffer ? error_code() : readError;
     const size_t received = block_.size() - request_->get().body().size;
+    bodyArrived(received);
     if (received > 0 && !reader_->feed(block_.data(), received)) {
         bodyRejected();
         return;
@@ -338,7 +433,6 @@ void HttpConnection::bodyRead(const error_code& readError)
         close();
         return;
     }
-    closeAfter(server_.limits.idleTimeout);
     readBody();
 }
 
@@ -351,6 +445,7 @@ void HttpConnection::finishUpload(bool bodyRead)
     upload_.reset();
     reader_.reset();
     block_ = {};
+    releaseUploadPlace();
     respond(std::move(response), bodyRead && request_->get().keep_alive());
 }
 
@@ -574,6 +669,8 @@ void HttpConnection::requestDone(bool keepAlive)
 
 void HttpConnection::lingerThenClose()
 {
+    // Nothing useful happens here any more: a new client may have the place.
+    server_.gate.setIdle(id_, true);
     error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_send, ignored);
     closeAfter(std::min(kLingerTimeout, server_.limits.idleTimeout));

@@ -14,6 +14,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +38,7 @@ struct HttpServerContext {
     // Event-loop thread only.
     ConnectionGate gate;
     std::map<ConnectionGate::Id, std::weak_ptr<HttpConnection>> connections;
+    std::map<std::string, size_t> uploadsFrom; // uploads under way per client address
 };
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
@@ -50,7 +52,8 @@ public:
     static constexpr size_t kLingerBytes = 1024 * 1024;
     static constexpr size_t kLingerBlockSize = 64 * 1024;
 
-    HttpConnection(boost::asio::ip::tcp::socket socket, HttpServerContext& server, ConnectionGate::Id id);
+    HttpConnection(
+        boost::asio::ip::tcp::socket socket, HttpServerContext& server, ConnectionGate::Id id, std::string peerAddress);
     ~HttpConnection();
     HttpConnection(const HttpConnection&) = delete;
     HttpConnection& operator=(const HttpConnection&) = delete;
@@ -58,6 +61,8 @@ public:
     void start();
     // Closes at once; a request under way is dropped. Idempotent.
     void close();
+    // Closes to give the connection's place to a new client.
+    void makeRoom();
 
 private:
     using Request = boost::beast::http::request_parser<boost::beast::http::buffer_body>;
@@ -69,8 +74,16 @@ private:
     void readBody();
     void bodyRead(const boost::system::error_code& error);
     void readKnownLength();
+    // Counts body bytes that arrived and moves the upload's deadline on.
+    void bodyArrived(size_t bytes);
+    // The upload must bring its next byte within the idle time and keep its least pace.
+    void keepPace();
+    double paceDeadline() const;
+    // Bytes a second of an upload that has brought nothing for a while; nothing while it moves.
+    std::optional<double> stalledPace() const;
     void bodyRejected();
     void finishUpload(bool complete);
+    void releaseUploadPlace();
 
     // Sends a reply to the request whose head was read; the connection stays open for the
     // next request only with `keepAlive`.
@@ -89,7 +102,11 @@ private:
 
     // Closes the connection when `timeout` passes on the toolkit's clock before the next call.
     void closeAfter(std::chrono::milliseconds timeout);
-    void armDeadline();
+    // The same at a time of the toolkit's clock, in seconds.
+    void closeAt(double deadline);
+    // Looks at the deadline when it is due, or after `longest` seconds if that is sooner.
+    void armDeadline(double longest = std::numeric_limits<double>::infinity());
+    void deadlinePassed();
 
     boost::asio::ip::tcp::socket socket_;
     boost::asio::steady_timer deadline_;
@@ -98,6 +115,7 @@ private:
     bool deadlineArmed_ = false;
     HttpServerContext& server_;
     const ConnectionGate::Id id_;
+    const std::string peerAddress_;
     std::string localAddress_;
     bool closed_ = false;
 
@@ -111,6 +129,10 @@ private:
     std::unique_ptr<MultipartReader> reader_;
     std::vector<char> block_; // body blocks; input dropped while lingering
     uint64_t bodyLeft_ = 0; // of a body of known length
+    uint64_t bodyReceived_ = 0;
+    double bodyStartedAt_ = 0; // toolkit clock, seconds
+    double lastBodyByteAt_ = 0;
+    bool holdsUploadPlace_ = false; // counted in the server's uploadsFrom
     size_t lingered_ = 0;
 
     // Page being sent: the piece under way, framed as an HTTP/1.1 chunk when `chunked_`.

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr const char* kDisposition = "content-disposition:";
+
 // The longest tail of `data` that is a proper beginning of `delimiter`.
 size_t heldBackLength(const char* data, size_t size, const std::string& delimiter)
 {
@@ -179,43 +181,56 @@ std::optional<std::string> MultipartReader::filenameOfPart(const std::string& he
         size_t end = headers.find("\r\n", line);
         if (end == std::string::npos)
             end = headers.size();
-        if (startsWithNoCase(headers, line, "content-disposition:")) {
-            const std::string value = headers.substr(line + 20, end - line - 20);
-            // Parameters after the first ";": name=token or name="quoted \"string\"".
-            size_t at = value.find(';');
-            while (at != std::string::npos && at < value.size()) {
-                at = value.find_first_not_of(" \t", at + 1);
-                if (at == std::string::npos)
-                    break;
-                const size_t equals = value.find('=', at);
-                if (equals == std::string::npos)
-                    break;
-                std::string name = value.substr(at, equals - at);
-                while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-                    name.pop_back();
-                size_t pos = value.find_first_not_of(" \t", equals + 1);
-                std::string parameter;
-                if (pos != std::string::npos && value[pos] == '"') {
-                    for (++pos; pos < value.size() && value[pos] != '"'; ++pos) {
-                        if (value[pos] == '\\' && pos + 1 < value.size())
-                            ++pos;
-                        parameter += value[pos];
-                    }
-                    at = value.find(';', pos);
-                } else {
-                    const size_t stop = pos == std::string::npos ? value.size() : value.find(';', pos);
-                    if (pos != std::string::npos)
-                        parameter = value.substr(pos, stop - pos);
-                    while (!parameter.empty() && (parameter.back() == ' ' || parameter.back() == '\t'))
-                        parameter.pop_back();
-                    at = stop;
-                }
-                if (strcasecmp(name.c_str(), "filename") == 0)
-                    return parameter;
-            }
-            return std::nullopt;
-        }
+        // The header runs on past its line when a quoted name holds a line break: the name is
+        // then seen whole, and refused, rather than cut short.
+        if (startsWithNoCase(headers, line, kDisposition))
+            return headerParameter(std::string_view(headers).substr(line + std::strlen(kDisposition)), "filename");
         line = end + 2;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> MultipartReader::headerParameter(std::string_view value, std::string_view name)
+{
+    constexpr const char* kParameterEnd = ";\r\n";
+    size_t at = value.find_first_of(kParameterEnd);
+    while (at != std::string_view::npos && value[at] == ';') {
+        at = value.find_first_not_of(" \t", at + 1);
+        if (at == std::string_view::npos)
+            break;
+        const size_t equals = value.find_first_of("=;\r\n", at);
+        if (equals == std::string_view::npos || value[equals] != '=') {
+            at = equals; // a parameter without a value
+            continue;
+        }
+        std::string_view key = value.substr(at, equals - at);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+            key.remove_suffix(1);
+        size_t pos = std::min(value.find_first_not_of(" \t", equals + 1), value.size());
+        std::string parameter;
+        if (pos < value.size() && value[pos] == '"') {
+            bool closed = false;
+            for (++pos; pos < value.size() && !closed; ++pos) {
+                if (value[pos] == '"') {
+                    closed = true;
+                    continue;
+                }
+                if (value[pos] == '\\' && pos + 1 < value.size() && value[pos + 1] == '"')
+                    ++pos;
+                parameter += value[pos];
+            }
+            if (!closed)
+                return std::nullopt;
+        } else {
+            const size_t stop = std::min(value.find_first_of(kParameterEnd, pos), value.size());
+            parameter = value.substr(pos, stop - pos);
+            while (!parameter.empty() && (parameter.back() == ' ' || parameter.back() == '\t'))
+                parameter.pop_back();
+            pos = stop;
+        }
+        if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0)
+            return parameter;
+        at = value.find_first_of(kParameterEnd, pos);
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class MultipartReaderDelegate {
 public:
@@ -34,6 +35,11 @@ public:
 
     // The "filename" parameter of a part's header block; nothing when there is none.
     static std::optional<std::string> filenameOfPart(const std::string& headers);
+    // The parameter `name` (any case) of a header value such as `form-data; name="a"; b=c`;
+    // nothing when it is missing or its quoted string never closes. The value ends at the first
+    // line break outside quotes. A backslash escapes only a quote: browsers send the
+    // backslashes of a Windows path as they are.
+    static std::optional<std::string> headerParameter(std::string_view value, std::string_view name);
 
 private:
     enum class State { Preamble, Content, AfterDelimiter, Headers, Epilogue, Failed };

@@ -253,26 +253,9 @@ bool UploadConnection::supportsMethodAtPath(const std::string& method, const std
 std::optional<std::string> UploadConnection::multipartBoundary(const std::string& contentType)
 {
     const size_t semicolon = contentType.find(';');
-    if (semicolon == std::string::npos || semicolon + 1 == contentType.size())
+    if (semicolon == std::string::npos || contentType.compare(0, semicolon, "multipart/form-data") != 0)
         return std::nullopt;
-    if (contentType.compare(0, semicolon, "multipart/form-data") != 0)
-        return std::nullopt;
-    std::optional<std::string> boundary;
-    size_t start = semicolon + 1;
-    while (start <= contentType.size()) {
-        size_t end = contentType.find(';', start);
-        if (end == std::string::npos)
-            end = contentType.size();
-        const std::string segment = contentType.substr(start, end - start);
-        const size_t equals = segment.find('=');
-        if (equals != std::string::npos && equals + 1 < segment.size()) {
-            // The blanks after ";" are optional.
-            const size_t name = std::min(segment.find_first_not_of(" \t"), equals);
-            if (segment.compare(name, equals - name, "boundary") == 0)
-                boundary = segment.substr(equals + 1);
-        }
-        start = end + 1;
-    }
+    std::optional<std::string> boundary = MultipartReader::headerParameter(contentType, "boundary");
     if (boundary && boundary->empty())
         return std::nullopt;
     return boundary;
@@ -390,12 +373,14 @@ std::optional<std::string> UploadConnection::safeUploadName(const std::string& f
 {
     if (filename.find('\0') != std::string::npos || !foundation::isValidUTF8(filename))
         return std::nullopt;
+    // Browsers on Windows may send the whole path, with backslashes.
+    constexpr const char* kSeparators = "/\\";
     std::string trimmed = filename;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
+    while (trimmed.size() > 1 && std::strchr(kSeparators, trimmed.back()))
         trimmed.pop_back();
-    const size_t slash = trimmed.rfind('/');
-    std::string name = (slash == std::string::npos || trimmed == "/") ? trimmed : trimmed.substr(slash + 1);
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos
+    const size_t slash = trimmed.find_last_of(kSeparators);
+    std::string name = (slash == std::string::npos || trimmed.size() == 1) ? trimmed : trimmed.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || name.find_first_of(kSeparators) != std::string::npos
         || name.size() > kMaxNameBytes)
         return std::nullopt;
     // Control characters would break listings and log lines.
@@ -610,6 +595,12 @@ std::string UploadConnection::replyTemplate() const
 
 UploadResponse UploadConnection::uploadReply(bool bodyComplete)
 {
+    // A post that brought no file (none chosen, or a body cut before its first) is answered
+    // all the same: the page must tell the user that nothing was stored.
+    if (results_.empty()) {
+        NSLog("An upload brought no file");
+        results_.push_back(PartResult::Refused);
+    }
     std::string results;
     bool failed = false;
     bool refused = false;

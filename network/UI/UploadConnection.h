@@ -93,8 +93,8 @@ public:
     static std::string escapeHTML(const std::string& text);
     // Every byte but unreserved characters and "/" as %XX.
     static std::string percentEncode(const std::string& text);
-    // The last path component of an uploaded file's name; nothing when it is not one safe
-    // file name (empty, ".", "..", a NUL, or not UTF-8).
+    // The last path component of an uploaded file's name, after "/" or "\\"; nothing when it is
+    // not one safe file name (empty, ".", "..", a NUL or another control character, or not UTF-8).
     static std::optional<std::string> safeUploadName(const std::string& filename);
 
 private:

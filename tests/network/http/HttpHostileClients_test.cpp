@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -16,48 +15,8 @@ using namespace httptest;
 using testsupport::readFile;
 using testsupport::writeFile;
 
-// A connected socket from `from` (a loopback address), or -1.
-int connectFrom(uint16_t port, const char* from)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local {};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in peer {};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &peer.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
-        || ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Whether the server ends the connection within `seconds` (the reply, if any, is read and dropped).
-bool serverCloses(int fd, int seconds = 10)
-{
-    char buffer[4096];
-    while (true) {
-        pollfd ready { fd, POLLIN, 0 };
-        if (::poll(&ready, 1, seconds * 1000) <= 0)
-            return false;
-        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return true;
-    }
-}
-
 class HttpHostileTest : public ServerFixture {
 protected:
-    void restartWith(const HttpLimits& limits)
-    {
-        server.stop();
-        server.setLimits(limits);
-        std::string error;
-        ASSERT_TRUE(server.start(&error)) << error;
-    }
     std::string header(const Reply& reply, const std::string& name) const
     {
         const std::string key = "\r\n" + name + ": ";

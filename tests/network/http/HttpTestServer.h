@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -75,6 +76,39 @@ inline int connectLoopback(uint16_t port, int receiveBuffer = 0)
         return -1;
     }
     return fd;
+}
+
+// A connected socket from `from` (a loopback address), or -1.
+inline int connectFrom(uint16_t port, const char* from)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in peer {};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &peer.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the server ends the connection within `seconds` (the reply, if any, is read and dropped).
+inline bool serverCloses(int fd, int seconds = 10)
+{
+    char buffer[4096];
+    while (true) {
+        pollfd ready { fd, POLLIN, 0 };
+        if (::poll(&ready, 1, seconds * 1000) <= 0)
+            return false;
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return true;
+    }
 }
 
 inline bool sendAll(int fd, const std::string& bytes)
@@ -201,6 +235,14 @@ protected:
         foundation::setSystemLogSink({});
     }
 
+    // The server again, on the same port, held to `limits`.
+    void restartWith(const HttpLimits& limits)
+    {
+        server.stop();
+        server.setLimits(limits);
+        std::string error;
+        ASSERT_TRUE(server.start(&error)) << error;
+    }
     std::string url(const std::string& path) const
     {
         return "http://127.0.0.1:" + std::to_string(server.listeningPort()) + path;

@@ -119,24 +119,19 @@ TEST_F(HttpTransfersTest, HostileNamesNeverLeaveTheMediaFolder)
         int status;
         const char* text;
     } cases[] = {
-        { "../x", "x", 200, kOK },
-        { "/etc/zv-upload-test", "zv-upload-test", 200, kOK },
-        { "a/b/c.txt", "c.txt", 200, kOK },
-        { "PG", "PG", 200, kOK },
-        { std::string("evil\0.txt", 9), nullptr, 400, kFailed },
-        { "..", nullptr, 400, kFailed },
-        { ".Thumbnails", nullptr, 400, kFailed },
-        { "", nullptr, 200, "" },
+        { "../x", "x", 200, kOK }, { "/etc/zv-upload-test", "zv-upload-test", 200, kOK },
+        { "a/b/c.txt", "c.txt", 200, kOK }, { "PG", "PG", 200, kOK },
+        { std::string("evil\0.txt", 9), nullptr, 400, kFailed }, { "..", nullptr, 400, kFailed },
+        { ".Thumbnails", nullptr, 400, kFailed }, { "a\r\nb.txt", nullptr, 400, kFailed },
+        { "", nullptr, 400, kFailed }, // nothing chosen
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filename);
         const std::vector<std::string> before = mediaNames();
         Reply reply = upload({ { c.filename, "content of " + c.filename } });
         EXPECT_EQ(reply.status, c.status);
-        EXPECT_EQ(count(reply.body, kOK) + count(reply.body, kFailed), *c.text ? 1 : 0) << reply.body;
-        if (*c.text) {
-            EXPECT_EQ(count(reply.body, c.text), 1) << reply.body;
-        }
+        EXPECT_EQ(count(reply.body, kOK) + count(reply.body, kFailed), 1) << reply.body;
+        EXPECT_EQ(count(reply.body, c.text), 1) << reply.body;
         std::vector<std::string> expected = before;
         if (c.stored) {
             expected.push_back(c.stored);
@@ -152,6 +147,36 @@ TEST_F(HttpTransfersTest, HostileNamesNeverLeaveTheMediaFolder)
     EXPECT_FALSE(fs::exists(documents + "/x"));
     EXPECT_EQ(readFile(documents + "/PG/secret.txt"), "private");
     EXPECT_EQ(readFile(media + "/.Thumbnails/Files.dict"), "<plist/>");
+}
+
+TEST_F(HttpTransfersTest, NamesAndBoundariesAreTakenAsBrowsersSendThem)
+{
+    const struct {
+        const char* name;
+        std::string boundaryParameter; // as the Content-Type writes it
+        std::string boundary;
+        std::string filename;
+        const char* stored;
+    } cases[] = {
+        { "a full Windows path", "zvB", "zvB", "C:\\Users\\x\\win.txt", "win.txt" },
+        { "a Windows network path", "zvB", "zvB", "\\\\server\\share\\unc.txt", "unc.txt" },
+        { "a quoted boundary", "\"zvQuoted\"", "zvQuoted", "quoted.txt", "quoted.txt" },
+        { "a quoted boundary with blanks and signs", "\"zv b:=?\"", "zv b:=?", "signs.txt", "signs.txt" },
+        { "a quoted boundary before another parameter", "\"zvQ\"; charset=utf-8", "zvQ", "more.txt", "more.txt" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = multipartBody(c.boundary, { { c.filename, std::string("content of ") + c.stored } });
+        Reply reply = exchange(server.listeningPort(),
+            "POST /upload.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+            "Content-Type: multipart/form-data; boundary="
+                + c.boundaryParameter + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        EXPECT_EQ(count(reply.body, kOK), 1) << reply.body;
+        EXPECT_EQ(mediaNames(), (std::vector<std::string> { ".Thumbnails", c.stored }));
+        EXPECT_EQ(readFile(media + "/" + c.stored), std::string("content of ") + c.stored);
+        fs::remove(media + "/" + c.stored);
+    }
 }
 
 TEST_F(HttpTransfersTest, AnExistingFileIsReplacedOnlyByACompleteUpload)

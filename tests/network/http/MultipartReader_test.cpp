@@ -69,6 +69,10 @@ TEST(MultipartReaderTest, PartsComeOutWholeHoweverTheBodyIsCut)
             "preamble\r\n--XyZ\r\nContent-Disposition: form-data; filename=x.bin\r\n\r\n\r\n\r\n--XyZ-- \r\nepilogue "
             "--XyZ",
             true, true, { { "x.bin", true, "\r\n", true } } },
+        { "a Windows path, and a name with a line break inside its quotes",
+            "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"C:\\Users\\x\\win.txt\"\r\n\r\none"
+            "\r\n--XyZ\r\nContent-Disposition: form-data; filename=\"a\r\nb.txt\"; name=\"file\"\r\n\r\ntwo\r\n--XyZ--",
+            true, true, { { "C:\\Users\\x\\win.txt", true, "one", true }, { "a\r\nb.txt", true, "two", true } } },
         { "a part without headers", "--XyZ\r\n\r\nbare\r\n--XyZ--", true, true, { { "", false, "bare", true } } },
         { "a body cut before its closing delimiter",
             "--XyZ\r\nContent-Disposition: form-data; filename=\"cut\"\r\n\r\nsome bytes\r\n--Xy", true, false,

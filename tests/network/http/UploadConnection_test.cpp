@@ -19,7 +19,10 @@ TEST(UploadConnectionTest, OnlyAMultipartFormWithABoundaryBringsAnUpload)
         { "multipart/form-data; boundary=----x1", "----x1" },
         { "multipart/form-data; charset=utf-8; boundary=abc", "abc" },
         { "multipart/form-data;boundary=abc", "abc" },
-        { "multipart/form-data; boundary=\"quoted\"", "\"quoted\"" },
+        { "multipart/form-data; boundary=\"quoted\"", "quoted" },
+        { "multipart/form-data; boundary=\"a b:=?\"; charset=utf-8", "a b:=?" },
+        { "multipart/form-data; boundary=\"\"", std::nullopt },
+        { "multipart/form-data; boundary=\"unclosed", std::nullopt },
         { "multipart/form-data", std::nullopt }, // no ";"
         { "multipart/form-data;", std::nullopt }, // ";" is the last character
         { "multipart/form-data; boundary=", std::nullopt },
@@ -55,7 +58,10 @@ TEST(UploadConnectionTest, UploadNamesAreReducedToOneSafeComponent)
         { "dir/", "dir" },
         { "Vid\xc3\xa9o \"1\".mkv", "Vid\xc3\xa9o \"1\".mkv" },
         { "PG", "PG" },
-        { "C:\\Users\\me\\clip.mp4", "C:\\Users\\me\\clip.mp4" }, // a backslash is an ordinary character here
+        { "C:\\Users\\me\\clip.mp4", "clip.mp4" }, // a Windows browser sends the whole path
+        { "\\\\server\\share\\clip.mp4", "clip.mp4" },
+        { "C:\\", "C:" },
+        { "a\r\nb.txt", std::nullopt },
         { "", std::nullopt },
         { ".", std::nullopt },
         { "..", std::nullopt },
