@@ -18,7 +18,9 @@
 
 class AssetPreviews {
 public:
-    static constexpr std::size_t kKeptPreviews = 160;
+    // About 60 KB each: the cells built (a screen and its margins, some 40 on a tablet) and a
+    // screen's worth more either way, for a scroll that turns back.
+    static constexpr std::size_t kKeptPreviews = 96;
     static constexpr std::size_t kMaxQueued = 64;
 
     static AssetPreviews& shared();

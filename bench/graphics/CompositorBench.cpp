@@ -1,5 +1,6 @@
 // Composing a 1024x768 window of 200 views on the software GL of the machine: one view changed
-// (the common frame), all views recomposed, and all backing stores drawn again.
+// (the common frame), all views recomposed, all backing stores drawn again, and a scroll of
+// views over four screens of opaque content.
 
 #include "platform/graphics/Compositor.h"
 
@@ -172,8 +173,52 @@ void BM_NothingChanged(benchmark::State& state)
     }
 }
 
+void BM_ScrollFrame(benchmark::State& state)
+{
+    if (!window()) {
+        state.SkipWithError("no GL ES 2 context");
+        return;
+    }
+    constexpr int screens = 4;
+    // Points a frame: a brisk drag.
+    constexpr float step = 23;
+    Scene scene = makeScene();
+    auto scroller = Layer::create();
+    scroller->setFrame(Rect(0, 0, windowWidth, windowHeight));
+    scroller->setMasksToBounds(true);
+    auto content = Layer::create();
+    content->setFrame(Rect(0, 0, windowWidth, windowHeight * screens));
+    content->setBackgroundColor(Color(0.1f, 0.1f, 0.2f));
+    for (std::size_t i = 0; i < scene.views.size(); ++i) {
+        auto& v = scene.views[i];
+        v->removeFromSuperlayer();
+        v->setPosition({ v->position().x, v->position().y * screens });
+        content->addSublayer(v);
+    }
+    scroller->addSublayer(content);
+    scene.root->addSublayer(scroller);
+    auto compositor = Compositor::create();
+    compositor->render(*scene.root, windowWidth, windowHeight, 1);
+    finish();
+    std::int64_t damaged = 0, moved = 0;
+    float y = 0;
+    for (auto _ : state) {
+        y += step;
+        if (y > windowHeight * (screens - 1))
+            y = 0;
+        scroller->setBounds(Rect(0, y, windowWidth, windowHeight));
+        compositor->render(*scene.root, windowWidth, windowHeight, 1);
+        finish();
+        damaged += compositor->lastFrameStats().damagedPixels;
+        moved += compositor->lastFrameStats().movedPixels;
+    }
+    state.counters["damaged_px"] = benchmark::Counter(double(damaged) / state.iterations());
+    state.counters["moved_px"] = benchmark::Counter(double(moved) / state.iterations());
+}
+
 } // namespace
 
+BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneViewChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NothingChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllViewsRecomposed)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 // Opening a folder of clips and pictures from the folder tree of the real application, in its
 // real window: the time from the tap to the first full screen of grid cells, the memory that
-// adds, and the time of each frame while the grid scrolls at a steady speed.
+// adds, and the time of each frame while a finger drags the grid at a steady speed: from the
+// moment the frame is due (60 a second) until the window has its picture.
 // Usage: folder_open_bench COUNT [MEDIA_CACHE_DIR]. The clip and the picture are made once
 // with ffmpeg; the folder holds hard links to them, clips and pictures alternating.
 
@@ -16,13 +17,17 @@
 #include "tests/support/LibraryApp.h"
 #include "tests/support/UiHarness.h"
 
+#include <GLES2/gl2.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,9 +36,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Points per frame: a brisk, steady drag.
-constexpr float kScrollStep = 23;
+// A brisk, steady drag: points a second, and frames of a 60 Hz display.
+constexpr double kScrollSpeed = 1380;
+constexpr double kFrameSeconds = 1.0 / 60;
 constexpr int kScrollFrames = 600;
+// How far one stroke of the finger goes before it lifts and lands again, in points.
+constexpr float kStrokeLength = 500;
 
 double residentMiB()
 {
@@ -86,6 +94,40 @@ bool screenFull(DetailViewController& detail)
             return false;
     }
     return true;
+}
+
+void sendMouse(testsupport::UiHarness& harness, Uint32 type, ui::Point p)
+{
+    SDL_Event e {};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.windowID = harness.window().windowID();
+        e.motion.state = SDL_BUTTON_LMASK;
+        e.motion.x = static_cast<int>(std::lround(p.x));
+        e.motion.y = static_cast<int>(std::lround(p.y));
+    } else {
+        e.button.windowID = harness.window().windowID();
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = static_cast<int>(std::lround(p.x));
+        e.button.y = static_cast<int>(std::lround(p.y));
+    }
+    SDL_PushEvent(&e);
+}
+
+// Serves the main loop until the window's events are handled and what they posted has run,
+// then waits until the window's picture is finished (GL draws are queued, not done, when the
+// frame's calls return).
+void presentFrame(testsupport::UiHarness& harness)
+{
+    auto& loop = foundation::RunLoop::main();
+    do
+        loop.runOnce(0);
+    while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0);
+    loop.runPostedTasks();
+    harness.window().display();
+    harness.window().withGLContext([] { glFinish(); });
 }
 
 } // namespace
@@ -153,19 +195,45 @@ int main(int argc, char** argv)
     harness.settle();
     const double added = residentMiB() - before;
 
-    // A steady scroll down the grid, one step a frame; previews that arrive are drawn in the
-    // frame they arrive in.
+    // A finger drags the grid up at a steady speed in strokes of kStrokeLength, lifting at the end
+    // of each and landing again at the bottom. Frames fall due at the ticks of a 60 Hz display;
+    // one that misses its tick shows at the next one after it is done, and the finger has moved
+    // on meanwhile. The time counted is from the tick a frame was due at until the window has its
+    // picture. Between frames the main loop serves what arrives (previews), as it would.
     ui::ScrollView* scroller = detail->thumbScrollView();
+    const ui::Rect area = scroller->frameInWindow();
+    const ui::Point low { area.midX(), std::min(area.maxY() - 20, area.minY() + 20 + kStrokeLength) };
     std::vector<double> frames;
-    float y = 0;
-    for (int i = 0; i < kScrollFrames && y < scroller->maximumOffset().y; ++i) {
-        const auto start = Clock::now();
-        y += kScrollStep;
-        scroller->setContentOffset({ 0, std::min(y, scroller->maximumOffset().y) });
-        foundation::RunLoop::main().runPostedTasks();
-        harness.window().display();
-        frames.push_back(millisecondsSince(start));
+    const auto began = Clock::now();
+    const auto tick = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
+    auto due = began;
+    ui::Point finger = low;
+    float strokeStart = 0;
+    bool down = false;
+    for (int i = 0; i < kScrollFrames && scroller->contentOffset().y < scroller->maximumOffset().y; ++i) {
+        harness.runUntil([&] { return Clock::now() >= due; }, kFrameSeconds);
+        std::this_thread::sleep_until(due);
+        const float travelled = static_cast<float>(kScrollSpeed * std::chrono::duration<double>(due - began).count());
+        if (!down) {
+            finger = low;
+            strokeStart = travelled;
+            sendMouse(harness, SDL_MOUSEBUTTONDOWN, finger);
+            down = true;
+        } else if (travelled - strokeStart >= kStrokeLength) {
+            sendMouse(harness, SDL_MOUSEBUTTONUP, finger);
+            down = false;
+        } else {
+            finger = { low.x, low.y - (travelled - strokeStart) };
+            sendMouse(harness, SDL_MOUSEMOTION, finger);
+        }
+        presentFrame(harness);
+        frames.push_back(millisecondsSince(due));
+        // The next tick after this frame is done.
+        due += tick * ((Clock::now() - due) / tick + 1);
     }
+    if (down)
+        sendMouse(harness, SDL_MOUSEBUTTONUP, finger);
+    presentFrame(harness);
     std::sort(frames.begin(), frames.end());
     auto at = [&](double q) { return frames.empty() ? 0.0 : frames[std::size_t(q * double(frames.size() - 1))]; };
     double mean = 0;

@@ -17,6 +17,8 @@ namespace {
 
 // Backing stores larger than this are drawn at a lower resolution rather than refused.
 constexpr int maxTextureSide = 4096;
+// The pixels a backing store may hold however small the window (see limitBackingStore).
+constexpr std::int64_t minBackingStoreBudget = 1024 * 768;
 // More damage rectangles than this are drawn as their union.
 constexpr std::size_t maxDamageRects = 8;
 // How many times a damaged rectangle may be cut around an opaque layer over part of it.
@@ -104,21 +106,6 @@ Rect roundOut(const Rect& r)
     return r.integral();
 }
 
-// The whole pixels inside `r`.
-Rect roundIn(const Rect& r)
-{
-    float x0 = std::ceil(r.minX()), y0 = std::ceil(r.minY()), x1 = std::floor(r.maxX()), y1 = std::floor(r.maxY());
-    if (x1 <= x0 || y1 <= y0)
-        return {};
-    return { x0, y0, x1 - x0, y1 - y0 };
-}
-
-// Whether `matrix` only scales and moves (no turn, no perspective).
-bool isAxisAligned(const Transform3D& matrix)
-{
-    return matrix.isAffine() && matrix.m[0][1] == 0 && matrix.m[1][0] == 0;
-}
-
 // Whether the layer's own pixels are all opaque over its bounds.
 bool coversBounds(const Layer& l)
 {
@@ -129,19 +116,6 @@ Rect roundNearest(const Rect& r)
 {
     float x0 = std::round(r.minX()), y0 = std::round(r.minY()), x1 = std::round(r.maxX()), y1 = std::round(r.maxY());
     return { x0, y0, x1 - x0, y1 - y0 };
-}
-
-// The parts of `area` outside `hole` (which lies inside it): bands above and below, then the sides.
-std::vector<Rect> around(const Rect& area, const Rect& hole)
-{
-    std::vector<Rect> parts {
-        { area.minX(), area.minY(), area.width(), hole.minY() - area.minY() },
-        { area.minX(), hole.maxY(), area.width(), area.maxY() - hole.maxY() },
-        { area.minX(), hole.minY(), hole.minX() - area.minX(), hole.height() },
-        { hole.maxX(), hole.minY(), area.maxX() - hole.maxX(), hole.height() },
-    };
-    std::erase_if(parts, [](const Rect& r) { return r.isEmpty(); });
-    return parts;
 }
 
 float pixelArea(const Rect& r)
@@ -337,8 +311,8 @@ void Compositor::prepareState()
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
-void Compositor::collect(
-    Layer& layer, const Transform3D& matrix, float alpha, Rect clip, bool forced, Rect target, std::vector<Item>& out)
+void Compositor::collect(Layer& layer, const Transform3D& matrix, float alpha, Rect clip, bool forced, Rect target,
+    std::vector<Item>& out, std::vector<Clipper>* clippers)
 {
     Rect b = layer.bounds();
     float area = 0;
@@ -351,9 +325,8 @@ void Compositor::collect(
 
     Rect ownClip = clip;
     if (layer.masksToBounds()) {
-        bool axisAligned = matrix.isAffine() && matrix.m[0][1] == 0 && matrix.m[1][0] == 0;
         // A turned clip is approximated by its bounding box.
-        ownClip = clip.intersection(axisAligned ? matrix.affine().apply(b) : boundsBox);
+        ownClip = clip.intersection(matrix.isAxisAligned() ? matrix.affine().apply(b) : boundsBox);
     }
 
     if (drawsSomething(layer) && !ownClip.isEmpty()) {
@@ -378,9 +351,10 @@ void Compositor::collect(
             if (std::optional<Rect> c = project(matrix, layer.changedRect_, nullptr))
                 item.changed = roundOut(*c).intersection(item.box);
         item.forced = forced;
-        bool aligned = isAxisAligned(matrix);
+        bool aligned = matrix.isAxisAligned();
         if (aligned && alpha >= 1 && coversBounds(layer))
-            item.opaqueBox = roundIn(matrix.affine().apply(b)).intersection(roundIn(ownClip)).intersection(target);
+            item.opaqueBox
+                = matrix.affine().apply(b).integralInside().intersection(ownClip.integralInside()).intersection(target);
         // A mirrored picture would need a turned viewport: it goes through a framebuffer.
         item.inPlace
             = layer.isGL() && layer.isOpaque() && aligned && alpha >= 1 && matrix.m[0][0] > 0 && matrix.m[1][1] > 0;
@@ -393,6 +367,7 @@ void Compositor::collect(
         if (clip.isEmpty())
             return;
     }
+    const std::size_t first = out.size();
     bool forceChildren = forced || layer.sublayersReordered_;
     for (const auto& child : layer.sublayers()) {
         if (child->isHidden())
@@ -400,8 +375,10 @@ void Compositor::collect(
         float a = alpha * child->opacity();
         if (a <= invisibleAlpha)
             continue;
-        collect(*child, layerToSuperlayer(*child).concat(matrix), a, clip, forceChildren, target, out);
+        collect(*child, layerToSuperlayer(*child).concat(matrix), a, clip, forceChildren, target, out, clippers);
     }
+    if (clippers && layer.masksToBounds())
+        clippers->push_back({ layer.uniqueId(), matrix, b, clip, first, out.size() });
 }
 
 void Compositor::renderBackingStore(Layer& layer, Backing& backing, int width, int height)
@@ -461,6 +438,20 @@ void Compositor::renderBackingStore(Layer& layer, Backing& backing, int width, i
     ++stats_.backingStoresRendered;
 }
 
+void Compositor::limitBackingStore(int& width, int& height) const
+{
+    // Content far larger than the window (the background of a grid thousands of rows tall) shows a
+    // window at a time; drawn whole it would hold tens of megabytes. Beyond a window's worth of
+    // pixels its longer side is drawn at a lower resolution.
+    const std::int64_t budget = std::max<std::int64_t>(std::int64_t(width_) * height_, minBackingStoreBudget);
+    if (std::int64_t(width) * height <= budget)
+        return;
+    if (height >= width)
+        height = static_cast<int>(std::max<std::int64_t>(1, budget / width));
+    else
+        width = static_cast<int>(std::max<std::int64_t>(1, budget / height));
+}
+
 void Compositor::updateBackings(const std::vector<Item>& items, float scale)
 {
     for (const Item& item : items) {
@@ -470,6 +461,8 @@ void Compositor::updateBackings(const std::vector<Item>& items, float scale)
             backing.layer = l.weak_from_this();
         int width = std::clamp(static_cast<int>(std::ceil(l.bounds().width() * scale - 0.01f)), 1, maxTextureSide);
         int height = std::clamp(static_cast<int>(std::ceil(l.bounds().height() * scale - 0.01f)), 1, maxTextureSide);
+        if (needsBackingStore(l))
+            limitBackingStore(width, height);
         bool resized = width != backing.width || height != backing.height || scale != backing.scale;
 
         if (item.inPlace) {
@@ -551,7 +544,7 @@ void Compositor::compose(const std::vector<Item>& items, const Rect& area, unsig
         if (items[i].box.intersects(drawn))
             drawItem(items[i], drawn, framebuffer, targetWidth, targetHeight);
     if (drawn != area)
-        for (const Rect& rest : around(area, drawn))
+        for (const Rect& rest : area.subtracting(drawn))
             compose(items, rest, framebuffer, targetWidth, targetHeight, depth + 1);
 }
 
@@ -660,38 +653,19 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
 
     Rect target(0, 0, float(pixelWidth), float(pixelHeight));
     std::vector<Item> items;
+    std::vector<Clipper> clippers;
     if (!root.isHidden() && root.opacity() > invisibleAlpha)
         collect(root, layerToSuperlayer(root).concat(Transform3D::scale(scale, scale)), root.opacity(), target, false,
-            target, items);
+            target, items, &clippers);
     updateBackings(items, scale);
 
     std::vector<Rect> damage;
+    std::optional<Reuse> reuse;
     if (fullRedraw_) {
         damage.push_back(target);
     } else {
-        std::unordered_map<std::uint64_t, const Item*> before;
-        for (const Item& p : previous_)
-            before.emplace(p.id, &p);
-        std::unordered_set<std::uint64_t> seen;
-        for (const Item& item : items) {
-            auto it = before.find(item.id);
-            seen.insert(item.id);
-            if (it == before.end()) {
-                damage.push_back(item.box);
-                continue;
-            }
-            const Item& p = *it->second;
-            if (item.forced || p.matrix != item.matrix || p.bounds != item.bounds || p.clip != item.clip
-                || p.alpha != item.alpha || p.appearance != item.appearance || p.box != item.box) {
-                damage.push_back(item.box);
-                damage.push_back(p.box);
-            } else if (p.partialChanges != item.partialChanges) {
-                damage.push_back(item.changed);
-            }
-        }
-        for (const Item& p : previous_)
-            if (!seen.count(p.id))
-                damage.push_back(p.box);
+        reuse = findScroll(items, clippers);
+        damage = damageSince(items, reuse);
     }
     std::vector<Rect> cut;
     for (const Rect& r : damage) {
@@ -705,12 +679,16 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, pixelWidth, pixelHeight);
     glEnable(GL_SCISSOR_TEST);
+    if (reuse)
+        moveKeptPixels(*reuse, pixelWidth, pixelHeight);
+    else
+        kept_.reset();
     for (const Rect& d : damage) {
         stats_.damagedPixels += static_cast<std::int64_t>(d.width()) * static_cast<std::int64_t>(d.height());
         compose(items, d, framebuffer, pixelWidth, pixelHeight, 0);
     }
     stats_.damageRects = static_cast<int>(damage.size());
-    stats_.composed = !damage.empty();
+    stats_.composed = !damage.empty() || reuse;
     glDisable(GL_SCISSOR_TEST);
 
     // Reorders have been drawn; the next frame compares plainly again.
@@ -727,15 +705,48 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
         item.layer = nullptr;
     }
     previous_ = std::move(items);
+    previousAt_.clear();
+    for (std::size_t k = 0; k < previous_.size(); ++k)
+        previousAt_[previous_[k].id] = k;
+    previousClippers_.clear();
+    for (Clipper& c : clippers)
+        previousClippers_[c.id] = std::move(c);
     for (auto it = backings_.begin(); it != backings_.end();)
         it = it->second.layer.expired() ? backings_.erase(it) : std::next(it);
     fullRedraw_ = false;
     lastChangeCount_ = Layer::changeCount();
-    if (damage.empty())
+    if (!stats_.composed)
         return false;
     if (window_)
         blit();
     return true;
+}
+
+void Compositor::moveKeptPixels(const Reuse& reuse, int targetWidth, int targetHeight)
+{
+    // A framebuffer cannot be read and drawn at once: the pixels go through a texture.
+    const Rect& to = reuse.area;
+    const Rect from = to.offsetBy(-reuse.shift.x, -reuse.shift.y);
+    const int width = int(to.width()), height = int(to.height());
+    if (!kept_)
+        kept_ = Texture::create(1, 1);
+    if (!kept_)
+        return;
+    kept_->copyFromFramebuffer(int(from.x()), targetHeight - int(from.maxY()), width, height);
+    glDisable(GL_BLEND);
+    glScissor(int(to.x()), targetHeight - int(to.maxY()), width, height);
+    textured_->use();
+    glBindTexture(GL_TEXTURE_2D, kept_->id());
+    Transform3D mvp = pixelsToClip(targetWidth, targetHeight);
+    glUniform1i(textured_->uniform("u_texture"), 0);
+    glUniformMatrix4fv(textured_->uniform("u_matrix"), 1, GL_FALSE, &mvp.m[0][0]);
+    glUniform4f(textured_->uniform("u_rect"), to.x(), to.y(), to.width(), to.height());
+    glUniform4f(textured_->uniform("u_uv"), 0, 1, 1, -1);
+    glUniform1f(textured_->uniform("u_alpha"), 1);
+    glUniform1f(textured_->uniform("u_bgra"), 0);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glEnable(GL_BLEND);
+    stats_.movedPixels = static_cast<std::int64_t>(width) * height;
 }
 
 std::vector<std::uint8_t> Compositor::readPixels(int x, int y, int width, int height) const

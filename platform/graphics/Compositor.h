@@ -2,7 +2,9 @@
 // Draws a layer tree with GL ES 2. Each layer's content lives in a texture (re-rendered only when
 // the layer needs display), but for opaque GL layers, which draw in place. A frame redraws only
 // the rectangles where something changed, drawing only the layers that meet them and are not
-// hidden there under an opaque layer. The window's picture stays in the target when the target
+// hidden there under an opaque layer. When a clipping layer scrolled (only its bounds' origin
+// moved), the pixels of what it holds that still show are moved on the window picture, and only
+// what came into view, and what changed otherwise, is drawn. The window's picture stays in the target when the target
 // keeps its pixels between frames; otherwise it is kept in a framebuffer of our own and copied
 // to the target after each frame. The caller makes the GL context current before every call
 // (destruction included) and presents the window when render says so.
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +33,7 @@ struct FrameStats {
     std::int64_t damagedPixels = 0;
     int layersDrawn = 0; // draw calls of layer content and backgrounds
     int backingStoresRendered = 0; // drawer or GL drawer calls
+    std::int64_t movedPixels = 0; // kept from the last picture by a scroll, moved into place
 };
 
 class Compositor {
@@ -84,6 +88,24 @@ private:
         bool forced = false;
         bool inPlace = false; // an opaque GL layer drawn straight into the target
     };
+    // A layer that cuts its sublayers to its bounds.
+    struct Clipper {
+        std::uint64_t id = 0;
+        Transform3D matrix; // its bounds space to pixels of the target
+        Rect bounds;
+        Rect clip; // pixels its sublayers are cut to
+        std::size_t first = 0; // its sublayers' items are [first, end)
+        std::size_t end = 0;
+    };
+    // What a scroll lets a frame keep of the last picture: its pixels moved by `shift` into `area`.
+    struct Reuse {
+        Rect area;
+        Point shift;
+        Rect shown; // every pixel the scroller shows
+        std::uint64_t scroller = 0;
+        std::size_t first = 0; // the scrolled items, [first, end)
+        std::size_t end = 0;
+    };
     struct Backing {
         std::weak_ptr<Layer> layer;
         std::shared_ptr<Texture> texture; // cairo content or the uploaded contents image
@@ -96,8 +118,21 @@ private:
 
     Compositor() = default;
     void collect(Layer& layer, const Transform3D& matrix, float alpha, Rect clip, bool forced, Rect target,
-        std::vector<Item>& out);
+        std::vector<Item>& out, std::vector<Clipper>* clippers = nullptr);
+    // Where the picture changed since the last frame, in pixels; with `reuse`, after the kept
+    // pixels were moved.
+    std::vector<Rect> damageSince(const std::vector<Item>& items, const std::optional<Reuse>& reuse) const;
+    // The scroll of the frame whose moved pixels save the most drawing, if any is worth it.
+    std::optional<Reuse> findScroll(const std::vector<Item>& items, const std::vector<Clipper>& clippers) const;
+    // The item moved by `shift` pixels and is otherwise drawn as before.
+    static bool movedAlong(const Item& before, const Item& now, Point shift);
+    // The scroller's own item: its bounds' origin moved, and its picture stayed.
+    static bool stayedWithItsBounds(const Item& before, const Item& now, Point shift);
+    // Into the bound framebuffer.
+    void moveKeptPixels(const Reuse& reuse, int targetWidth, int targetHeight);
     void updateBackings(const std::vector<Item>& items, float scale);
+    // Lowers the pixel size of a drawn backing store that would be far larger than the window.
+    void limitBackingStore(int& width, int& height) const;
     void renderBackingStore(Layer& layer, Backing& backing, int width, int height);
     void compose(const std::vector<Item>& items, const Rect& area, unsigned framebuffer, int targetWidth,
         int targetHeight, int depth);
@@ -119,6 +154,9 @@ private:
     bool fullRedraw_ = true;
     std::uint64_t lastChangeCount_ = 0;
     std::vector<Item> previous_;
+    std::unordered_map<std::uint64_t, Clipper> previousClippers_;
+    std::unordered_map<std::uint64_t, std::size_t> previousAt_; // item id to its index in previous_
+    std::shared_ptr<Texture> kept_; // the pixels a scroll moves, on their way
     std::unordered_map<std::uint64_t, Backing> backings_;
     FrameStats stats_;
 };

@@ -136,9 +136,15 @@ float fontMetric(const Font& font, int (*metric)(PangoFontMetrics*))
 }
 } // namespace
 
-float Font::ascender() const { return fontMetric(*this, pango_font_metrics_get_ascent); }
+float Font::ascender() const
+{
+    return fontMetric(*this, pango_font_metrics_get_ascent);
+}
 
-float Font::descender() const { return fontMetric(*this, pango_font_metrics_get_descent); }
+float Font::descender() const
+{
+    return fontMetric(*this, pango_font_metrics_get_descent);
+}
 
 float Font::lineHeight() const
 {

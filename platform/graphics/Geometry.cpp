@@ -40,6 +40,29 @@ Rect Rect::integral() const
     return { x0, y0, x1 - x0, y1 - y0 };
 }
 
+Rect Rect::integralInside() const
+{
+    float x0 = std::ceil(minX()), y0 = std::ceil(minY()), x1 = std::floor(maxX()), y1 = std::floor(maxY());
+    if (x1 <= x0 || y1 <= y0)
+        return {};
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+std::vector<Rect> Rect::subtracting(const Rect& hole) const
+{
+    Rect h = intersection(hole);
+    if (h.isEmpty())
+        return isEmpty() ? std::vector<Rect> {} : std::vector<Rect> { *this };
+    std::vector<Rect> parts {
+        { minX(), minY(), width(), h.minY() - minY() },
+        { minX(), h.maxY(), width(), maxY() - h.maxY() },
+        { minX(), h.minY(), h.minX() - minX(), h.height() },
+        { h.maxX(), h.minY(), maxX() - h.maxX(), h.height() },
+    };
+    std::erase_if(parts, [](const Rect& r) { return r.isEmpty(); });
+    return parts;
+}
+
 AffineTransform AffineTransform::rotation(float radians)
 {
     float c = std::cos(radians);

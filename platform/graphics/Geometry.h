@@ -2,6 +2,7 @@
 // Points, sizes, rectangles and transforms in points (floats), origin at the top left, y down.
 
 #include <array>
+#include <vector>
 
 namespace gfx {
 
@@ -63,6 +64,10 @@ struct Rect {
     Rect offsetBy(float dx, float dy) const { return { origin.x + dx, origin.y + dy, size.width, size.height }; }
     // The smallest rectangle on whole numbers that holds this one.
     Rect integral() const;
+    // The largest rectangle on whole numbers inside this one (empty when there is none).
+    Rect integralInside() const;
+    // What of this rectangle lies outside `hole`: bands above and below it, then its sides.
+    std::vector<Rect> subtracting(const Rect& hole) const;
 };
 
 // A 2D affine transform: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
@@ -107,6 +112,8 @@ struct Transform3D {
     bool isIdentity() const { return *this == Transform3D {}; }
     // True when the transform keeps z = 0 planar and has no perspective, so it is an AffineTransform.
     bool isAffine() const;
+    // True when the transform only scales and moves in the plane (no turn, no perspective).
+    bool isAxisAligned() const { return isAffine() && m[0][1] == 0 && m[1][0] == 0; }
     AffineTransform affine() const { return { m[0][0], m[0][1], m[1][0], m[1][1], m[3][0], m[3][1] }; }
     // This transform followed by `then`.
     Transform3D concat(const Transform3D& then) const;

@@ -33,15 +33,31 @@ void Texture::upload(const void* pixels, int width, int height, bool bgra)
 {
     glBindTexture(GL_TEXTURE_2D, id_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    if (width != width_ || height != height_) {
+    if (copies_ || width != width_ || height != height_) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
         width_ = width;
         height_ = height;
+        copies_ = false;
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     }
     bgra_ = bgra;
     bottomUp_ = false;
+}
+
+void Texture::copyFromFramebuffer(int x, int y, int width, int height)
+{
+    glBindTexture(GL_TEXTURE_2D, id_);
+    if (!copies_ || width != width_ || height != height_) {
+        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, x, y, width, height, 0);
+        width_ = width;
+        height_ = height;
+        copies_ = true;
+    } else {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    }
+    bgra_ = false;
+    bottomUp_ = true;
 }
 
 std::unique_ptr<Framebuffer> Framebuffer::create(int width, int height)

@@ -28,6 +28,9 @@ public:
     // Replaces the contents with `width` x `height` premultiplied pixels, rows top first and tightly
     // packed; re-sizes the texture when needed.
     void upload(const void* pixels, int width, int height, bool bgra);
+    // Replaces the contents with an opaque copy of `width` x `height` pixels of the bound
+    // framebuffer, from (x, y) counted from its bottom left; re-sizes the texture when needed.
+    void copyFromFramebuffer(int x, int y, int width, int height);
 
 private:
     Texture() = default;
@@ -36,6 +39,8 @@ private:
     int height_ = 0;
     bool bottomUp_ = false;
     bool bgra_ = false;
+    // Whether the storage holds opaque copies (a framebuffer may have no alpha to copy).
+    bool copies_ = false;
 };
 
 // A framebuffer object drawing into a texture of its own.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 using namespace gfx;
 
@@ -387,6 +388,24 @@ TEST_F(CompositorTest, PerspectiveMakesTheNearEdgeTaller)
     EXPECT_LT(right - left + 1, 40) << "the turned card is narrower";
 }
 
+// The pixels of the compositor's picture (drawn on what it kept) that differ from a fresh one's; -1
+// when there is no picture to compare.
+int pixelsDifferingFromAFullRedraw(Compositor& compositor, Layer& root)
+{
+    auto incremental = compositor.readPixels(0, 0, W, H);
+    auto fresh = Compositor::create();
+    if (!fresh)
+        return -1;
+    fresh->render(root, W, H, 1);
+    auto full = fresh->readPixels(0, 0, W, H);
+    if (incremental.size() != full.size())
+        return -1;
+    int differing = 0;
+    for (size_t i = 0; i < full.size(); ++i)
+        differing += std::abs(int(full[i]) - int(incremental[i])) > 1;
+    return differing;
+}
+
 // Each change, drawn incrementally, must give the picture that a full redraw gives.
 TEST_F(CompositorTest, DamageRedrawMatchesAFullRedraw)
 {
@@ -443,17 +462,7 @@ TEST_F(CompositorTest, DamageRedrawMatchesAFullRedraw)
         render();
         EXPECT_TRUE(compositor->lastFrameStats().composed);
         EXPECT_LT(compositor->lastFrameStats().damagedPixels, W * H) << "the change damaged the whole window";
-        auto incremental = compositor->readPixels(0, 0, W, H);
-
-        auto fresh = Compositor::create();
-        ASSERT_TRUE(fresh);
-        fresh->render(*root, W, H, 1);
-        auto full = fresh->readPixels(0, 0, W, H);
-        ASSERT_EQ(incremental.size(), full.size());
-        int differing = 0;
-        for (size_t i = 0; i < full.size(); ++i)
-            differing += std::abs(int(full[i]) - int(incremental[i])) > 1;
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(pixelsDifferingFromAFullRedraw(*compositor, *root), 0);
     }
 }
 
@@ -727,6 +736,110 @@ TEST_F(CompositorTest, BlendsATranslucentBackgroundOnce)
         expectPixel(left + 10, 15, { 128, 128, 255, 255 }, 3);
         expectPixel(left + 10, 25, { 0, 255, 0, 255 }); // the opaque drawing covers it
     }
+}
+
+TEST_F(CompositorTest, AScrollMovesWhatStillShowsAndDrawsOnlyWhatCameIntoView)
+{
+    // A clipping scroller holds an opaque content layer with tiles, one of them translucent; a
+    // translucent layer that stays in place lies over the scroller's edge.
+    struct Scene {
+        std::shared_ptr<Layer> scroller, content, tile, overlay;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> setUp; // before the first picture
+        std::function<void(Scene&)> change;
+        bool moves; // the kept pixels are moved rather than drawn again
+        int maxDamaged; // pixels drawn besides, when they are
+    };
+    auto scrollTo = [](Scene& s, float x, float y) { s.scroller->setBounds(Rect(x, y, 40, 36)); };
+    auto nothing = [](Scene&) {};
+    // Where the overlay meets the scroller, in its old place and its new one.
+    constexpr int overlay = 2 * 10 * 20;
+    // Changes besides the scroll are drawn, merged with what came into view.
+    constexpr int lessThanAll = 40 * 36 - 1;
+    const Case cases[] = {
+        { "down", nothing, [&](Scene& s) { scrollTo(s, 0, 7); }, true, 40 * 7 + overlay },
+        { "up", nothing, [&](Scene& s) { scrollTo(s, 0, -5); }, true, 40 * 5 + overlay },
+        { "sideways", nothing, [&](Scene& s) { scrollTo(s, 6, 0); }, true, 6 * 36 + overlay },
+        { "while a tile changes", nothing,
+            [&](Scene& s) {
+                scrollTo(s, 0, 4);
+                s.tile->setBackgroundColor(Color(1, 1, 0));
+            },
+            true, lessThanAll },
+        { "while the overlay moves", nothing,
+            [&](Scene& s) {
+                scrollTo(s, 0, 4);
+                s.overlay->setPosition({ 20, 30 });
+            },
+            true, W * H - 1 },
+        { "with a background of the scroller's own", [](Scene& s) { s.scroller->setBackgroundColor(Color(0, 1, 0)); },
+            [&](Scene& s) { scrollTo(s, 0, 4); }, true, 40 * 4 + overlay },
+        { "by part of a pixel", nothing, [&](Scene& s) { scrollTo(s, 0, 2.5f); }, false, 0 },
+        { "further than it shows", nothing, [&](Scene& s) { scrollTo(s, 0, 50); }, false, 0 },
+        { "over translucent content", [](Scene& s) { s.content->setBackgroundColor(Color(0.2f, 0.3f, 0.4f, 0.5f)); },
+            [&](Scene& s) { scrollTo(s, 0, 4); }, false, 0 },
+    };
+    auto build = [](Layer& r) {
+        Scene s;
+        s.scroller = Layer::create();
+        s.scroller->setFrame(Rect(4, 6, 40, 36));
+        s.scroller->setMasksToBounds(true);
+        s.content = solid(Rect(-10, -20, 60, 120), Color(0.2f, 0.3f, 0.4f));
+        for (int i = 0; i < 8; ++i) {
+            auto t = solid(Rect(4 + (i % 2) * 22, 6 + i * 13, 16, 10), Color(i / 8.0f, 1 - i / 8.0f, 0.5f));
+            s.content->addSublayer(t);
+            if (i == 3)
+                s.tile = t;
+        }
+        s.content->addSublayer(solid(Rect(12, 40, 30, 30), Color(1, 1, 1, 0.5f)));
+        s.scroller->addSublayer(s.content);
+        s.overlay = solid(Rect(34, 14, 20, 20), Color(1, 0, 0, 0.5f));
+        r.addSublayer(s.scroller);
+        r.addSublayer(s.overlay);
+        return s;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = solid(Rect(0, 0, W, H), Color::black());
+        Scene scene = build(*root);
+        c.setUp(scene);
+        render();
+        c.change(scene);
+        render();
+        const FrameStats& stats = compositor->lastFrameStats();
+        EXPECT_TRUE(stats.composed);
+        if (c.moves) {
+            EXPECT_GT(stats.movedPixels, 0);
+            EXPECT_LE(stats.damagedPixels, c.maxDamaged);
+        } else {
+            EXPECT_EQ(stats.movedPixels, 0);
+        }
+        EXPECT_EQ(pixelsDifferingFromAFullRedraw(*compositor, *root), 0);
+    }
+}
+
+TEST_F(CompositorTest, DrawsContentFarLargerThanTheWindowWhereItBelongs)
+{
+    // 40 x 40,000 points: far more pixels than a backing store holds, so it is drawn at a lower
+    // resolution along its height; each half still shows where it lies.
+    constexpr float kTall = 40000;
+    auto tall = Layer::create();
+    tall->setFrame(Rect(10, 0, 40, kTall));
+    tall->setDrawer([](Context& ctx, const Rect& b) {
+        ctx.setFillColor(Color(1, 0, 0));
+        ctx.fillRect(Rect(b.x(), b.y(), b.width(), b.height() / 2));
+        ctx.setFillColor(Color(0, 0, 1));
+        ctx.fillRect(Rect(b.x(), b.midY(), b.width(), b.height() / 2));
+    });
+    root->addSublayer(tall);
+    // The middle of the layer in the middle of the window.
+    tall->setPosition({ 30, H / 2.0f });
+    render();
+    expectPixel(30, H / 2 - 8, { 255, 0, 0, 255 });
+    expectPixel(30, H / 2 + 8, { 0, 0, 255, 255 });
+    expectPixel(5, H / 2, { 0, 0, 0, 255 });
 }
 
 } // namespace
