@@ -67,12 +67,6 @@ bool isInside(const std::string& path, const std::string& folder)
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-std::string lowercase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 std::string contentTypeForPath(const std::string& path)
 {
     static const std::pair<const char*, const char*> types[] = {
@@ -92,7 +86,7 @@ std::string contentTypeForPath(const std::string& path)
         { "m4a", "audio/mp4" },
         { "pdf", "application/pdf" },
     };
-    const std::string extension = lowercase(foundation::pathExtension(path));
+    const std::string extension = foundation::lowercasePathExtension(path);
     for (const auto& [name, type] : types)
         if (extension == name)
             return type;

@@ -9,6 +9,7 @@
 #include <linux/sockios.h>
 #include <map>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 
 namespace {
@@ -46,13 +47,20 @@ bool closedByNow(int fd)
 
 // Waits (at most 10 s) until the server's side has acknowledged all that was sent on `fd`, so
 // that the clock moves on only once the bytes are there.
-void waitUntilDelivered(int fd)
+// Waits until the server's side has taken what was sent; false once the server has closed (what
+// is sent after that is never taken).
+bool waitUntilDelivered(int fd)
 {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int unacknowledged = 0;
     while (
-        ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 && std::chrono::steady_clock::now() < giveUp)
+        ::ioctl(fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0 && std::chrono::steady_clock::now() < giveUp) {
+        pollfd closed { fd, POLLRDHUP, 0 };
+        if (::poll(&closed, 1, 0) > 0)
+            return false;
         std::this_thread::yield();
+    }
+    return true;
 }
 
 class HttpSlowUploadsTest : public ServerFixture {
@@ -201,11 +209,12 @@ TEST_F(HttpSlowUploadsTest, AnUploadMayTakeLongerTheMoreItHasSent)
         ASSERT_EQ(status, 100);
         ASSERT_TRUE(sendAll(fd, partHead(filename)));
         size_t at = 0;
+        bool open = true;
         for (const Phase& phase : c.phases) {
-            for (int second = 0; second < phase.seconds; ++second) {
-                // Once the server has given up, what is still sent goes nowhere.
+            for (int second = 0; open && second < phase.seconds; ++second) {
                 ::send(fd, content.data() + at, phase.bytesPerSecond, MSG_NOSIGNAL);
-                waitUntilDelivered(fd);
+                // Once the server has given up, nothing more is sent.
+                open = waitUntilDelivered(fd);
                 at += phase.bytesPerSecond;
                 foundation::advanceClock(1);
             }
