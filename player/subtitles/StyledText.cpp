@@ -22,10 +22,18 @@ int switchValue(std::string_view block, size_t at)
     return value;
 }
 
-// Applies the tags of one override block (without its braces) to `traits`: "\b", "\i", "\u" and
-// "\r" (back to the style); the rest is for a renderer the labels are not.
-void applyTags(std::string_view block, gfx::TextTraits& traits)
+// What the override blocks so far have set.
+struct BlockState {
+    gfx::TextTraits traits;
+    // "\p1" on: the text is the outline of a drawing, which the labels cannot draw.
+    bool drawing = false;
+};
+
+// Applies the tags of one override block (without its braces) to `state`: "\b", "\i", "\u",
+// "\p" and "\r" (back to the style); the rest is for a renderer the labels are not.
+void applyTags(std::string_view block, BlockState& state)
 {
+    gfx::TextTraits& traits = state.traits;
     size_t at = block.find('\\');
     while (at != std::string_view::npos) {
         size_t end = at + 1;
@@ -39,8 +47,10 @@ void applyTags(std::string_view block, gfx::TextTraits& traits)
             traits.italic = switchValue(block, end) != 0;
         } else if (name == "u") {
             traits.underline = switchValue(block, end) != 0;
+        } else if (name == "p") {
+            state.drawing = switchValue(block, end) != 0;
         } else if (!name.empty() && name[0] == 'r') {
-            traits = {};
+            state = {};
         }
         // Arguments in parentheses may hold tags of their own ("\t(0,500,\i1)"): an animation
         // the labels cannot play.
@@ -54,21 +64,28 @@ void applyTags(std::string_view block, gfx::TextTraits& traits)
 }
 
 // Calls `text(piece, traits)` for each stretch of text in `line` between override blocks, with
-// the traits in force there; `traits` ends as the line leaves them.
+// the traits in force there (a drawing's outline is no text); `traits` ends as the line leaves
+// them.
 template <typename TextFunction> void walkLine(std::string_view line, gfx::TextTraits& traits, TextFunction text)
 {
+    BlockState state { traits };
+    auto take = [&](std::string_view piece) {
+        if (!state.drawing)
+            text(piece, state.traits);
+    };
     while (!line.empty()) {
         const size_t open = line.find("{\\");
         const size_t close = open == std::string_view::npos ? open : line.find('}', open);
         if (close == std::string_view::npos) {
-            text(line, traits);
-            return;
+            take(line);
+            break;
         }
         if (open > 0)
-            text(line.substr(0, open), traits);
-        applyTags(line.substr(open + 1, close - open - 1), traits);
+            take(line.substr(0, open));
+        applyTags(line.substr(open + 1, close - open - 1), state);
         line.remove_prefix(close + 1);
     }
+    traits = state.traits;
 }
 
 void appendWithHardSpaces(std::string& out, std::string_view piece)

@@ -37,6 +37,8 @@ TEST(StyledText, KeepsTheStylesTheLabelsDrawAndDropsTheRest)
         { "tags that only start like the styles", "{\\be1\\bord2\\iclip(1,2,3,4)\\shad1}x{\\u1}y", { "x{\\u1}y" },
             { { { "x", kPlain }, { "y", kUnder } } } },
         { "an animated switch is not a switch", "{\\t(0,500,\\i1)\\fs20}x", { "x" }, { { { "x", kPlain } } } },
+        { "a drawing's outline is no text", "{\\p1}m 0 0 l 100 0 100 100{\\p0}{\\i1}Sign{\\pos(1,2)}", { "{\\i1}Sign" },
+            { { { "Sign", kItalic } } } },
         { "a switch without text after it", "x{\\i1}", { "x" }, { { { "x", kPlain } } } },
         { "hard spaces", "{\\i1}a\\hb", { "{\\i1}a b" }, { { { "a b", kItalic } } } },
         { "an unclosed block is text", "{\\b1 open", { "{\\b1 open" }, { { { "{\\b1 open", kPlain } } } },
