@@ -603,7 +603,7 @@ void Context::drawTiledImage(const Image& image, const Rect& rect)
     cairo_pattern_destroy(p);
 }
 
-Size Context::drawText(const std::string& text, const Rect& rect, const TextStyle& style)
+Size Context::drawText(const AttributedText& text, const Rect& rect, const TextStyle& style)
 {
     if (text.empty())
         return {};
@@ -641,7 +641,7 @@ Size Context::drawText(const std::string& text, const Rect& rect, const TextStyl
     return { std::min(w, rect.width() > 0 ? rect.width() : w), h };
 }
 
-Size Context::drawTextAtPoint(const std::string& text, Point p, const Font& font)
+Size Context::drawTextAtPoint(const AttributedText& text, Point p, const Font& font)
 {
     TextStyle style { font, TextAlignment::left, LineBreakMode::clip, 1 };
     return drawText(text, Rect(p, Size { 0, 0 }), style);

@@ -114,9 +114,9 @@ public:
     void drawTiledImage(const Image& image, const Rect& rect);
 
     // Lays out `text` in `rect` and draws it in the fill colour; returns the size it took.
-    Size drawText(const std::string& text, const Rect& rect, const TextStyle& style);
+    Size drawText(const AttributedText& text, const Rect& rect, const TextStyle& style);
     // One line with its top-left corner at `p`.
-    Size drawTextAtPoint(const std::string& text, Point p, const Font& font);
+    Size drawTextAtPoint(const AttributedText& text, Point p, const Font& font);
 
 private:
     struct State {

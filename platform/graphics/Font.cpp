@@ -154,7 +154,36 @@ float Font::lineHeight() const
     return h;
 }
 
-PangoLayout* createTextLayout(cairo_t* cr, const std::string& text, const TextStyle& style, float width, float height)
+namespace {
+// Each run's traits as attributes over its bytes: the characters stay text, never markup.
+void applyTraits(PangoLayout* layout, const AttributedText& text)
+{
+    if (text.isPlain())
+        return;
+    PangoAttrList* list = pango_attr_list_new();
+    guint start = 0;
+    for (const TextRun& run : text.runs()) {
+        const guint end = start + static_cast<guint>(run.text.size());
+        auto add = [&](PangoAttribute* attribute) {
+            attribute->start_index = start;
+            attribute->end_index = end;
+            pango_attr_list_insert(list, attribute);
+        };
+        if (run.traits.bold)
+            add(pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+        if (run.traits.italic)
+            add(pango_attr_style_new(PANGO_STYLE_OBLIQUE));
+        if (run.traits.underline)
+            add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        start = end;
+    }
+    pango_layout_set_attributes(layout, list);
+    pango_attr_list_unref(list);
+}
+} // namespace
+
+PangoLayout* createTextLayout(
+    cairo_t* cr, const AttributedText& text, const TextStyle& style, float width, float height)
 {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     configureContext(pango_layout_get_context(layout));
@@ -162,7 +191,8 @@ PangoLayout* createTextLayout(cairo_t* cr, const std::string& text, const TextSt
     PangoFontDescription* d = describe(style.font);
     pango_layout_set_font_description(layout, d);
     pango_font_description_free(d);
-    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    pango_layout_set_text(layout, text.string().c_str(), static_cast<int>(text.string().size()));
+    applyTraits(layout, text);
 
     bool bounded = width > 0;
     switch (style.lineBreak) {
@@ -207,7 +237,7 @@ float visibleTextHeight(PangoLayout* layout, int lines, float maxHeight)
     return visibleHeight(layout, lines, maxHeight);
 }
 
-Size measureText(const std::string& text, const TextStyle& style, float maxWidth, float maxHeight)
+Size measureText(const AttributedText& text, const TextStyle& style, float maxWidth, float maxHeight)
 {
     PangoLayout* layout = createTextLayout(measuringContext(), text, style, maxWidth, maxHeight);
     PangoRectangle logical;
@@ -220,7 +250,7 @@ Size measureText(const std::string& text, const TextStyle& style, float maxWidth
     return { std::ceil(w), std::ceil(h) };
 }
 
-float textWidth(const std::string& text, const Font& font)
+float textWidth(const AttributedText& text, const Font& font)
 {
     TextStyle style { font, TextAlignment::left, LineBreakMode::clip, 1 };
     PangoLayout* layout = createTextLayout(measuringContext(), text, style, 0, 0);
@@ -230,7 +260,7 @@ float textWidth(const std::string& text, const Font& font)
     return logical.width / float(PANGO_SCALE);
 }
 
-Font fontThatFits(const std::string& text, const Font& font, float width, float minimumSize)
+Font fontThatFits(const AttributedText& text, const Font& font, float width, float minimumSize)
 {
     float size = font.pointSize();
     float w = textWidth(text, font);

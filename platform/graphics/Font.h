@@ -1,6 +1,7 @@
 #pragma once
 // Fonts by size and name through pango and fontconfig, and text measurement.
 
+#include "platform/graphics/AttributedText.h"
 #include "platform/graphics/Geometry.h"
 
 #include <string>
@@ -65,16 +66,18 @@ struct TextStyle {
 
 // The size that `text` takes when laid out `maxWidth` wide (0 or less: unbounded) and at most
 // `maxHeight` high (0 or less: unbounded).
-Size measureText(const std::string& text, const TextStyle& style, float maxWidth = 0, float maxHeight = 0);
+Size measureText(const AttributedText& text, const TextStyle& style, float maxWidth = 0, float maxHeight = 0);
 // The width of one unwrapped line.
-float textWidth(const std::string& text, const Font& font);
+float textWidth(const AttributedText& text, const Font& font);
 // The largest size from the font's own down to `minimumSize` at which one line of `text` fits
 // `width`; `minimumSize` when even that does not fit.
-Font fontThatFits(const std::string& text, const Font& font, float width, float minimumSize);
+Font fontThatFits(const AttributedText& text, const Font& font, float width, float minimumSize);
 
 // A pango layout set up for `style` in a box of `width` x `height` points (0: unbounded), with
-// metrics independent of the output's scale. For Context; callers release it with g_object_unref.
-PangoLayout* createTextLayout(cairo_t* cr, const std::string& text, const TextStyle& style, float width, float height);
+// metrics independent of the output's scale; each run's traits apply over the style's font. For
+// Context; callers release it with g_object_unref.
+PangoLayout* createTextLayout(
+    cairo_t* cr, const AttributedText& text, const TextStyle& style, float width, float height);
 
 // The height of the whole lines of `layout` that are shown: at most `lines` (0: all) and, past the
 // first, only those that end within `maxHeight` (0: unbounded).

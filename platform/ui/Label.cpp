@@ -21,6 +21,11 @@ Label::Label(Rect frame)
 
 void Label::setText(const std::string& text)
 {
+    setAttributedText(gfx::AttributedText(text));
+}
+
+void Label::setAttributedText(const gfx::AttributedText& text)
+{
     if (text == text_)
         return;
     text_ = text;

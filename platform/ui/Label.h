@@ -1,6 +1,6 @@
 #pragma once
 // Text in a font and colour, centred vertically in the label's bounds; it can shrink its font
-// to fit the width and carry a shadow.
+// to fit the width and carry a shadow. Runs of the text may be bold, italic or underlined.
 
 #include "platform/graphics/Font.h"
 #include "platform/ui/View.h"
@@ -13,8 +13,12 @@ class Label : public View {
 public:
     explicit Label(Rect frame = {});
 
-    const std::string& text() const { return text_; }
+    // The characters shown, without their traits.
+    const std::string& text() const { return text_.string(); }
+    // Plain text: every run in the label's font as it is.
     void setText(const std::string& text);
+    const gfx::AttributedText& attributedText() const { return text_; }
+    void setAttributedText(const gfx::AttributedText& text);
     const gfx::Font& font() const { return font_; }
     void setFont(const gfx::Font& font);
     Color textColor() const { return textColor_; }
@@ -47,7 +51,7 @@ public:
     void drawRect(gfx::Context& context, Rect rect) override;
 
 private:
-    std::string text_;
+    gfx::AttributedText text_;
     gfx::Font font_ = gfx::Font::systemFont(17);
     Color textColor_ = Color::black();
     Color highlightedTextColor_ = Color::white();

@@ -280,7 +280,28 @@ Read readSubRip(Reader& r, subtitle_entry& entry)
     return Read::End;
 }
 
-void removeTags(std::string& text)
+// The switch of styled text that a SubRip tag stands for ("<i>" -> "{\i1}"); empty for the
+// tags the labels cannot draw (font, colour), which go.
+std::string_view switchForTag(std::string_view tag)
+{
+    const bool closing = !tag.empty() && tag[0] == '/';
+    if (closing)
+        tag.remove_prefix(1);
+    if (tag.size() != 1)
+        return {};
+    switch (std::tolower(static_cast<unsigned char>(tag[0]))) {
+    case 'b':
+        return closing ? "{\\b0}" : "{\\b1}";
+    case 'i':
+        return closing ? "{\\i0}" : "{\\i1}";
+    case 'u':
+        return closing ? "{\\u0}" : "{\\u1}";
+    default:
+        return {};
+    }
+}
+
+void convertTags(std::string& text)
 {
     std::string out;
     out.reserve(text.size());
@@ -289,6 +310,7 @@ void removeTags(std::string& text)
             size_t close = text.find('>', i);
             if (close == std::string::npos)
                 break;
+            out += switchForTag(std::string_view(text).substr(i + 1, close - i - 1));
             i = close;
             continue;
         }
@@ -309,13 +331,19 @@ Read readSubViewer(Reader& r, subtitle_entry& entry)
         const bool timed = validComponents({ f1, f2 }) && clockTime(h1, m1, s1, f1 / 10, entry.start)
             && clockTime(h2, m2, s2, f2 / 10, entry.end);
         entry.text.clear();
+        gfx::TextTraits traits;
         while (r.readLine()) {
             if (isBlank(r.line))
                 break;
             std::string text = r.line;
             stripLineEnd(text);
-            removeTags(text);
-            addLine(entry, std::move(text));
+            convertTags(text);
+            std::vector<std::string> lines = styledTextLines(text, traits);
+            // A line of tags alone keeps its place.
+            if (lines.empty())
+                lines.emplace_back();
+            for (std::string& line : lines)
+                addLine(entry, std::move(line));
         }
         if (timed && entry.lines() > 0)
             return Read::Entry;
@@ -532,15 +560,17 @@ Read readSSA(Reader& r, subtitle_entry& entry)
         if (!clockTime(h1, m1, s1, c1, entry.start) || !clockTime(h2, m2, s2, c2, entry.end))
             continue;
         // The text follows the style fields; a comma followed by a space belongs to the text,
-        // and the field count found on earlier lines caps where the text may start.
+        // as does one after an override block opens ("{\pos(10,20)}"), and the field count found
+        // on earlier lines caps where the text may start.
         const char* p = std::strchr(text, ',');
         if (!p)
             continue;
         ++p;
+        const char* block = std::strchr(p, '{');
         int count = kSsaFirstComma;
         while (count < r.ssaCommaLimit) {
             const char* comma = std::strchr(p, ',');
-            if (!comma || comma[1] == ' ')
+            if (!comma || comma[1] == ' ' || (block && comma > block))
                 break;
             p = comma + 1;
             ++count;

@@ -9,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SegmentedControl.h"
+#include "player/subtitles/StyledText.h"
 #include "player/subtitles/SubtitleCharset.h"
 #include "player/ui/ControlView.h"
 #include "player/ui/MovieControlBar.h"
@@ -265,31 +266,31 @@ void RootLayerView::render_sub()
     }
     SubtitleEncoding encoding
         = subtitle_text_encoding == SubtitleEncoding::unknown ? SubtitleEncoding::UTF8 : subtitle_text_encoding;
-    std::vector<std::string> lines;
+    std::vector<gfx::AttributedText> lines;
     for (int i = 0; i < count; i++) {
         const char* raw = subtitle_lines[i] ? subtitle_lines[i] : "";
         std::optional<std::string> text = subtitle_line_to_utf8(raw, encoding);
         // Text that does not decode leaves the lines shown so far.
         if (!text)
             return;
-        lines.push_back(std::move(*text));
+        lines.push_back(styledTextRuns(*text));
     }
     // One line sits in the middle label, two in the lower two, three in all three.
     const int first = count == 3 ? 0 : 1;
-    std::string wanted[kSubtitleLabels];
+    gfx::AttributedText wanted[kSubtitleLabels];
     for (int i = 0; i < count; i++)
         wanted[first + i] = lines[i];
     bool same = true;
     for (int i = 0; i < kSubtitleLabels; i++) {
         // Labels outside the placement must be empty too, or a stale line would stay up.
-        if (subs_[i] && subs_[i]->text() != wanted[i])
+        if (subs_[i] && subs_[i]->attributedText() != wanted[i])
             same = false;
     }
     if (same)
         return;
     for (int i = kSubtitleLabels - 1; i >= 0; i--)
         if (subs_[i])
-            subs_[i]->setStringValue(std::string());
+            subs_[i]->setStringValue(gfx::AttributedText());
     for (int i = 0; i < kSubtitleLabels; i++)
         if (subs_[i] && !wanted[i].empty())
             subs_[i]->setStringValue(wanted[i]);
@@ -299,7 +300,7 @@ void RootLayerView::clear_sub()
 {
     for (int i = kSubtitleLabels - 1; i >= 0; i--)
         if (subs_[i])
-            subs_[i]->setStringValue(std::string());
+            subs_[i]->setStringValue(gfx::AttributedText());
 }
 
 void RootLayerView::restoreTrackPanel()

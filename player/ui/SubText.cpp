@@ -21,7 +21,7 @@ SubText::SubText(ui::Rect frame)
     setAlpha(0);
 }
 
-void SubText::setStringValue(const std::optional<std::string>& text)
+void SubText::setStringValue(const std::optional<gfx::AttributedText>& text)
 {
     float h = superview() ? superview()->bounds().height() : bounds().height();
     bool phone = ui::currentIdiom() != ui::UserInterfaceIdiom::Pad;
@@ -33,7 +33,7 @@ void SubText::setStringValue(const std::optional<std::string>& text)
         setFont(gfx::Font::systemFont(fontSize_));
     ui::View::performWithoutAnimation([&] {
         if (text)
-            setText(*text);
+            setAttributedText(*text);
         setAlpha(1.0f);
     });
 }

@@ -16,9 +16,9 @@ class SubText : public ui::Label {
 public:
     explicit SubText(ui::Rect frame = {});
 
-    // Shows `text` (nullopt keeps the current text) and sizes the font for the superview's
-    // height. The empty string empties the label; it never hides itself.
-    void setStringValue(const std::optional<std::string>& text);
+    // Shows `text` with the styles of its runs (nullopt keeps the current text) and sizes the
+    // font for the superview's height. Empty text empties the label; it never hides itself.
+    void setStringValue(const std::optional<gfx::AttributedText>& text);
     // The size last applied, in whole points.
     int fontSize0() const { return static_cast<int>(fontSize_); }
     float fontSize() const { return fontSize_; }

@@ -1,6 +1,7 @@
 // What the window shows: views drawn by the compositor, checked in the window's pixels.
 
 #include "platform/ui/Label.h"
+#include "tests/support/TextInk.h"
 #include "tests/support/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,47 @@ TEST(Compositing, LabelTextIsDrawnInItsColour)
     // An empty label draws nothing but its background.
     label->setText("");
     EXPECT_TRUE(near(ui.pixel(30, 30), 255, 255, 255));
+}
+
+TEST(Compositing, LabelDrawsItsStyledRunsUntilGivenPlainText)
+{
+    UiHarness ui;
+    auto label = std::make_shared<Label>(Rect(0, 0, 300, 60));
+    label->setFont(gfx::Font::systemFont(28));
+    label->setBackgroundColor(Color::white());
+    ui.rootView().addSubview(label);
+    gfx::AttributedText styled;
+    styled.append("Hello", { .italic = true });
+    styled.append(" world", {});
+    // How far "Hello" leans in the window.
+    auto helloSlant = [&] {
+        ui.settle();
+        int w, h;
+        auto pixels = ui.window().readPixels(&w, &h);
+        testsupport::InkMap ink(pixels.data(), w * 4, 0, 0, 300, 60, { 0, 0, 0 }, { 255, 255, 255 });
+        auto [hello, world] = ink.splitAtWidestGap();
+        EXPECT_GT(hello.second, hello.first) << "no words drawn";
+        return ink.slant(hello.first, hello.second);
+    };
+
+    label->setAttributedText(styled);
+    EXPECT_EQ(label->text(), "Hello world");
+    EXPECT_GT(helloSlant(), 0.12);
+    // The same characters as plain text lose the style.
+    label->setText("Hello world");
+    EXPECT_TRUE(label->attributedText().isPlain());
+    EXPECT_NEAR(helloSlant(), 0, 0.04);
+
+    // A label that shrinks to fit measures its runs as drawn: bold takes more room.
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setText("Hello world, wider than this");
+    const float plainSize = label->drawnFont().pointSize();
+    label->setAttributedText(gfx::AttributedText());
+    gfx::AttributedText bold;
+    bold.append("Hello world, wider than this", { .bold = true });
+    label->setAttributedText(bold);
+    EXPECT_LT(label->drawnFont().pointSize(), plainSize);
+    EXPECT_LE(gfx::textWidth(bold, label->drawnFont()), 300);
 }
 
 TEST(Compositing, APatternBackgroundRepeatsItsImageUnderTheContent)

@@ -53,7 +53,7 @@ TEST(SubtitleCharset, RealFiles)
         // UTF-16 text reaches the movie view as UTF-8, whatever the extension.
         { "utf16le-bom.srt", SubtitleEncoding::UTF8, russian },
         { "utf16le.srt", SubtitleEncoding::UTF8, russian },
-        { "utf16le-bom.ass", SubtitleEncoding::UTF8, "First, line" },
+        { "utf16le-bom.ass", SubtitleEncoding::UTF8, "{\\i1}First, line" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -62,16 +62,17 @@ INSTANTIATE_TEST_SUITE_P(SubtitleFixtures, EveryFormat,
         FormatCase {
             "subrip.txt", "subrip", true, { { 150, 300, { "Hello", "World" } }, { 400, 525, { "One", "Two" } } } },
         FormatCase { "subviewer.srt", "subviewer", true,
-            { { 6250, 6400, { "Hello there", "Second" } }, { 6405, 6600, { "Next" } } } },
+            { { 6250, 6400, { "{\\i1}Hello{\\i0} there", "Second" } }, { 6405, 6600, { "Next" } } } },
         FormatCase {
             "sami.smi", "sami", true, { { 100, 299, { "Hello", "World again" } }, { 400, 2400, { "Last line" } } } },
         FormatCase {
             "vplayer.txt", "vplayer", true, { { 100, 399, { "Hello", "World" } }, { 400, 1000, { "Second" } } } },
         FormatCase { "realtext.rt", "rt", true, { { 150, 300, { "Hello", "World" } }, { 400, 600, { "Second" } } } },
         // Two dialogue lines overlapping for two seconds: alone, together, alone, with the first
-        // keeping its screen line; override blocks are gone and ", " stays in the text.
+        // keeping its screen line; of the override blocks only the italic stays, and ", " stays
+        // in the text.
         FormatCase { "ssa.ass", "ssa", true,
-            { { 100, 199, { "First, line", " ", " " } }, { 200, 400, { "First, line", "Second", "Two" } },
+            { { 100, 199, { "{\\i1}First, line", " ", " " } }, { 200, 400, { "{\\i1}First, line", "Second", "Two" } },
                 { 401, 600, { " ", "Second", "Two" } } } },
         FormatCase { "pjs.txt", "pjs", true, { { 100, 300, { "Hello" } }, { 400, 600, { "World" } } } },
         FormatCase { "mpsub.sub", "mpsub", true, { { 100, 300, { "Hello", "World" } }, { 450, 550, { "Second" } } } },
@@ -130,11 +131,22 @@ const std::string kLongText(5000, 'x');
 
 INSTANTIATE_TEST_SUITE_P(SubtitleReaders, ReaderEdges,
     testing::Values(
-        // Two override blocks in a row are removed; an unclosed one stays.
+        // Override blocks in a row keep only their style switches, as one block; an unclosed
+        // one stays.
         TextCase { "ssa_override_blocks",
-            "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\b1}{\\i1}Words\n"
+            "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\an8}{\\b1}{\\i1}Words\n"
             "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,{\\b1 open\n",
-            { { 100, 200, { "Words" } }, { 300, 400, { "{\\b1 open" } } } },
+            { { 100, 200, { "{\\b1\\i1}Words" } }, { 300, 400, { "{\\b1 open" } } } },
+        // SubRip's style tags become style switches that hold across the entry's lines; its
+        // other tags go.
+        TextCase { "srt_style_tags",
+            "1\n00:00:01,000 --> 00:00:02,000\n<i>Hello</i> <B>big</B> <font color=\"#ff0000\">red</font>\n"
+            "<u>one\ntwo</u> end\n",
+            { { 100, 200, { "{\\i1}Hello{\\i0} {\\b1}big{\\b0} red", "{\\u1}one", "{\\u1}two{\\u0} end" } } } },
+        // A comma inside an override block is not a field's end.
+        TextCase { "ssa_comma_in_override_block",
+            "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\an8\\pos(192,20)}{\\i1}Here, now\n",
+            { { 100, 200, { "{\\i1}Here, now" } } } },
         // "Marked=" lines of the older script version.
         TextCase { "ssa_marked", "Dialogue: Marked=0,0:00:01.00,0:00:02.50,Default,NTP,0000,0000,0000,!Effect,Hi\n",
             { { 100, 250, { "Hi" } } } },

@@ -170,8 +170,9 @@ TEST_F(SubtitleTiming, HandOff)
         std::vector<std::string> expected;
     } cases[] = {
         { "breaks_split_lines", { { "Hello\\Nworld\\nagain", "last" } }, { "render:Hello|world|again|last" } },
-        { "styles_removed", { { "{\\i1}Hello{\\i0} {\\b1\\u1}big{\\b0\\u0}\\hworld{\\c&H00FF00&}" } },
-            { "render:Hello big world" } },
+        { "styles_kept_other_codes_removed", { { "{\\i1}Hello{\\i0} {\\b1\\u1}big{\\b0\\u0}\\hworld{\\c&H00FF00&}" } },
+            { "render:{\\i1}Hello{\\i0} {\\b1\\u1}big{\\b0\\u0} world" } },
+        { "a style holds into the next screen line", { { "{\\i1}one\\Ntwo" } }, { "render:{\\i1}one|{\\i1}two" } },
         { "empty_line_keeps_its_place", { { "", "{\\pos(1,2)}", "A" } }, { "render:||A" } },
         { "clear_only_after_lines", { {}, { "A" }, {}, {} }, { "render:A", "clear" } },
         { "unchanged_text_once", { { "A", "B" }, { "A", "B" }, { "A", "C" } }, { "render:A|B", "render:A|C" } },

@@ -9,7 +9,9 @@
 #include "player/engine/EngineInternal.h"
 #include "player/engine/PlayerCommands.h"
 #include "player/engine/PlayerEngine.h"
+#include "tests/support/TextInk.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -100,21 +102,31 @@ public:
     {
         double clock = now();
         view_.render_sub();
-        changes.push_back({ clock, { view_.sub4()->text(), view_.sub5()->text(), view_.sub6()->text() } });
+        note(clock);
     }
     void clear_sub() override
     {
         double clock = now();
         view_.clear_sub();
-        changes.push_back({ clock, { view_.sub4()->text(), view_.sub5()->text(), view_.sub6()->text() } });
+        note(clock);
     }
     struct Change {
         double clock;
         std::vector<std::string> shown; // sub4, sub5, sub6
+        std::vector<gfx::AttributedText> styled; // the same with their styles
     };
     std::vector<Change> changes;
 
 private:
+    void note(double clock)
+    {
+        Change change { clock, {}, {} };
+        for (const auto& label : { view_.sub4(), view_.sub5(), view_.sub6() }) {
+            change.shown.push_back(label->text());
+            change.styled.push_back(label->attributedText());
+        }
+        changes.push_back(std::move(change));
+    }
     static double now()
     {
         std::lock_guard lock(player_lock());
@@ -168,6 +180,7 @@ protected:
         };
         ASSERT_TRUE(ui->runUntil(find, kPlaybackLimit)) << what << ": " << describe();
         seen = clearedAt + 1;
+        lastShown = shownAt;
         const double shown = clocked->changes[shownAt].clock, cleared = clocked->changes[clearedAt].clock;
         EXPECT_GE(shown, 0.95) << what << ": shown before its start";
         EXPECT_GE(cleared, 2.95) << what << ": taken off before its end";
@@ -194,6 +207,8 @@ protected:
     std::unique_ptr<CoreController> controller;
     std::unique_ptr<ClockedSubtitles> clocked;
     size_t seen = 0;
+    // The change at which expectLinesAtTheirTime found its lines last.
+    size_t lastShown = 0;
 };
 
 TEST_F(MoviePlayback, AClipWithTracksPlaysIntoTheViewWithItsSelectorsAndSubtitles)
@@ -272,41 +287,87 @@ TEST_F(MoviePlayback, LinesOfAnExternalFileShowAtTheirTimesAndClear)
     }
 }
 
-TEST_F(MoviePlayback, StyledLinesInsideTheFileShowAsTheirText)
+const std::string kAssHeader = "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n"
+                               "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+                               "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, "
+                               "Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, "
+                               "Encoding\n"
+                               "Style: Sign,Arial,16,&H0000FFFF,&H000000FF,&H00000000,&H00000000,1,0,0,0,100,100,0,0,"
+                               "1,2,2,8,10,10,10,1\n\n"
+                               "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
+                               "Effect, Text\n";
+
+gfx::AttributedText runs(std::vector<gfx::TextRun> list)
 {
-    const std::string assHeader
-        = "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n"
-          "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
-          "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, "
-          "Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, "
-          "Encoding\n"
-          "Style: Sign,Arial,16,&H0000FFFF,&H000000FF,&H00000000,&H00000000,1,0,0,0,100,100,0,0,"
-          "1,2,2,8,10,10,10,1\n\n"
-          "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
-          "Effect, Text\n";
+    gfx::AttributedText text;
+    for (const gfx::TextRun& run : list)
+        text.append(run.text, run.traits);
+    return text;
+}
+
+TEST_F(MoviePlayback, StyledLinesShowWithTheirStylesFromInsideTheFileAsFromBesideIt)
+{
+    // Still playing when the test stops it after the entry's end, however slow the machine.
+    std::string video = testsupport::generatedMedia(
+        "movieview-blue-30.mkv", "-f lavfi -i color=c=blue:s=320x240:r=25:d=30 -c:v libx264 -pix_fmt yuv420p");
+    ASSERT_FALSE(video.empty());
+    const gfx::TextTraits italic { .italic = true }, bold { .bold = true }, under { .underline = true };
     struct Case {
         const char* name;
         const char* extension;
         std::string text;
         std::vector<std::string> shown; // sub4, sub5, sub6 while the line is up
+        std::vector<gfx::AttributedText> styled;
     };
     const Case cases[] = {
         { "movieview-subrip-italic.mkv", "srt", "1\n00:00:01,000 --> 00:00:03,000\n<i>Hello</i> world\n\n",
-            { "", "Hello world", "" } },
+            { "", "Hello world", "" }, { {}, runs({ { "Hello", italic }, { " world", {} } }), {} } },
         { "movieview-ass-styles.mkv", "ass",
-            assHeader
+            kAssHeader
                 + "Dialogue: 0,0:00:01.00,0:00:03.00,Sign,,0,0,0,,{\\an8\\pos(192,20)}{\\b1}Bold{\\b0} and "
-                  "{\\u1}under{\\u0}\\N{\\c&H00FF00&}green, too\n",
-            { "", "Bold and under", "green, too" } },
+                  "{\\u1}under{\\u0}\\N{\\c&H00FF00&}<b>green</b>, too\n",
+            { "", "Bold and under", "<b>green</b>, too" },
+            { {}, runs({ { "Bold", bold }, { " and ", {} }, { "under", under } }), "<b>green</b>, too" } },
     };
     for (const Case& c : cases) {
         std::string clip = subtitledClip(c.name, c.extension, c.text);
         ASSERT_FALSE(clip.empty());
-        play(clip);
-        expectLinesAtTheirTime(c.shown, c.name);
-        bar.over = false; // the next case plays in the same screen
-        stop();
+        testsupport::TempDir dir;
+        std::filesystem::copy_file(video, dir / "Holiday.mkv");
+        testsupport::writeFile(dir / (std::string("holiday.") + c.extension), c.text);
+        for (const auto& [where, media] :
+            { std::pair { "inside", clip }, std::pair { "beside", dir / "Holiday.mkv" } }) {
+            const std::string what = std::string(c.name) + " " + where;
+            play(media);
+            expectLinesAtTheirTime(c.shown, what);
+            EXPECT_EQ(clocked->changes[lastShown].styled, c.styled) << what;
+            bar.over = false; // the next case plays in the same screen
+            stop();
+        }
     }
+}
+
+TEST_F(MoviePlayback, AnItalicRunIsDrawnSlantedInTheWindow)
+{
+    // The line stays up for nearly the whole clip, so the window is read while it shows however
+    // slow the machine; the test stops the clip.
+    std::string clip
+        = subtitledClip("movieview-italic-long.mkv", "srt", "1\n00:00:00,500 --> 00:00:29,000\n<i>Hello</i> world\n\n");
+    ASSERT_FALSE(clip.empty());
+    play(clip);
+    ASSERT_TRUE(ui->runUntil([&] { return view->sub5()->text() == "Hello world"; }, kPlaybackLimit)) << describe();
+    ui->settle();
+    int width = 0, height = 0;
+    const std::vector<uint8_t> pixels = ui->window().readPixels(&width, &height);
+    const ui::Rect label = view->sub5()->frameInWindow();
+    const int x = std::max(0, int(label.x())), y = std::max(0, int(label.y()));
+    const testsupport::InkMap ink(pixels.data(), width * 4, x, y, std::min(width - x, int(label.width())),
+        std::min(height - y, int(label.height())), { 255, 255, 255 }, { 0, 0, 255 });
+    const auto [hello, world] = ink.splitAtWidestGap();
+    ASSERT_GT(hello.second, hello.first) << "no words in the label's part of the window";
+    EXPECT_GT(ink.slant(hello.first, hello.second), 0.12) << "the italic word stands upright";
+    EXPECT_NEAR(ink.slant(world.first, world.second), 0, 0.04) << "the plain word leans";
+    stop();
 }
 
 TEST_F(MoviePlayback, ANewFormatAndTheStopLeaveNoPointerIntoTheEnginesBuffers)
