@@ -4,6 +4,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 namespace {
 
 // The image holds premultiplied colour, which filters without dark fringes at its edges.
@@ -71,19 +73,26 @@ void SubtitleOverlay::draw(const float projection[16], QuadExtent quad, int pict
             GL_TEXTURE_2D, 0, GL_RGBA, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->rgba.data());
         p.uploadedNumber = number_;
     }
-    // The canvas spans the quad: x from -quad.x (left), y from +quad.y (top).
+    // The canvas spans the quad: x from -quad.x (left), y from +quad.y (top). What lies past the
+    // canvas is cut off, as only the picture's rectangle is redrawn when it changes.
     const bool canvas = image->canvasWidth > 0 && image->canvasHeight > 0;
     const float cw = float(canvas ? image->canvasWidth : pictureWidth);
     const float ch = float(canvas ? image->canvasHeight : pictureHeight);
-    const float x0 = -quad.x + 2 * quad.x * float(image->x) / cw;
-    const float x1 = -quad.x + 2 * quad.x * float(image->x + image->width) / cw;
-    const float y0 = quad.y - 2 * quad.y * float(image->y) / ch;
-    const float y1 = quad.y - 2 * quad.y * float(image->y + image->height) / ch;
+    const float left = std::max(float(image->x), 0.0f), right = std::min(float(image->x + image->width), cw);
+    const float top = std::max(float(image->y), 0.0f), bottom = std::min(float(image->y + image->height), ch);
+    if (left >= right || top >= bottom)
+        return;
+    const float x0 = -quad.x + 2 * quad.x * left / cw, x1 = -quad.x + 2 * quad.x * right / cw;
+    const float y0 = quad.y - 2 * quad.y * top / ch, y1 = quad.y - 2 * quad.y * bottom / ch;
+    const float s0 = (left - float(image->x)) / float(image->width);
+    const float s1 = (right - float(image->x)) / float(image->width);
+    const float t0 = (top - float(image->y)) / float(image->height);
+    const float t1 = (bottom - float(image->y)) / float(image->height);
     const GLfloat vertices[] = {
-        x0, y0, 0, 0, 0, //
-        x0, y1, 0, 0, 1, //
-        x1, y1, 0, 1, 1, //
-        x1, y0, 0, 1, 0, //
+        x0, y0, 0, s0, t0, //
+        x0, y1, 0, s0, t1, //
+        x1, y1, 0, s1, t1, //
+        x1, y0, 0, s1, t0, //
     };
     gl_use_quad_program(p.quad, projection);
     glUniform1i(p.sampler, 0);

@@ -600,6 +600,9 @@ TEST_F(DisplayLayerGL, DrawsAPictureSubtitleWhereItsCanvasPutsItScaledWithThePic
         // 16:9 fit on 3:2: 96 x 54 from y = 5.
         { "fit with bars", 64, 36, DisplayScalingFit, true, 64, 36, 16, 18, 32, 12, 24, 32, 72, 50 },
         { "stretched", 64, 36, DisplayScalingStretch, false, 64, 36, 16, 18, 32, 9, 24, 32, 72, 48 },
+        // Nothing shows in the bar below: only the picture is redrawn when the subtitle goes.
+        { "reaching past the canvas: cut at the picture's edge", 64, 36, DisplayScalingFit, true, 64, 36, 16, 30, 32,
+            12, 24, 50, 72, 59 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
