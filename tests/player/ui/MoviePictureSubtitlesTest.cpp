@@ -5,6 +5,7 @@
 #include "tests/player/ui/MoviePicturesFixture.h"
 
 #include "platform/ui/SegmentedControl.h"
+#include "shell/Settings.h"
 
 #include <cstdint>
 #include <cstring>
@@ -282,6 +283,20 @@ TEST_F(MoviePictureSubtitles, LieWhereTheirCanvasPutsThemScaledWithTheMovie)
         stopAndWaitDismissed();
         ASSERT_FALSE(HasFatalFailure());
     }
+}
+
+TEST_F(MoviePictureSubtitles, StayHiddenWhileSubtitlesAreTurnedOff)
+{
+    set_subtitles_enabled(false);
+    std::string clip = subtitledNumberedClip(
+        "picture-subtitles-canvas-same", { { 256, 144, true, { { 500, 4500, 64, 72, 128, 32, kYellow } } } });
+    ASSERT_FALSE(clip.empty());
+    openAtFirstPicture(clip);
+    ASSERT_FALSE(HasFatalFailure());
+    showPicture(20);
+    ASSERT_FALSE(HasFatalFailure());
+    Pixel solid = ui->pixel(kYellowSolidX, kYellowY);
+    EXPECT_FALSE(yellow(solid)) << describe(solid);
 }
 
 } // namespace
