@@ -45,6 +45,8 @@ std::atomic<bool> render_shows_later { false };
 std::atomic<unsigned> pictures_seen { 0 };
 // The picture of the draw request when it comes as the decoder made it.
 std::atomic<const AVFrame*> render_frame { nullptr };
+// The picture subtitle of the draw request; written by the engine thread before it waits.
+std::shared_ptr<const CoreSubtitleImage> render_subtitle;
 
 } // namespace
 
@@ -207,6 +209,11 @@ bool CoreController::drawnPicture(CorePicturePlanes* planes) const
     return true;
 }
 
+std::shared_ptr<const CoreSubtitleImage> CoreController::drawnSubtitle() const
+{
+    return render_subtitle;
+}
+
 void CoreController::pictureOnScreen()
 {
     pictures_seen += 1;
@@ -263,16 +270,18 @@ void notify_playback_stopped(PlaybackFailure failure)
     });
 }
 
-bool request_render(int index, const AVFrame* frame)
+bool request_render(int index, const AVFrame* frame, std::shared_ptr<const CoreSubtitleImage> subtitle)
 {
     render_picture_index = index;
     render_shows_later = false;
     render_frame = frame;
+    render_subtitle = std::move(subtitle);
     foundation::RunLoop::main().postSync([] {
         if (CoreController* controller = core_controller_instance)
             controller->render(0);
     });
     render_frame = nullptr;
+    render_subtitle.reset();
     return render_shows_later;
 }
 

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace foundation {
 struct Notification;
@@ -46,6 +48,15 @@ struct CoreDisplayFormat {
 struct CorePicturePlanes {
     const uint8_t* data[3] = {};
     int stride[3] = {};
+};
+
+// A picture subtitle as the display draws it over the picture: the rectangle (x, y, width,
+// height) of a canvas that the whole picture spans (0 x 0: the picture's own size), its rows of
+// premultiplied RGBA.
+struct CoreSubtitleImage {
+    int canvasWidth = 0, canvasHeight = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<uint8_t> rgba;
 };
 
 class CoreController;
@@ -100,6 +111,8 @@ public:
     // During coreControllerDraw: the planes of the picture when it was handed over as decoded
     // (not in the announced buffer).
     bool drawnPicture(CorePicturePlanes* planes) const;
+    // During coreControllerDraw: the picture subtitle shown over that picture (null: none).
+    std::shared_ptr<const CoreSubtitleImage> drawnSubtitle() const;
 
     // Performed on the main thread for the engine.
     void playbackStarted();

@@ -13,6 +13,8 @@ void video_decode_thread(VideoState* is);
 void subtitle_decode_thread(VideoState* is);
 // Frees the decoded subtitles waiting to be shown.
 void subpictures_purge(VideoState* is);
+// Frees the oldest decoded subtitle; under subpq_mutex, with one queued.
+void subpicture_drop_oldest(VideoState* is);
 void refresh_timer_thread(VideoState* is);
 
 // Streams.

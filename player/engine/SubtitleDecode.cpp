@@ -1,5 +1,6 @@
 #include "player/engine/EngineGlobals.h"
 #include "player/engine/EngineInternal.h"
+#include "player/engine/SubtitleBitmap.h"
 
 #include <chrono>
 
@@ -9,14 +10,21 @@ constexpr auto PAUSE_POLL = std::chrono::milliseconds(10);
 
 } // namespace
 
+void subpicture_drop_oldest(VideoState* is)
+{
+    SubPicture* sp = &is->subpq[is->subpq_rindex];
+    avsubtitle_free(&sp->sub);
+    sp->image.reset();
+    is->subpq_rindex = (is->subpq_rindex + 1) % SUBPICTURE_QUEUE_SIZE;
+    is->subpq_size--;
+    is->subpq_cond.notify_all();
+}
+
 void subpictures_purge(VideoState* is)
 {
     std::lock_guard lock(is->subpq_mutex);
-    while (is->subpq_size > 0) {
-        avsubtitle_free(&is->subpq[is->subpq_rindex].sub);
-        is->subpq_rindex = (is->subpq_rindex + 1) % SUBPICTURE_QUEUE_SIZE;
-        is->subpq_size--;
-    }
+    while (is->subpq_size > 0)
+        subpicture_drop_oldest(is);
     is->subpq_cond.notify_all();
 }
 
@@ -49,8 +57,12 @@ void subtitle_decode_thread(VideoState* is)
         av_packet_unref(packet);
         if (ret < 0 || !got)
             continue;
-        // Text subtitles carry format 1, pictures format 0: both are queued, only text is shown.
         sp->pts = pts;
+        // Text subtitles carry format 1, pictures format 0; a picture is made ready to draw here,
+        // away from the refresh and the main thread. Its rectangles lie on the stream's canvas
+        // when the stream has one.
+        if (sp->sub.format == 0)
+            sp->image = subtitle_bitmap_image(sp->sub, is->subtitle_dec->width, is->subtitle_dec->height);
         lock.lock();
         is->subpq_windex = (is->subpq_windex + 1) % SUBPICTURE_QUEUE_SIZE;
         is->subpq_size += 1;

@@ -36,11 +36,8 @@ void expire_subtitles(VideoState* is)
 {
     std::lock_guard lock(is->subpq_mutex);
     if (is->subtitle_stream_changed) {
-        while (is->subpq_size > 0) {
-            avsubtitle_free(&is->subpq[is->subpq_rindex].sub);
-            is->subpq_rindex = (is->subpq_rindex + 1) % SUBPICTURE_QUEUE_SIZE;
-            is->subpq_size--;
-        }
+        while (is->subpq_size > 0)
+            subpicture_drop_oldest(is);
         is->subtitle_stream_changed = 0;
         is->subpq_cond.notify_all();
         return;
@@ -53,21 +50,38 @@ void expire_subtitles(VideoState* is)
         bool overtaken = next && now > next->pts + float(next->sub.start_display_time) / 1000.0f;
         if (!ended && !overtaken)
             break;
-        avsubtitle_free(&sp->sub);
-        is->subpq_rindex = (is->subpq_rindex + 1) % SUBPICTURE_QUEUE_SIZE;
-        is->subpq_size--;
-        is->subpq_cond.notify_all();
+        subpicture_drop_oldest(is);
     }
+}
+
+// The embedded subtitle due with a picture at `pts` (null: none); under the playback lock and
+// subpq_mutex.
+const SubPicture* due_subtitle(VideoState* is, double pts)
+{
+    if (is->subtitle_stream < 0 || is->subtitle_stream_changed || is->subpq_size < 1)
+        return nullptr;
+    const SubPicture* sp = &is->subpq[is->subpq_rindex];
+    if (pts < sp->pts + float(sp->sub.start_display_time) / 1000.0f)
+        return nullptr;
+    return sp;
+}
+
+// The picture subtitle to draw over a picture at `pts` (null: none); under the playback lock.
+std::shared_ptr<const CoreSubtitleImage> due_subtitle_image(VideoState* is, double pts)
+{
+    if (!subtitles_shown_flag.load())
+        return nullptr;
+    std::lock_guard lock(is->subpq_mutex);
+    const SubPicture* sp = due_subtitle(is, pts);
+    return sp ? sp->image : nullptr;
 }
 
 // The lines of the current embedded subtitle for a picture at `pts`; under the playback lock.
 void collect_lines(VideoState* is, double pts, EmbeddedLines* lines)
 {
     std::lock_guard lock(is->subpq_mutex);
-    if (is->subtitle_stream < 0 || is->subtitle_stream_changed || is->subpq_size < 1)
-        return;
-    SubPicture* sp = &is->subpq[is->subpq_rindex];
-    if (pts < sp->pts + float(sp->sub.start_display_time) / 1000.0f)
+    const SubPicture* sp = due_subtitle(is, pts);
+    if (!sp)
         return;
     for (unsigned i = 0; i < sp->sub.num_rects && lines->count < EMBEDDED_SUBTITLE_LINES; i++) {
         const AVSubtitleRect* rect = sp->sub.rects[i];
@@ -173,6 +187,7 @@ bool video_refresh(VideoState* is)
     if (subtitles)
         expire_subtitles(is);
     bool draw = !(is->audio_stream >= 0 && is->show_mode != 0) && (vp->buffer || vp->as_decoded);
+    auto subtitle_image = subtitles && draw ? due_subtitle_image(is, vp->pts) : nullptr;
     double shown_pts = vp->pts;
     int64_t shown_pos = vp->pos;
     int index = is->pictq_rindex;
@@ -181,7 +196,7 @@ bool video_refresh(VideoState* is)
     bool shown_later = false;
     const unsigned seen_before = pictures_on_screen();
     if (draw) {
-        shown_later = request_render(index, vp->as_decoded ? vp->frame : nullptr);
+        shown_later = request_render(index, vp->as_decoded ? vp->frame : nullptr, std::move(subtitle_image));
         is->output_started = 1;
         EmbeddedLines lines;
         {

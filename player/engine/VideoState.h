@@ -2,6 +2,7 @@
 // One playback of the engine: the input, the packet queues, the picture and subtitle
 // queues, the clocks and the seek request.
 
+#include "player/engine/CoreController.h"
 #include "player/engine/EngineEvents.h"
 #include "player/engine/PacketQueue.h"
 #include "player/engine/PlaybackFailure.h"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -49,6 +51,8 @@ struct VideoPicture {
 struct SubPicture {
     double pts = 0;
     AVSubtitle sub {};
+    // A picture subtitle made ready to draw (null for text).
+    std::shared_ptr<const CoreSubtitleImage> image;
 };
 
 // Threads: the engine thread owns the record; the demux, decode and refresh threads and the

@@ -243,7 +243,8 @@ int RootLayerView::coreControllerStartWithFormatBufferTotal(
 void RootLayerView::coreControllerDraw(CoreController* controller, unsigned index)
 {
     CorePicturePlanes decoded;
-    dispLayer_->draw(index, controller && controller->drawnPicture(&decoded) ? &decoded : nullptr);
+    dispLayer_->draw(index, controller && controller->drawnPicture(&decoded) ? &decoded : nullptr,
+        controller ? controller->drawnSubtitle() : nullptr);
 }
 
 bool RootLayerView::coreControllerShowsLater(CoreController*)

@@ -4,6 +4,7 @@
 #include "platform/ui/Screen.h"
 #include "player/video/TVOutManager.h"
 #include "player/video/UprightImage.h"
+#include "player/video/VideoGL.h"
 #include "player/video/Yuv420ToRgb32.h"
 #include "shell/AppGlobals.h"
 
@@ -21,19 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* vertexShader = R"(
-attribute vec4 a_position;
-attribute vec2 a_texCoord;
-uniform mat4 u_proj_matrix;
-uniform mat4 u_model_matrix;
-varying vec2 v_texCoord;
-void main()
-{
-    gl_Position = u_proj_matrix * u_model_matrix * a_position;
-    v_texCoord = a_texCoord;
-}
-)";
 
 // The picture arrives converted and scaled: the shader copies it. Opaque output: the compositor
 // blends the layer, and a zero alpha would hide the video.
@@ -53,11 +41,8 @@ constexpr int kMaxTextureSide = 4096;
 // The program and its texture, built once per GL context and kept for the context's life.
 struct PictureProgram {
     void* context = nullptr;
-    GLuint program = 0;
-    GLint position = -1;
-    GLint texCoord = -1;
+    QuadProgram quad;
     GLint picture = -1;
-    GLint projMatrix = -1, modelMatrix = -1;
     GLuint texture = 0;
     int textureWidth = 0;
     int textureHeight = 0;
@@ -73,60 +58,6 @@ struct PictureProgram {
 };
 PictureProgram picture_program;
 
-GLuint gl_compile_shader(GLenum type, const char* source)
-{
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[512] = "";
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        foundation::NSLog("video shader: %s", log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-GLuint gl_link_program(const char* vertexSource, const char* fragmentSource)
-{
-    GLuint vertex = gl_compile_shader(GL_VERTEX_SHADER, vertexSource);
-    if (!vertex)
-        return 0;
-    GLuint fragment = gl_compile_shader(GL_FRAGMENT_SHADER, fragmentSource);
-    if (!fragment) {
-        glDeleteShader(vertex);
-        return 0;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
-
-GLuint gl_new_texture()
-{
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return texture;
-}
-
 bool has_extension(const char* extensions, const char* name)
 {
     const size_t length = std::strlen(name);
@@ -141,18 +72,13 @@ bool gl_init_picture_program()
 {
     void* context = SDL_GL_GetCurrentContext();
     if (picture_program.context == context && context)
-        return picture_program.program != 0;
+        return picture_program.quad.program != 0;
     picture_program = {};
     picture_program.context = context;
-    GLuint program = gl_link_program(vertexShader, fragmentShader);
-    picture_program.program = program;
-    if (program) {
-        picture_program.position = glGetAttribLocation(program, "a_position");
-        picture_program.texCoord = glGetAttribLocation(program, "a_texCoord");
+    picture_program.quad = gl_link_quad_program(fragmentShader);
+    const GLuint program = picture_program.quad.program;
+    if (program)
         picture_program.picture = glGetUniformLocation(program, "picture");
-        picture_program.projMatrix = glGetUniformLocation(program, "u_proj_matrix");
-        picture_program.modelMatrix = glGetUniformLocation(program, "u_model_matrix");
-    }
     picture_program.texture = gl_new_texture();
     int major = 0;
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -249,6 +175,7 @@ void DisplayLayer::forgetPicture()
 {
     picture_.clear();
     scaled_.clear();
+    subtitle_.set(nullptr);
     pictureWidth_ = pictureHeight_ = 0;
 }
 
@@ -290,7 +217,8 @@ int DisplayLayer::startWithFormatBufferTotal(const CoreDisplayFormat& format, vo
     return 1;
 }
 
-void DisplayLayer::draw(unsigned index, const CorePicturePlanes* decoded)
+void DisplayLayer::draw(
+    unsigned index, const CorePicturePlanes* decoded, std::shared_ptr<const CoreSubtitleImage> subtitle)
 {
     frameNow_ = int(index);
     if (!TVOutEnabled_ && app_in_background == 1)
@@ -321,6 +249,8 @@ void DisplayLayer::draw(unsigned index, const CorePicturePlanes* decoded)
     if (!scalePicture(planes))
         return;
     ++pictureNumber_;
+    // It lies on the picture, so redrawing the picture's rectangle shows it or takes it off.
+    subtitle_.set(std::move(subtitle));
     // Only the picture changes; the bars beside it stay as they are.
     gfx::Rect bounds = layer_->bounds();
     if (backingWidth_ > 0 && backingHeight_ > 0) {
@@ -493,13 +423,8 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
         q.x, -q.y, 0, s, 1, //
         q.x, q.y, 0, s, 0, //
     };
-    const GLushort indices[] = { 0, 1, 2, 0, 2, 3 };
-    float identity[16];
-    mat4_identity(identity);
 
-    glUseProgram(picture_program.program);
-    glUniformMatrix4fv(picture_program.projMatrix, 1, GL_FALSE, projectionMatrix_);
-    glUniformMatrix4fv(picture_program.modelMatrix, 1, GL_FALSE, identity);
+    gl_use_quad_program(picture_program.quad, projectionMatrix_);
     // A picture is uploaded once, however often the window redraws over it.
     if (picture_program.uploadedBy != this || picture_program.uploadedPicture != pictureNumber_) {
         uploadPicture(scaled_);
@@ -519,21 +444,14 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
         && (across ? shownWidth : shownHeight) == scaled_.height();
     if (asShown && rotation_ == 0 && picture_program.framebuffer && picture_program.canCopy) {
         copyPicture(target);
+        subtitle_.draw(projectionMatrix_, q, w_, h_);
         return;
     }
     setFilter(asShown ? GL_NEAREST : GL_LINEAR);
     glUniform1i(picture_program.picture, 0);
 
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    const GLsizei stride = 5 * sizeof(GLfloat);
-    glVertexAttribPointer(GLuint(picture_program.position), 3, GL_FLOAT, GL_FALSE, stride, vertices);
-    glVertexAttribPointer(GLuint(picture_program.texCoord), 2, GL_FLOAT, GL_FALSE, stride, vertices + 3);
-    glEnableVertexAttribArray(GLuint(picture_program.position));
-    glEnableVertexAttribArray(GLuint(picture_program.texCoord));
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, indices);
-    glDisableVertexAttribArray(GLuint(picture_program.position));
-    glDisableVertexAttribArray(GLuint(picture_program.texCoord));
+    gl_draw_quad(picture_program.quad, vertices);
+    subtitle_.draw(projectionMatrix_, q, w_, h_);
 }
 
 void DisplayLayer::copyPicture(const gfx::GLTarget& target)

@@ -15,6 +15,7 @@
 #include "player/engine/CoreController.h"
 #include "player/video/DisplayProjection.h"
 #include "player/video/PictureScaler.h"
+#include "player/video/SubtitleOverlay.h"
 #include "player/video/YV12Picture.h"
 
 #include <cstdint>
@@ -41,8 +42,9 @@ public:
     // a buffer past the limit).
     int startWithFormatBufferTotal(const CoreDisplayFormat& format, void* const* buffers, unsigned total);
     // Shows the picture of buffer entry `index`, or `decoded` when it comes as the decoder made
-    // it (or hands it to the external screen).
-    void draw(unsigned index, const CorePicturePlanes* decoded = nullptr);
+    // it (or hands it to the external screen), with `subtitle` over it (null: none).
+    void draw(unsigned index, const CorePicturePlanes* decoded = nullptr,
+        std::shared_ptr<const CoreSubtitleImage> subtitle = nullptr);
     // Forgets the format, the buffer entries and the picture; the layer then shows nothing.
     void stop();
     // The current picture at the idiom's thumbnail size; null before the first picture of a
@@ -81,6 +83,8 @@ public:
     // 0 x 0 when there is none.
     int pictureWidth() const { return pictureWidth_; }
     int pictureHeight() const { return pictureHeight_; }
+    // The picture subtitle shown over the picture (null: none).
+    const CoreSubtitleImage* subtitle() const { return subtitle_.image(); }
     // The copy of an odd-height picture or of one handed to the external screen.
     const YV12Picture& picture() const { return picture_; }
 
@@ -116,6 +120,7 @@ private:
     const uint8_t* imageBase_[2] = { nullptr, nullptr };
     YV12Picture picture_;
     PictureScaler scaled_;
+    SubtitleOverlay subtitle_;
     int pictureWidth_ = 0, pictureHeight_ = 0;
     // Counts the pictures scaled, so each is uploaded once.
     uint64_t pictureNumber_ = 0;

@@ -1,5 +1,6 @@
 #include "player/video/DisplayLayer.h"
 #include "player/video/TVOutManager.h"
+#include "player/video/YV12Picture.h"
 #include "player/video/Yuv420ToRgb32.h"
 
 #include "HeadlessGL.h"
@@ -579,6 +580,75 @@ TEST_F(DisplayLayerGL, WithTVOutThePictureGoesToTheMirrorAndTheDeviceKeepsItsLas
     render();
     EXPECT_TRUE(near(pixel(W / 2, H / 2), { 4, 1, 255 }, 4));
     TVOutManager::sharedInstance().stopTVOut();
+}
+
+// A picture subtitle over a black picture: its left half opaque red, its right half white at half
+// opacity, placed by its canvas and scaled with the picture.
+TEST_F(DisplayLayerGL, DrawsAPictureSubtitleWhereItsCanvasPutsItScaledWithThePicture)
+{
+    struct Case {
+        const char* name;
+        int width, height, mode;
+        bool decoded; // handed over as the decoder made it, not in the engine's buffer
+        int canvasWidth, canvasHeight, x, y, w, h;
+        int left, top, right, bottom; // where it lands in the 96 x 64 drawable
+    };
+    const Case cases[] = {
+        { "a canvas of the picture's size", 48, 32, DisplayScalingFit, false, 48, 32, 12, 20, 24, 8, 24, 40, 72, 56 },
+        { "no canvas: the picture's pixels", 48, 32, DisplayScalingFit, true, 0, 0, 12, 20, 24, 8, 24, 40, 72, 56 },
+        { "a canvas twice the picture", 48, 32, DisplayScalingFit, false, 96, 64, 24, 40, 48, 16, 24, 40, 72, 56 },
+        // 16:9 fit on 3:2: 96 x 54 from y = 5.
+        { "fit with bars", 64, 36, DisplayScalingFit, true, 64, 36, 16, 18, 32, 12, 24, 32, 72, 50 },
+        { "stretched", 64, 36, DisplayScalingStretch, false, 64, 36, 16, 18, 32, 9, 24, 32, 72, 48 },
+        // Nothing shows in the bar below: only the picture is redrawn when the subtitle goes.
+        { "reaching past the canvas: cut at the picture's edge", 64, 36, DisplayScalingFit, true, 64, 36, 16, 30, 32,
+            12, 24, 50, 72, 59 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineFrame frame(c.width, c.height);
+        frame.paint(16, 128, 128);
+        ASSERT_EQ(display->startWithFormatBufferTotal(frame.format, frame.list(), 2), 1);
+        display->setFillScreen(c.mode);
+        display->display();
+        auto subtitle = std::make_shared<CoreSubtitleImage>();
+        *subtitle = { c.canvasWidth, c.canvasHeight, c.x, c.y, c.w, c.h, {} };
+        for (int row = 0; row < c.h; row++)
+            for (int col = 0; col < c.w; col++) {
+                const bool solid = col < c.w / 2;
+                const uint8_t rgba[4] = { uint8_t(solid ? 255 : 128), uint8_t(solid ? 0 : 128),
+                    uint8_t(solid ? 0 : 128), uint8_t(solid ? 255 : 128) };
+                subtitle->rgba.insert(subtitle->rgba.end(), rgba, rgba + 4);
+            }
+        CorePicturePlanes planes = yv12_buffer_planes(frame.format, frame.buffer.get());
+        // Drawn twice: the second picture is copied as it was scaled, and the subtitle still lies on it.
+        for (int i = 0; i < 2; i++) {
+            display->draw(0, c.decoded ? &planes : nullptr, subtitle);
+            render();
+        }
+        ASSERT_NE(display->subtitle(), nullptr);
+        const int midY = (c.top + c.bottom) / 2, midX = (c.left + c.right) / 2;
+        struct Probe {
+            int x, y;
+            RGB want;
+        };
+        const Probe probes[] = {
+            { (c.left + midX) / 2, midY, { 255, 0, 0 } },
+            { (midX + c.right) / 2, midY, { 128, 128, 128 } },
+            { c.left - 3, midY, { 0, 0, 0 } },
+            { c.right + 2, midY, { 0, 0, 0 } },
+            { (c.left + midX) / 2, c.top - 3, { 0, 0, 0 } },
+            { (c.left + midX) / 2, c.bottom + 2, { 0, 0, 0 } },
+        };
+        for (const Probe& p : probes)
+            EXPECT_TRUE(near(pixel(p.x, p.y), p.want, 6)) << p.x << "," << p.y << " " << pixel(p.x, p.y);
+
+        // The next picture without one shows none.
+        display->draw(0, c.decoded ? &planes : nullptr, nullptr);
+        render();
+        EXPECT_EQ(display->subtitle(), nullptr);
+        EXPECT_TRUE(near(pixel((c.left + midX) / 2, midY), { 0, 0, 0 }, 4)) << pixel((c.left + midX) / 2, midY);
+    }
 }
 
 } // namespace
