@@ -300,6 +300,7 @@ void DocumentViewController::officeDocumentConverted(const OfficeDocumentConvert
         return;
     }
     convertedPath_ = result.pdfPath;
+    convertedUse_ = result.use;
     convertedFromCache_ = result.fromCache;
 }
 

@@ -99,6 +99,7 @@ private:
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::unique_ptr<OfficeDocumentConverter> converter_;
     std::string convertedPath_;
+    ConvertedDocumentCache::Use convertedUse_; // the shown PDF stays in the cache
     bool convertedFromCache_ = false;
 };
 

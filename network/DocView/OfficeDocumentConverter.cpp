@@ -96,8 +96,8 @@ OfficeDocumentConverter::OfficeDocumentConverter(
     const std::string& fileName, std::vector<std::uint8_t> data, std::function<void(const Result&)> done)
     : shared_(std::make_shared<Shared>())
 {
-    worker_ = std::thread([shared = shared_, extension = foundation::lowercasePathExtension(fileName), data = std::move(data),
-                              done = std::move(done)]() mutable {
+    worker_ = std::thread([shared = shared_, extension = foundation::lowercasePathExtension(fileName),
+                              data = std::move(data), done = std::move(done)]() mutable {
         Result result = convert(extension, data, *shared);
         foundation::RunLoop::main().post([shared, result = std::move(result), done = std::move(done)] {
             bool cancelled;
@@ -127,10 +127,14 @@ OfficeDocumentConverter::Result OfficeDocumentConverter::convert(
 {
     Result result;
     const std::string cached = cachedPdfPath(data);
+    // Held before looking, so no other conversion's pruning removes it meanwhile.
+    ConvertedDocumentCache::Use use(cached);
     struct stat st;
     if (::stat(cached.c_str(), &st) == 0 && st.st_size > 0) {
+        ConvertedDocumentCache::markUsed(cached);
         result.pdfPath = cached;
         result.fromCache = true;
+        result.use = use;
         return result;
     }
     result.error = kFailedMessage;
@@ -219,7 +223,10 @@ OfficeDocumentConverter::Result OfficeDocumentConverter::convert(
         foundation::NSLog("documents: cannot keep the PDF: %s", std::strerror(errno));
         return result;
     }
+    ConvertedDocumentCache::markUsed(cached);
+    ConvertedDocumentCache::prune(cacheFolder(), ConvertedDocumentCache::kSizeLimit);
     result.pdfPath = cached;
+    result.use = use;
     result.error.clear();
     return result;
 }

@@ -2,7 +2,9 @@
 // Office documents (doc, docx, xls, xlsx, ppt, pptx, rtf) shown as PDF: LibreOffice converts
 // them in headless mode on a worker thread, with no network to reach, a profile folder of its
 // own for each run and a time limit, and the PDF is kept under Library/Caches by the document's content hash, so a
-// document converts once. The result comes back on the main thread.
+// document converts once; the cache is bounded by size. The result comes back on the main thread.
+
+#include "network/DocView/ConvertedDocumentCache.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +24,8 @@ public:
         bool fromCache = false;
         // The converter ran in a network namespace of its own (else only its settings kept it offline).
         bool ownNetwork = false;
+        // Keeps the PDF from being pruned until the viewer holds it.
+        ConvertedDocumentCache::Use use;
     };
 
     // The program run, found on PATH.

@@ -5,6 +5,8 @@
 #include "platform/foundation/SystemLog.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -330,8 +332,11 @@ private:
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000));
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(timeout)));
-        if (!caFile_.empty())
-            curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
+        // The trust store is built by onTLSContext, not from curl's own bundle.
+        curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Transfer::onTLSContext);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
 
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, &attempt);
@@ -434,6 +439,24 @@ private:
         }
         self.enqueue(data, n);
         return self.state_->cancelled ? 0 : n;
+    }
+
+    // The system's trust store, where OpenSSL finds it (SSL_CERT_FILE and SSL_CERT_DIR name
+    // another), with the configured authorities added to it: a private server's authority
+    // must not cost the trust in every other server.
+    static CURLcode onTLSContext(CURL*, void* context, void* userData)
+    {
+        auto* self = static_cast<Transfer*>(userData);
+        auto* tls = static_cast<SSL_CTX*>(context);
+        if (SSL_CTX_set_default_verify_paths(tls) != 1)
+            NSLog("URLConnection: the system's certificate authorities could not be read");
+        if (!self->caFile_.empty() && X509_STORE_load_file(SSL_CTX_get_cert_store(tls), self->caFile_.c_str()) != 1) {
+            NSLog("URLConnection: cannot read the certificate authorities of %s", self->caFile_.c_str());
+            ERR_clear_error();
+            return CURLE_SSL_CACERT_BADFILE;
+        }
+        ERR_clear_error();
+        return CURLE_OK;
     }
 
     static int onProgress(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)

@@ -52,8 +52,8 @@ public:
     const URLRequest& originalRequest() const { return request_; }
     URLConnectionDelegate* delegate() const;
 
-    // The certificate authorities trusted for https in place of the system's bundle (a
-    // private server's own authority); empty restores the system's.
+    // Certificate authorities (a PEM file) trusted for https besides the system's (a private
+    // server's own authority); empty leaves the system's alone.
     static void setCertificateAuthorityFile(const std::string& pemPath);
 
     // How many bytes received but not yet handed to the delegate a transfer holds before it

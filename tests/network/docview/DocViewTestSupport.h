@@ -6,6 +6,8 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -70,6 +72,18 @@ inline std::string parseMessage(const std::string& path)
     if (testsupport::run("/usr/bin/python3 '" + (dir / "parse.py") + "' '" + path + "'", &out) != 0)
         return "parse failed";
     return out;
+}
+
+// Sets a file's last use (its modification time) to `hour` hours after a fixed moment of 2020,
+// so that the order of uses never depends on the clock.
+constexpr time_t kFixedMoment = 1577836800;
+inline bool setLastUse(const std::string& path, int hour)
+{
+    const struct timespec used {
+        kFixedMoment + hour * 3600L, 0
+    };
+    const struct timespec times[2] = { used, used };
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
 } // namespace docview_test

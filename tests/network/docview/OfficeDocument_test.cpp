@@ -18,7 +18,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+
+#include <sys/stat.h>
 
 using docview_test::bytesOf;
 using docview_test::Refused;
@@ -236,4 +239,62 @@ TEST_F(OfficeDocumentTest, APictureLinkedFromTheNetworkIsNotFetchedWhileTheDocum
         EXPECT_EQ(listener.requests(), std::vector<std::string> {});
     }
     EXPECT_EQ(leftovers(), std::vector<std::string> {});
+}
+
+namespace {
+
+time_t lastUse(const std::string& path)
+{
+    struct stat st { };
+    EXPECT_EQ(::stat(path.c_str(), &st), 0);
+    return st.st_mtim.tv_sec;
+}
+
+} // namespace
+
+TEST_F(OfficeDocumentTest, ADocumentShownFromTheCacheIsUsedAgainAndKeptWhileShown)
+{
+    const auto document = bytesOf("PK\x03\x04 converted before");
+    const std::string cached = OfficeDocumentConverter::cachedPdfPath(document);
+    fs::create_directories(OfficeDocumentConverter::cacheFolder());
+    const auto pdf = docview_test::makePDF({ { 1, 0, 0 } });
+    testsupport::writeFile(cached, std::string(pdf.begin(), pdf.end()));
+    ASSERT_TRUE(docview_test::setLastUse(cached, 0));
+
+    auto viewer = open("shown.docx", document);
+    ASSERT_EQ(viewer->content(), DocumentViewController::Content::pdf) << viewer->errorMessage();
+    EXPECT_TRUE(viewer->convertedFromCache());
+    EXPECT_GT(lastUse(cached), docview_test::kFixedMoment);
+
+    ConvertedDocumentCache::prune(OfficeDocumentConverter::cacheFolder(), 0);
+    EXPECT_TRUE(fs::exists(cached));
+    close(*viewer);
+    viewer.reset();
+    ConvertedDocumentCache::prune(OfficeDocumentConverter::cacheFolder(), 0);
+    EXPECT_FALSE(fs::exists(cached));
+}
+
+TEST_F(OfficeDocumentTest, AConversionMakesRoomByRemovingTheDocumentsUsedLongestAgo)
+{
+    requireConverter();
+    const std::string folder = OfficeDocumentConverter::cacheFolder();
+    fs::create_directories(folder);
+    // Sparse: it counts at its full size without taking the disk.
+    const std::string stale = folder + "/stale.pdf";
+    const std::string recent = folder + "/recent.pdf";
+    {
+        std::ofstream(stale, std::ios::binary);
+    }
+    fs::resize_file(stale, ConvertedDocumentCache::kSizeLimit - 1);
+    testsupport::writeFile(recent, std::string(1024, 'x'));
+    ASSERT_TRUE(docview_test::setLastUse(stale, 1));
+    ASSERT_TRUE(docview_test::setLastUse(recent, 2));
+
+    const auto document = officeDocument("docx", "Making room");
+    auto viewer = open("room.docx", document);
+    ASSERT_EQ(viewer->content(), DocumentViewController::Content::pdf) << viewer->errorMessage();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(recent));
+    EXPECT_TRUE(fs::exists(viewer->convertedPath()));
+    close(*viewer);
 }

@@ -103,6 +103,31 @@ public:
             == 0;
     }
 
+    // A certificate authority named `name` (authority.pem and authority.key in `folder`) and a
+    // certificate for 127.0.0.1 that it signed (cert.pem and key.pem), made with the openssl
+    // tool; false when they could not be made.
+    static bool makeSignedCertificate(const std::string& folder, const std::string& name, std::string* authority,
+        std::string* certificate, std::string* key)
+    {
+        if (!testsupport::haveTool("openssl"))
+            return false;
+        *authority = folder + "/authority.pem";
+        *certificate = folder + "/cert.pem";
+        *key = folder + "/key.pem";
+        const std::string newKey = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        const std::string quiet = " >/dev/null 2>&1";
+        return testsupport::run("openssl req -x509 " + newKey + " -days 1 -subj '/CN=" + name + "' -keyout " + folder
+                   + "/authority.key -out " + *authority + quiet)
+            == 0
+            && testsupport::run("openssl req -new " + newKey
+                   + " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " + *key + " -out " + folder
+                   + "/request.csr" + quiet)
+            == 0
+            && testsupport::run("openssl x509 -req -days 1 -copy_extensions copy -in " + folder + "/request.csr -CA "
+                   + *authority + " -CAkey " + folder + "/authority.key -CAcreateserial -out " + *certificate + quiet)
+            == 0;
+    }
+
 private:
     std::string logPath() const { return folder_.path() + "/requests.log"; }
 

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace foundation;
@@ -334,6 +337,29 @@ TEST(URLConnection, AuthenticationChallengesAreAnsweredByTheDelegate)
     }
 }
 
+namespace {
+
+// Fetches from an https server: its reply when its certificate is trusted, else a failure that
+// says the connection could not be secured.
+void expectHttpsReply(const HttpTestServer& server, bool trusted)
+{
+    Recorder r;
+    auto connection = URLConnection::connectionWithRequest(URLRequest(server.url("/file?size=10")), &r);
+    ASSERT_TRUE(waitFor(r));
+    if (trusted) {
+        EXPECT_EQ(r.events, (Events { "response", "data", "finish" }));
+        EXPECT_EQ(r.body, HttpTestServer::resource(10));
+    } else {
+        EXPECT_EQ(r.events, (Events { "fail" }));
+        ASSERT_TRUE(r.error);
+        EXPECT_TRUE(
+            r.error->code == URLErrorServerCertificateUntrusted || r.error->code == URLErrorSecureConnectionFailed)
+            << r.error->code << " " << r.error->description;
+    }
+}
+
+} // namespace
+
 TEST(URLConnection, HttpsNeedsACertificateFromATrustedAuthority)
 {
     testsupport::TempDir folder;
@@ -348,18 +374,81 @@ TEST(URLConnection, HttpsNeedsACertificateFromATrustedAuthority)
     for (bool trusted : { false, true }) {
         SCOPED_TRACE(trusted ? "trusted" : "unknown authority");
         URLConnection::setCertificateAuthorityFile(trusted ? certificate : "");
-        Recorder r;
-        auto connection = URLConnection::connectionWithRequest(URLRequest(server.url("/file?size=10")), &r);
-        ASSERT_TRUE(waitFor(r));
-        if (trusted) {
-            EXPECT_EQ(r.events, (Events { "response", "data", "finish" }));
-            EXPECT_EQ(r.body, HttpTestServer::resource(10));
-        } else {
-            EXPECT_EQ(r.events, (Events { "fail" }));
-            ASSERT_TRUE(r.error);
-            EXPECT_TRUE(
-                r.error->code == URLErrorServerCertificateUntrusted || r.error->code == URLErrorSecureConnectionFailed)
-                << r.error->code << " " << r.error->description;
+        expectHttpsReply(server, trusted);
+    }
+    URLConnection::setCertificateAuthorityFile("");
+}
+
+namespace {
+
+// Points the process's system trust store (as OpenSSL finds it) at one bundle for as long as
+// it lives, then restores what the environment said before.
+class SystemTrustStore {
+public:
+    explicit SystemTrustStore(const std::string& bundle)
+    {
+        for (const char* name : kVariables)
+            saved_.emplace_back(std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
+        setenv("SSL_CERT_FILE", bundle.c_str(), 1);
+        setenv("SSL_CERT_DIR", emptyFolder_.path().c_str(), 1);
+    }
+    ~SystemTrustStore()
+    {
+        for (size_t i = 0; i < kVariables.size(); ++i) {
+            if (saved_[i])
+                setenv(kVariables[i], saved_[i]->c_str(), 1);
+            else
+                unsetenv(kVariables[i]);
+        }
+    }
+    SystemTrustStore(const SystemTrustStore&) = delete;
+    SystemTrustStore& operator=(const SystemTrustStore&) = delete;
+
+private:
+    static constexpr std::array<const char*, 2> kVariables { "SSL_CERT_FILE", "SSL_CERT_DIR" };
+    testsupport::TempDir emptyFolder_;
+    std::vector<std::optional<std::string>> saved_;
+};
+
+} // namespace
+
+TEST(URLConnection, TheConfiguredAuthorityIsTrustedBesidesTheSystemOnes)
+{
+    struct Peer {
+        testsupport::TempDir keys;
+        std::string authority;
+        std::unique_ptr<HttpTestServer> server;
+    };
+    Peer bySystem, byPrivate;
+    for (auto [peer, name] :
+        { std::pair { &bySystem, "System authority" }, std::pair { &byPrivate, "Private authority" } }) {
+        HttpTestServer::Options options;
+        if (!HttpTestServer::makeSignedCertificate(
+                peer->keys.path(), name, &peer->authority, &options.certificate, &options.key))
+            GTEST_SKIP() << "the openssl tool could not make the certificates";
+        peer->server = std::make_unique<HttpTestServer>(options);
+        START_SERVER(*peer->server);
+    }
+    SystemTrustStore store(bySystem.authority);
+    struct Case {
+        const char* what;
+        std::string configured;
+        bool systemReached;
+        bool privateReached;
+    };
+    const Case cases[] = {
+        { "nothing configured", "", true, false },
+        { "a private authority configured", byPrivate.authority, true, true },
+        // An unreadable file fails the requests, rather than fall back silently.
+        { "a file that cannot be read", byPrivate.keys / "missing.pem", false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        URLConnection::setCertificateAuthorityFile(c.configured);
+        for (auto [peer, reached] :
+            { std::pair { &bySystem, c.systemReached }, std::pair { &byPrivate, c.privateReached } }) {
+            SCOPED_TRACE(peer == &bySystem ? "server of the system's authority" : "server of the private authority");
+            expectHttpsReply(*peer->server, reached);
         }
     }
     URLConnection::setCertificateAuthorityFile("");
