@@ -180,6 +180,22 @@ std::string PeerProcess::readLine()
     return line;
 }
 
+bool PeerProcess::finishInput(const std::string& bytes)
+{
+    if (input_ < 0)
+        return false;
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = write(input_, bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += size_t(n);
+    }
+    close(input_);
+    input_ = -1;
+    return written == bytes.size();
+}
+
 std::string applicationPath()
 {
     return buildDir() + "/zvplayer";
