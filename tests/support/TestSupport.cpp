@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -135,6 +136,8 @@ PeerProcess::PeerProcess(std::vector<std::string> argv)
     }
     pid_ = fork();
     if (pid_ == 0) {
+        // A test that crashes takes its peers with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(in[0], 0);
         dup2(out[1], 1);
         std::vector<char*> args;
