@@ -8,6 +8,11 @@ using namespace security;
 
 namespace testsupport {
 
+std::optional<std::string> secretOf(const std::optional<KeychainItem>& item)
+{
+    return item ? std::optional(item->secret) : std::nullopt;
+}
+
 void checkGenericPasswords(Keychain& keychain)
 {
     const GenericPasswordQuery passcode { "private_folder_passcode", "owner" };
@@ -31,16 +36,16 @@ void checkGenericPasswords(Keychain& keychain)
     EXPECT_FALSE(keychain.findGenericPassword({ "private_folder_passcode", "" }));
     EXPECT_EQ(keychain.deleteGenericPassword({ "private_folder_passcode", "" }), KeychainStatus::ItemNotFound);
     ASSERT_EQ(keychain.addGenericPassword({ "private_folder_passcode", "" }, "0000"), KeychainStatus::Success);
-    EXPECT_EQ(keychain.findGenericPassword({ "private_folder_passcode", "" })->secret, "0000");
+    EXPECT_EQ(secretOf(keychain.findGenericPassword({ "private_folder_passcode", "" })), "0000");
     EXPECT_EQ(keychain.deleteGenericPassword({ "private_folder_passcode", "" }), KeychainStatus::Success);
 
     EXPECT_EQ(keychain.updateGenericPassword(passcode, "4321"), KeychainStatus::Success);
-    EXPECT_EQ(keychain.findGenericPassword(passcode)->secret, "4321");
-    EXPECT_EQ(keychain.findGenericPassword({ "private_folder_passcode", "other" })->secret, "5678");
+    EXPECT_EQ(secretOf(keychain.findGenericPassword(passcode)), "4321");
+    EXPECT_EQ(secretOf(keychain.findGenericPassword({ "private_folder_passcode", "other" })), "5678");
 
     EXPECT_EQ(keychain.deleteGenericPassword(passcode), KeychainStatus::Success);
     EXPECT_FALSE(keychain.findGenericPassword(passcode));
-    EXPECT_EQ(keychain.findGenericPassword({ "another service", "owner" })->secret, "abc");
+    EXPECT_EQ(secretOf(keychain.findGenericPassword({ "another service", "owner" })), "abc");
     EXPECT_EQ(static_cast<int>(keychain.deleteGenericPassword(passcode)), -25300);
 }
 
@@ -72,14 +77,13 @@ void checkInternetPasswords(Keychain& keychain)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto found = keychain.findInternetPassword(c.query);
-        EXPECT_EQ(found ? std::optional(found->secret) : std::nullopt, c.secret);
+        EXPECT_EQ(secretOf(keychain.findInternetPassword(c.query)), c.secret);
     }
     EXPECT_EQ(keychain.findInternetPassword(nas)->label, "NAS");
 
     EXPECT_EQ(keychain.updateInternetPassword({ "nas.local", "alice", 445, "", "" }, "new"), KeychainStatus::Success);
-    EXPECT_EQ(keychain.findInternetPassword(nas)->secret, "new");
-    EXPECT_EQ(keychain.findInternetPassword({ "nas.local", "alice", 2100, "", "" })->secret, "ftp-pass");
+    EXPECT_EQ(secretOf(keychain.findInternetPassword(nas)), "new");
+    EXPECT_EQ(secretOf(keychain.findInternetPassword({ "nas.local", "alice", 2100, "", "" })), "ftp-pass");
     EXPECT_EQ(keychain.updateInternetPassword({ "nowhere", "", 0, "", "" }, "x"), KeychainStatus::ItemNotFound);
 
     EXPECT_EQ(keychain.deleteInternetPassword(nas), KeychainStatus::Success);
@@ -128,9 +132,9 @@ void checkReplacingInternetPasswords(const std::function<std::unique_ptr<Keychai
         if (!c.gone.empty())
             EXPECT_FALSE(reopened->findInternetPassword({ server, c.gone, 0, "smb", "" }));
         // The item on another port is not the one replaced.
-        EXPECT_EQ(reopened->findInternetPassword(aliceFtp)->secret, "ftp");
+        EXPECT_EQ(secretOf(reopened->findInternetPassword(aliceFtp)), "ftp");
         if (c.account != "")
-            EXPECT_EQ(reopened->findInternetPassword(guest)->secret, "guest");
+            EXPECT_EQ(secretOf(reopened->findInternetPassword(guest)), "guest");
         // One item under the new key, not a second beside the first.
         EXPECT_EQ(reopened->deleteInternetPassword(item), KeychainStatus::Success);
         EXPECT_FALSE(reopened->findInternetPassword(item));

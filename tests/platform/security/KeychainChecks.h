@@ -5,8 +5,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace testsupport {
+
+// The secret of a found item, or nullopt: a failed expectation, never a crash, when the item
+// is missing.
+std::optional<std::string> secretOf(const std::optional<security::KeychainItem>& item);
 
 void checkGenericPasswords(security::Keychain& keychain);
 void checkInternetPasswords(security::Keychain& keychain);

@@ -1,6 +1,7 @@
 // The keychain in a real desktop keyring (a keyring daemon on a private session bus), the move
 // of a plain file's items into it, and the file when no keyring is offered.
 
+#include "platform/foundation/Container.h"
 #include "platform/security/Keychain.h"
 #include "tests/platform/security/KeychainChecks.h"
 #include "tests/platform/security/PrivateKeyring.h"
@@ -90,10 +91,24 @@ TEST_F(KeychainKeyring, AChangeTheKeyringCannotTakeLeavesTheOldPassword)
     ASSERT_TRUE(keyring_.startService());
     auto reopened = open();
     ASSERT_TRUE(reopened);
-    EXPECT_EQ(reopened->findInternetPassword(alice)->secret, "old");
+    EXPECT_EQ(secretOf(reopened->findInternetPassword(alice)), "old");
     EXPECT_FALSE(reopened->findInternetPassword({ "nas", "bob", 0, "", "" }));
-    EXPECT_EQ(reopened->findGenericPassword({ "private_folder_passcode", "" })->secret, "2468");
+    EXPECT_EQ(secretOf(reopened->findGenericPassword({ "private_folder_passcode", "" })), "2468");
     EXPECT_FALSE(reopened->findGenericPassword({ "other", "" }));
+}
+
+TEST_F(KeychainKeyring, AReplacementWithNowhereToGoLeavesTheOldPassword)
+{
+    const InternetPasswordQuery alice { "nas", "alice", 445, "smb", "" };
+    auto keychain = open();
+    ASSERT_TRUE(keychain);
+    ASSERT_EQ(keychain->addInternetPassword(alice, "old"), KeychainStatus::Success);
+    ASSERT_TRUE(keyring_.dropDefaultKeyring());
+
+    EXPECT_EQ(
+        keychain->replaceInternetPassword(alice, { "nas", "bob", 445, "smb", "" }, "new"), KeychainStatus::IOError);
+    EXPECT_EQ(secretOf(keychain->findInternetPassword(alice)), "old");
+    EXPECT_FALSE(keychain->findInternetPassword({ "nas", "bob", 0, "", "" }));
 }
 
 TEST_F(KeychainKeyring, TheFilesItemsMoveIntoTheKeyringOnce)
@@ -118,8 +133,8 @@ TEST_F(KeychainKeyring, TheFilesItemsMoveIntoTheKeyringOnce)
     ASSERT_TRUE(passcode);
     EXPECT_EQ(passcode->secret, "1357");
     EXPECT_EQ(passcode->label, "Passcode");
-    EXPECT_EQ(keychain->findInternetPassword({ "nas", "alice", 445, "smb", "" })->secret, "smb-secret");
-    EXPECT_EQ(keychain->findGenericPassword({ "cloud", "me" })->secret, "fresh token");
+    EXPECT_EQ(secretOf(keychain->findInternetPassword({ "nas", "alice", 445, "smb", "" })), "smb-secret");
+    EXPECT_EQ(secretOf(keychain->findGenericPassword({ "cloud", "me" })), "fresh token");
 
     // What the file still holds: none of them, not even in its bytes.
     auto file = Keychain::makeFileKeychain(filePath_);
@@ -133,9 +148,25 @@ TEST_F(KeychainKeyring, TheFilesItemsMoveIntoTheKeyringOnce)
     // The next start finds nothing to move, and a change made in the keyring stays.
     ASSERT_EQ(keychain->updateGenericPassword({ "private_folder_passcode", "" }, "9999"), KeychainStatus::Success);
     auto again = Keychain::makeDesktopKeychain(filePath_);
-    EXPECT_EQ(again->findGenericPassword({ "private_folder_passcode", "" })->secret, "9999");
+    EXPECT_EQ(secretOf(again->findGenericPassword({ "private_folder_passcode", "" })), "9999");
     EXPECT_EQ(again->deleteGenericPassword({ "private_folder_passcode", "" }), KeychainStatus::Success);
     EXPECT_FALSE(again->findGenericPassword({ "private_folder_passcode", "" }));
+}
+
+TEST_F(KeychainKeyring, TheApplicationsStoreIsTheKeyring)
+{
+    foundation::Container::initializeWithHome(dir_.path());
+    const GenericPasswordQuery passcode { "private_folder_passcode", "" };
+    ASSERT_EQ(Keychain::makeFileKeychain(filePath_)->addGenericPassword(passcode, "1357"), KeychainStatus::Success);
+
+    ASSERT_EQ(secretOf(Keychain::shared().findGenericPassword(passcode)), "1357");
+    ASSERT_EQ(Keychain::shared().addGenericPassword({ "cloud", "me" }, "token"), KeychainStatus::Success);
+    Keychain::setShared(nullptr);
+
+    EXPECT_EQ(secretOf(open()->findGenericPassword({ "cloud", "me" })), "token");
+    auto file = Keychain::makeFileKeychain(filePath_);
+    EXPECT_FALSE(file->findGenericPassword(passcode));
+    EXPECT_FALSE(file->findGenericPassword({ "cloud", "me" }));
 }
 
 // Where no keyring is offered, the passwords stay in the private file.
@@ -162,7 +193,7 @@ TEST(KeychainFallback, WithoutAKeyringTheFileKeepsThePasswords)
         auto keychain = Keychain::makeDesktopKeychain(path);
         ASSERT_EQ(keychain->addGenericPassword({ "private_folder_passcode", "" }, "2468"), KeychainStatus::Success);
         EXPECT_EQ(
-            Keychain::makeFileKeychain(path)->findGenericPassword({ "private_folder_passcode", "" })->secret, "2468");
+            secretOf(Keychain::makeFileKeychain(path)->findGenericPassword({ "private_folder_passcode", "" })), "2468");
         EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }

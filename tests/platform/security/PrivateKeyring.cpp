@@ -81,4 +81,12 @@ void PrivateKeyring::stopService()
     service_.reset();
 }
 
+bool PrivateKeyring::dropDefaultKeyring()
+{
+    return run("gdbus call --address '" + address_
+               + "' --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets --method "
+                 "org.freedesktop.Secret.Service.SetAlias default / >/dev/null")
+        == 0;
+}
+
 } // namespace testsupport

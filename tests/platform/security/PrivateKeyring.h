@@ -24,6 +24,8 @@ public:
     // The keyring daemon ends, or starts again on the keyrings it left; the bus stays.
     void stopService();
     bool startService();
+    // Unsets the default keyring: items stay where they are, but a new one has nowhere to go.
+    bool dropDefaultKeyring();
 
 private:
     std::string folder_;
