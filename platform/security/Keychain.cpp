@@ -151,6 +151,31 @@ public:
         return keep(internet_, std::move(before));
     }
 
+    // Adds every item to `target` and drops from this store those that `target` now holds
+    // (or already held: its own item is the newer one).
+    void moveItemsInto(Keychain& target)
+    {
+        std::lock_guard lock(mutex_);
+        auto moved = [](KeychainStatus status) {
+            return status == KeychainStatus::Success || status == KeychainStatus::DuplicateItem;
+        };
+        size_t before = generic_.size() + internet_.size();
+        std::erase_if(generic_, [&](const GenericItem& item) {
+            return moved(target.addGenericPassword(item.key, item.secret, item.label));
+        });
+        std::erase_if(internet_, [&](const InternetItem& item) {
+            return moved(target.addInternetPassword(item.key, item.secret, item.label));
+        });
+        size_t left = generic_.size() + internet_.size();
+        if (left == before)
+            return;
+        foundation::NSLog("Moved %zu saved passwords into the keyring", before - left);
+        if (left > 0)
+            foundation::NSLog("%zu saved passwords stay in the keychain file until the keyring takes them", left);
+        if (!persist())
+            foundation::NSLog("The keychain file still holds the passwords moved into the keyring");
+    }
+
 protected:
     // Keeps the current items; false when they could not be kept. Called with mutex_ held.
     virtual bool persist() = 0;
@@ -335,7 +360,7 @@ Keychain& Keychain::shared()
     std::lock_guard lock(sharedMutex());
     auto& keychain = sharedKeychain();
     if (!keychain)
-        keychain = makeFileKeychain(foundation::Container::libraryDirectory() + "/Keychains/keychain.plist");
+        keychain = makeDesktopKeychain(foundation::Container::libraryDirectory() + "/Keychains/keychain.plist");
     return *keychain;
 }
 
@@ -348,6 +373,16 @@ void Keychain::setShared(std::unique_ptr<Keychain> keychain)
 std::unique_ptr<Keychain> Keychain::makeFileKeychain(const std::string& path)
 {
     return std::make_unique<FileKeychain>(path);
+}
+
+std::unique_ptr<Keychain> Keychain::makeDesktopKeychain(const std::string& path)
+{
+    auto keyring = makeSecretServiceKeychain();
+    if (!keyring)
+        return makeFileKeychain(path);
+    if (foundation::FileManager::defaultManager().attributesOfItemAtPath(path))
+        FileKeychain(path).moveItemsInto(*keyring);
+    return keyring;
 }
 
 std::unique_ptr<Keychain> Keychain::makeMemoryKeychain(bool failWrites)

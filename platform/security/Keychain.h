@@ -1,9 +1,10 @@
 #pragma once
 // The keychain: generic-password items (service, account) and internet-password items
-// (server, account, port, protocol, path), each with a secret and a label. The store is a
-// file of its own under the container's Library/Keychains (mode 0600, folder 0700), never
-// under Documents; tests use an in-memory store. A file that cannot be read is never written
-// over: it is set aside, and KeychainSetAsideNotification tells whoever shows it to the user.
+// (server, account, port, protocol, path), each with a secret and a label. The store is the
+// desktop's keyring when the session bus offers the Secret Service; otherwise a file of its own
+// under the container's Library/Keychains (mode 0600, folder 0700), never under Documents;
+// tests may use an in-memory store. A file that cannot be read is never written over: it is set
+// aside, and KeychainSetAsideNotification tells whoever shows it to the user.
 
 #include <memory>
 #include <optional>
@@ -48,10 +49,16 @@ class Keychain {
 public:
     virtual ~Keychain() = default;
 
-    // The store in use: the container's file unless a test installed another.
+    // The store in use: makeDesktopKeychain for the container's file, unless a test installed
+    // another.
     static Keychain& shared();
     static void setShared(std::unique_ptr<Keychain> keychain);
     static std::unique_ptr<Keychain> makeFileKeychain(const std::string& path);
+    // The desktop's keyring, or null when no session bus offers one with a default keyring.
+    static std::unique_ptr<Keychain> makeSecretServiceKeychain();
+    // The keyring when there is one, with the items of the file at `path` moved into it (each
+    // leaves the file only once the keyring holds it); otherwise the file itself.
+    static std::unique_ptr<Keychain> makeDesktopKeychain(const std::string& path);
     // `failWrites` makes every write fail with IOError, for tests of what a failed write does.
     static std::unique_ptr<Keychain> makeMemoryKeychain(bool failWrites = false);
 

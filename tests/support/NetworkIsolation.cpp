@@ -93,6 +93,8 @@ bool addDeadEndWifi()
 void keepOffTheMachinesNetwork()
 {
     setenv("DBUS_SYSTEM_BUS_ADDRESS", kNoBus, 1);
+    // Nor the user's session: no test may reach the desktop's keyring or its other services.
+    setenv("DBUS_SESSION_BUS_ADDRESS", kNoBus, 1);
     if (onlyThread() && unshare(CLONE_NEWNET) == 0) {
         if (!bringLoopbackUp()) {
             std::fprintf(stderr, "cannot bring up loopback in the test's own network\n");

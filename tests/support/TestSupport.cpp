@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -135,6 +136,8 @@ PeerProcess::PeerProcess(std::vector<std::string> argv)
     }
     pid_ = fork();
     if (pid_ == 0) {
+        // A test that crashes takes its peers with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(in[0], 0);
         dup2(out[1], 1);
         std::vector<char*> args;
@@ -178,6 +181,22 @@ std::string PeerProcess::readLine()
     std::string line = buffered_.substr(0, end);
     buffered_.erase(0, end + 1);
     return line;
+}
+
+bool PeerProcess::finishInput(const std::string& bytes)
+{
+    if (input_ < 0)
+        return false;
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = write(input_, bytes.data() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += size_t(n);
+    }
+    close(input_);
+    input_ = -1;
+    return written == bytes.size();
 }
 
 std::string applicationPath()

@@ -72,6 +72,8 @@ public:
     // The next line the peer prints, without its end; empty when the peer ended, or the start
     // limit passed, before it printed one.
     std::string readLine();
+    // Writes `bytes` to the peer's input and closes it, for a peer that reads until the end.
+    bool finishInput(const std::string& bytes);
 
 private:
     pid_t pid_ = -1;

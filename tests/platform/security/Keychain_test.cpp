@@ -1,4 +1,5 @@
 #include "platform/security/Keychain.h"
+#include "tests/platform/security/KeychainChecks.h"
 
 #include "platform/foundation/Container.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -12,7 +13,7 @@
 #include <sys/stat.h>
 
 using namespace security;
-using testsupport::TempDir;
+using namespace testsupport;
 
 namespace {
 
@@ -39,40 +40,7 @@ TEST(Keychain, GenericPasswordsAddFindUpdateDelete)
     for (const auto& store : stores) {
         SCOPED_TRACE(store.name);
         TempDir dir;
-        auto keychain = store.make(dir.path());
-        const GenericPasswordQuery passcode { "private_folder_passcode", "owner" };
-
-        EXPECT_FALSE(keychain->findGenericPassword(passcode));
-        EXPECT_EQ(keychain->updateGenericPassword(passcode, "x"), KeychainStatus::ItemNotFound);
-        EXPECT_EQ(keychain->deleteGenericPassword(passcode), KeychainStatus::ItemNotFound);
-
-        ASSERT_EQ(keychain->addGenericPassword(passcode, "1234", "Passcode"), KeychainStatus::Success);
-        EXPECT_EQ(keychain->addGenericPassword(passcode, "9999"), KeychainStatus::DuplicateItem);
-        EXPECT_EQ(static_cast<int>(KeychainStatus::DuplicateItem), -25299);
-        ASSERT_EQ(
-            keychain->addGenericPassword({ "private_folder_passcode", "other" }, "5678"), KeychainStatus::Success);
-        ASSERT_EQ(keychain->addGenericPassword({ "another service", "owner" }, "abc"), KeychainStatus::Success);
-
-        auto found = keychain->findGenericPassword(passcode);
-        ASSERT_TRUE(found);
-        EXPECT_EQ(found->secret, "1234"); // the duplicate add changed nothing
-        EXPECT_EQ(found->label, "Passcode");
-        EXPECT_EQ(found->account, "owner");
-        // The empty account is an account of its own, not "any account".
-        EXPECT_FALSE(keychain->findGenericPassword({ "private_folder_passcode", "" }));
-        EXPECT_EQ(keychain->deleteGenericPassword({ "private_folder_passcode", "" }), KeychainStatus::ItemNotFound);
-        ASSERT_EQ(keychain->addGenericPassword({ "private_folder_passcode", "" }, "0000"), KeychainStatus::Success);
-        EXPECT_EQ(keychain->findGenericPassword({ "private_folder_passcode", "" })->secret, "0000");
-        EXPECT_EQ(keychain->deleteGenericPassword({ "private_folder_passcode", "" }), KeychainStatus::Success);
-
-        EXPECT_EQ(keychain->updateGenericPassword(passcode, "4321"), KeychainStatus::Success);
-        EXPECT_EQ(keychain->findGenericPassword(passcode)->secret, "4321");
-        EXPECT_EQ(keychain->findGenericPassword({ "private_folder_passcode", "other" })->secret, "5678");
-
-        EXPECT_EQ(keychain->deleteGenericPassword(passcode), KeychainStatus::Success);
-        EXPECT_FALSE(keychain->findGenericPassword(passcode));
-        EXPECT_EQ(keychain->findGenericPassword({ "another service", "owner" })->secret, "abc");
-        EXPECT_EQ(static_cast<int>(keychain->deleteGenericPassword(passcode)), -25300);
+        checkGenericPasswords(*store.make(dir.path()));
     }
 }
 
@@ -81,50 +49,14 @@ TEST(Keychain, InternetPasswordsMatchEveryGivenField)
     for (const auto& store : stores) {
         SCOPED_TRACE(store.name);
         TempDir dir;
-        auto keychain = store.make(dir.path());
-        const InternetPasswordQuery nas { "nas.local", "alice", 445, "smb", "/media" };
-        ASSERT_EQ(keychain->addInternetPassword(nas, "s3cret", "NAS"), KeychainStatus::Success);
-        EXPECT_EQ(keychain->addInternetPassword(nas, "other"), KeychainStatus::DuplicateItem);
-        // Same server and account on another port is another item.
-        ASSERT_EQ(keychain->addInternetPassword({ "nas.local", "alice", 2100, "ftp", "" }, "ftp-pass"),
-            KeychainStatus::Success);
-
-        struct Case {
-            const char* name;
-            InternetPasswordQuery query;
-            std::optional<std::string> secret;
-        } cases[] = {
-            { "exact", nas, "s3cret" },
-            { "wildcards", { "nas.local", "alice", 0, "", "" }, "s3cret" },
-            { "by port", { "nas.local", "alice", 2100, "", "" }, "ftp-pass" },
-            { "by protocol", { "nas.local", "alice", 0, "ftp", "" }, "ftp-pass" },
-            { "by path", { "nas.local", "alice", 0, "", "/media" }, "s3cret" },
-            { "no account", { "nas.local", "", 0, "", "" }, std::nullopt },
-            { "other server", { "nas", "alice", 445, "smb", "/media" }, std::nullopt },
-            { "other account", { "nas.local", "bob", 0, "", "" }, std::nullopt },
-            { "other port", { "nas.local", "alice", 139, "", "" }, std::nullopt },
-            { "other protocol", { "nas.local", "alice", 0, "afp", "" }, std::nullopt },
-            { "other path", { "nas.local", "alice", 0, "", "/" }, std::nullopt },
-        };
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            auto found = keychain->findInternetPassword(c.query);
-            EXPECT_EQ(found ? std::optional(found->secret) : std::nullopt, c.secret);
-        }
-        EXPECT_EQ(keychain->findInternetPassword(nas)->label, "NAS");
-
-        EXPECT_EQ(
-            keychain->updateInternetPassword({ "nas.local", "alice", 445, "", "" }, "new"), KeychainStatus::Success);
-        EXPECT_EQ(keychain->findInternetPassword(nas)->secret, "new");
-        EXPECT_EQ(keychain->findInternetPassword({ "nas.local", "alice", 2100, "", "" })->secret, "ftp-pass");
-        EXPECT_EQ(keychain->updateInternetPassword({ "nowhere", "", 0, "", "" }, "x"), KeychainStatus::ItemNotFound);
-
-        EXPECT_EQ(keychain->deleteInternetPassword(nas), KeychainStatus::Success);
-        EXPECT_FALSE(keychain->findInternetPassword(nas));
-        EXPECT_TRUE(keychain->findInternetPassword({ "nas.local", "alice", 0, "", "" }));
-        // The two kinds are separate.
-        EXPECT_FALSE(keychain->findGenericPassword({ "nas.local", "" }));
+        checkInternetPasswords(*store.make(dir.path()));
     }
+}
+
+TEST(Keychain, ReplacingAnInternetPasswordLeavesOneItem)
+{
+    TempDir dir;
+    checkReplacingInternetPasswords([&] { return Keychain::makeFileKeychain(dir / "Keychains/keychain.plist"); });
 }
 
 TEST(Keychain, FileStoreIsPrivateAndSurvivesReopening)
