@@ -74,11 +74,17 @@ void DownloadProgressBar::startRequest(int64_t offset)
     response_.reset();
     fileData_.clear();
     totalFileSize_ = -1;
+    // No transfer may still be writing to the file that is dropped.
+    urlConnection_.reset();
     if (received_)
         received_->discard();
     // Sent on every request, also from byte 0.
     request_.setValueForHTTPHeaderField("bytes=" + std::to_string(offset) + "-", "Range");
-    urlConnection_ = foundation::URLConnection::connectionWithRequest(request_, this);
+    urlConnection_ = std::make_unique<foundation::URLConnection>(request_, this, false);
+    // The file is written where the bytes arrive: handing each piece to the main thread
+    // costs more than the write.
+    urlConnection_->setDelegateChoosesBodySink(received_ != nullptr);
+    urlConnection_->start();
 }
 
 void DownloadProgressBar::updateProgress()
@@ -110,7 +116,7 @@ void DownloadProgressBar::failTooLarge()
 }
 
 void DownloadProgressBar::connectionDidReceiveResponse(
-    foundation::URLConnection&, const foundation::HTTPURLResponse& response)
+    foundation::URLConnection& connection, const foundation::HTTPURLResponse& response)
 {
     auto self = shared_from_this();
     response_ = response;
@@ -164,6 +170,7 @@ void DownloadProgressBar::connectionDidReceiveResponse(
             fail(error);
             return;
         }
+        connection.setBodySink(received_.get());
     } else if (totalFileSize_ > kMaxDataBytes) {
         failTooLarge();
         return;
@@ -176,20 +183,18 @@ void DownloadProgressBar::connectionDidReceiveData(foundation::URLConnection&, c
     if (ended_ || ignoreBody_)
         return;
     auto self = shared_from_this();
-    if (received_ && received_->isOpen()) {
-        URLError error;
-        if (!received_->write(data.data(), data.size(), &error)) {
-            fail(error);
-            return;
-        }
-    } else {
-        if (static_cast<int64_t>(fileData_.size() + data.size()) > kMaxDataBytes) {
-            failTooLarge();
-            return;
-        }
-        fileData_.insert(fileData_.end(), data.begin(), data.end());
+    if (static_cast<int64_t>(fileData_.size() + data.size()) > kMaxDataBytes) {
+        failTooLarge();
+        return;
     }
+    fileData_.insert(fileData_.end(), data.begin(), data.end());
     updateProgress();
+}
+
+void DownloadProgressBar::connectionDidWriteBodyData(foundation::URLConnection&, int64_t)
+{
+    if (!ended_)
+        updateProgress();
 }
 
 void DownloadProgressBar::connectionDidFinishLoading(foundation::URLConnection&)

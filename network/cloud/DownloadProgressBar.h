@@ -75,7 +75,9 @@ public:
     const std::optional<foundation::HTTPURLResponse>& response() const { return response_; }
 
     void connectionDidReceiveResponse(foundation::URLConnection&, const foundation::HTTPURLResponse&) override;
+    // Only a reply held in memory comes this way; the file's bytes go to it directly.
     void connectionDidReceiveData(foundation::URLConnection&, const foundation::Data&) override;
+    void connectionDidWriteBodyData(foundation::URLConnection&, int64_t totalBytes) override;
     void connectionDidFinishLoading(foundation::URLConnection&) override;
     void connectionDidFailWithError(foundation::URLConnection&, const foundation::URLError&) override;
     void connectionDidReceiveAuthenticationChallenge(

@@ -4,18 +4,21 @@
 // destination itself; `place` then puts them there by the system's one resume rule: a reply
 // from the first byte replaces the destination, a reply that continues it is appended (only
 // while the destination still ends where the reply starts). Whatever happens, the temporary
-// folder is gone when the object is.
+// folder is gone when the object is. As a connection's body sink it is written on the
+// transfer's thread; open, place and discard run only while no transfer writes to it.
 
+#include "platform/foundation/URLConnection.h"
 #include "platform/foundation/URLError.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-class ReceivedFile {
+class ReceivedFile : public foundation::URLConnectionBodySink {
 public:
     explicit ReceivedFile(std::string destination);
-    ~ReceivedFile();
+    ~ReceivedFile() override;
     ReceivedFile(const ReceivedFile&) = delete;
     ReceivedFile& operator=(const ReceivedFile&) = delete;
 
@@ -26,6 +29,10 @@ public:
     // Creates the temporary file; false with `error` set when it cannot be made.
     bool open(foundation::URLError* error);
     bool write(const void* data, std::size_t size, foundation::URLError* error);
+    bool receiveBody(const void* data, std::size_t size, foundation::URLError* error) override
+    {
+        return write(data, size, error);
+    }
     // Puts what was written into the destination. `replyStart` is where the reply's first byte
     // belongs in the file (0, or the destination's size for a reply that continues it).
     // `partial` for a reply cut short: one from the first byte that is shorter than the file
@@ -48,7 +55,8 @@ private:
     std::string folder_;
     std::string path_;
     int fd_ = -1;
-    int64_t written_ = 0;
+    // Read by the main thread while the transfer's thread writes.
+    std::atomic<int64_t> written_ { 0 };
 };
 
 // The size of the file at `path` (links followed), or -1 when there is none.

@@ -3,6 +3,7 @@
 #include "platform/foundation/LoggableURL.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
+#include "platform/foundation/Timer.h"
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace foundation {
@@ -139,12 +141,18 @@ struct URLConnection::State {
     // Main thread only.
     URLConnection* owner = nullptr;
     URLConnectionDelegate* delegate = nullptr;
+    std::shared_ptr<Timer> bodyReports;
+    int64_t bodyReported = 0;
+
+    // Set before the transfer starts, read-only after.
+    bool delegateChoosesSink = false;
 
     std::atomic<bool> cancelled { false };
+    std::atomic<int64_t> bodyWritten { 0 };
 
     enum class Answer { None, Credential, WithoutCredential, Cancel };
 
-    std::mutex mutex; // guards pending, spare, flushScheduled, answer and credential
+    std::mutex mutex; // guards pending, spare, flushScheduled, answer, credential and responseHandled
     std::condition_variable condition;
     Data pending;
     // The buffer of the last batch, handed back emptied so the next batch does not grow a new
@@ -153,6 +161,40 @@ struct URLConnection::State {
     bool flushScheduled = false;
     Answer answer = Answer::None;
     URLCredential credential;
+    bool responseHandled = false;
+
+    // Guards sink. The worker holds it through each write, so once the main thread has taken it
+    // to clear the sink no write is under way or follows. Never held while waiting for the
+    // main thread.
+    std::mutex sinkMutex;
+    URLConnectionBodySink* sink = nullptr;
+
+    void detachSink()
+    {
+        if (bodyReports)
+            bodyReports->invalidate();
+        bodyReports.reset();
+        std::lock_guard lock(sinkMutex);
+        sink = nullptr;
+    }
+
+    // Tells the delegate how much the sink has taken, when that changed.
+    static void reportBody(const std::shared_ptr<State>& state)
+    {
+        int64_t written = state->bodyWritten;
+        if (written == state->bodyReported || state->cancelled || !state->owner || !state->delegate)
+            return;
+        state->bodyReported = written;
+        state->delegate->connectionDidWriteBodyData(*state->owner, written);
+    }
+
+    // Before the end is told: what is still pending, then the sink's last count.
+    static void settle(const std::shared_ptr<State>& state)
+    {
+        flush(state);
+        reportBody(state);
+        state->detachSink();
+    }
 
     void wakeWorker()
     {
@@ -263,11 +305,17 @@ public:
                     return;
                 }
                 deliverResponse(attempt);
-                enqueue(attempt.held.data(), attempt.held.size());
-                if (attempt.overflow)
+                deliverBody(attempt, attempt.held.data(), attempt.held.size());
+                if (attempt.sinkError)
+                    fail(*attempt.sinkError);
+                else if (attempt.overflow)
                     fail(makeError(URLErrorNetworkConnectionLost, "The authentication reply was too long."));
                 else
                     finish();
+                return;
+            }
+            if (attempt.sinkError) {
+                fail(*attempt.sinkError);
                 return;
             }
             if (rc != CURLE_OK) {
@@ -292,6 +340,9 @@ private:
         bool overflow = false;
         Data held;
         std::string effectiveURL;
+        // Whether the delegate's sink choice for this reply is known; the failure of the sink.
+        bool sinkChosen = false;
+        std::optional<URLError> sinkError;
         char errorBuffer[CURL_ERROR_SIZE] = {};
         CURL* easy = nullptr;
         Transfer* transfer = nullptr;
@@ -437,8 +488,7 @@ private:
             attempt.held.insert(attempt.held.end(), data, data + n);
             return n;
         }
-        self.enqueue(data, n);
-        return self.state_->cancelled ? 0 : n;
+        return self.deliverBody(attempt, data, n) ? n : 0;
     }
 
     // The system's trust store, where OpenSSL finds it (SSL_CERT_FILE and SSL_CERT_DIR name
@@ -468,15 +518,51 @@ private:
     {
         attempt.delivered = true;
         HTTPURLResponse response(attempt.effectiveURL, attempt.status, attempt.reason, attempt.headers);
-        URLConnection::State::post(state_, [response](URLConnection& connection, URLConnectionDelegate& delegate) {
-            delegate.connectionDidReceiveResponse(connection, response);
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->responseHandled = false;
+        }
+        auto state = state_;
+        RunLoop::main().post([state, response] {
+            if (!state->cancelled && state->owner && state->delegate)
+                state->delegate->connectionDidReceiveResponse(*state->owner, response);
+            std::lock_guard lock(state->mutex);
+            state->responseHandled = true;
+            state->condition.notify_all();
         });
+    }
+
+    // Hands a piece of the body on: to the sink the delegate chose, written here, or queued for
+    // the main thread. False when the transfer must stop.
+    bool deliverBody(Attempt& attempt, const void* data, size_t n)
+    {
+        if (n == 0)
+            return !state_->cancelled;
+        if (state_->delegateChoosesSink && !attempt.sinkChosen) {
+            std::unique_lock lock(state_->mutex);
+            state_->condition.wait(lock, [&] { return state_->responseHandled || state_->cancelled; });
+            attempt.sinkChosen = true;
+        }
+        {
+            std::lock_guard lock(state_->sinkMutex);
+            if (state_->cancelled)
+                return false;
+            if (state_->sink) {
+                URLError error;
+                if (!state_->sink->receiveBody(data, n, &error)) {
+                    attempt.sinkError = error;
+                    return false;
+                }
+                state_->bodyWritten += static_cast<int64_t>(n);
+                return true;
+            }
+        }
+        enqueue(data, n);
+        return !state_->cancelled;
     }
 
     void enqueue(const void* data, size_t n)
     {
-        if (n == 0)
-            return;
         auto bytes = static_cast<const uint8_t*>(data);
         std::unique_lock lock(state_->mutex);
         // The main thread drains the buffer; a slow one slows the transfer instead of
@@ -531,7 +617,7 @@ private:
     {
         auto state = state_;
         RunLoop::main().post([state] {
-            URLConnection::State::flush(state);
+            URLConnection::State::settle(state);
             if (state->cancelled || !state->owner || !state->delegate)
                 return;
             URLConnectionDelegate* delegate = state->delegate;
@@ -546,7 +632,7 @@ private:
             error.description.c_str(), error.code);
         auto state = state_;
         RunLoop::main().post([state, error] {
-            URLConnection::State::flush(state);
+            URLConnection::State::settle(state);
             if (state->cancelled || !state->owner || !state->delegate)
                 return;
             URLConnectionDelegate* delegate = state->delegate;
@@ -597,7 +683,32 @@ void URLConnection::cancel()
 {
     state_->cancelled = true;
     state_->delegate = nullptr;
+    state_->detachSink();
     state_->wakeWorker();
+}
+
+void URLConnection::setDelegateChoosesBodySink(bool chooses)
+{
+    if (!started_)
+        state_->delegateChoosesSink = chooses;
+}
+
+void URLConnection::setBodySink(URLConnectionBodySink* sink)
+{
+    // Without the transfer waiting for the choice, bytes queued before it would arrive late.
+    if (state_->cancelled || !state_->delegateChoosesSink)
+        return;
+    {
+        std::lock_guard lock(state_->sinkMutex);
+        state_->sink = sink;
+    }
+    if (!sink || state_->bodyReports)
+        return;
+    std::weak_ptr<State> weak = state_;
+    state_->bodyReports = Timer::scheduledTimer(kBodyReportInterval, true, [weak](Timer&) {
+        if (auto state = weak.lock())
+            State::reportBody(state);
+    });
 }
 
 void URLConnection::setCertificateAuthorityFile(const std::string& pemPath)

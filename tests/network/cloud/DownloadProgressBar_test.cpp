@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +77,26 @@ ui::Point centre(ui::View* v)
     ui::Rect r = v->convertRectToView(v->bounds(), nullptr);
     return { r.midX(), r.midY() };
 }
+
+// Files of this process may not grow past `bytes` while it lives: a write beyond fails with
+// EFBIG, as on a full disk.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    rlimit saved {};
+    void (*previous)(int) = nullptr;
+};
 
 std::vector<std::string> rangesAsked(const HttpTestServer& server, size_t from = 0)
 {
@@ -272,11 +294,13 @@ TEST_F(Download, FilesThatCannotBeWrittenAreFailures)
         const char* name;
         std::string destination;
         const char* tmpdir; // empty: the test's own
+        rlim_t fileSizeLimit;
         int error;
     };
     const Case cases[] = {
-        { "no temporary folder", files / "movie.avi", "/nonexistent/tmp", ENOENT },
-        { "destination folder missing", files / "gone/movie.avi", "", ENOENT },
+        { "no temporary folder", files / "movie.avi", "/nonexistent/tmp", RLIM_INFINITY, ENOENT },
+        { "destination folder missing", files / "gone/movie.avi", "", RLIM_INFINITY, ENOENT },
+        { "the temporary file cannot grow mid-reply", files / "movie.avi", "", 100000, EFBIG },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,8 +311,11 @@ TEST_F(Download, FilesThatCannotBeWrittenAreFailures)
         std::string other = files / "movie.avi";
         testsupport::writeFile(other, partial);
         Caller caller;
-        start(caller, server.url("/file?size=1500"), c.destination);
-        ASSERT_TRUE(finish(caller));
+        {
+            FileSizeLimit limit(c.fileSizeLimit);
+            start(caller, server.url("/file?size=300000"), c.destination);
+            ASSERT_TRUE(finish(caller));
+        }
         EXPECT_EQ(caller.events, std::vector<std::string> { "fail" });
         ASSERT_TRUE(caller.error);
         EXPECT_EQ(caller.error->domain, DownloadProgressBar::kFileErrorDomain);

@@ -1,7 +1,8 @@
 // URL loading against a real HTTP(S) server on loopback: reply heads and bodies, request
 // fields, redirects limited to http and https, failures, cancel, authentication challenges,
-// certificate checks and what reaches the log.
+// certificate checks, bodies taken by a sink on the transfer's thread and what reaches the log.
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/LoggableURL.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
@@ -14,7 +15,9 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace foundation;
 using httptest::HttpTestServer;
@@ -71,6 +74,72 @@ struct Recorder : URLConnectionDelegate {
         else
             URLConnectionDelegate::connectionDidReceiveAuthenticationChallenge(c, challenge);
     }
+};
+
+// Sends the body of a reply it chooses to a sink of its own, which records what it took and
+// whether it ever ran on the main thread.
+struct SinkRecorder : Recorder, URLConnectionBodySink {
+    std::function<bool(const HTTPURLResponse&)> choose = [](const HTTPURLResponse&) { return true; };
+    // The sink refuses a piece that would take it past this many bytes.
+    size_t capacity = SIZE_MAX;
+    std::vector<int64_t> reports;
+    std::function<void()> onReport;
+
+    void connectionDidReceiveResponse(URLConnection& connection, const HTTPURLResponse& r) override
+    {
+        Recorder::connectionDidReceiveResponse(connection, r);
+        if (choose(r))
+            connection.setBodySink(this);
+    }
+    void connectionDidWriteBodyData(URLConnection&, int64_t total) override
+    {
+        if (events.empty() || events.back() != "written")
+            events.push_back("written");
+        reports.push_back(total);
+        if (onReport)
+            onReport();
+    }
+    bool receiveBody(const void* data, size_t size, URLError* error) override
+    {
+        std::lock_guard lock(mutex);
+        onMainThread = onMainThread || std::this_thread::get_id() == mainThread;
+        if (taken.size() + size > capacity) {
+            *error = URLError { "test", 28, "No space left on device" };
+            return false;
+        }
+        taken.append(static_cast<const char*>(data), size);
+        return true;
+    }
+    std::string sunk()
+    {
+        std::lock_guard lock(mutex);
+        return taken;
+    }
+    bool sinkRanOnMainThread()
+    {
+        std::lock_guard lock(mutex);
+        return onMainThread;
+    }
+
+private:
+    std::mutex mutex; // guards taken and onMainThread
+    std::string taken;
+    bool onMainThread = false;
+    const std::thread::id mainThread = std::this_thread::get_id();
+};
+
+std::unique_ptr<URLConnection> startChoosingSink(const URLRequest& request, SinkRecorder& r)
+{
+    auto connection = std::make_unique<URLConnection>(request, &r, false);
+    connection->setDelegateChoosesBodySink(true);
+    connection->start();
+    return connection;
+}
+
+// Timers stand still: what a sink took is reported only when the reply ends.
+struct StoppedClock {
+    StoppedClock() { setClockManual(true); }
+    ~StoppedClock() { setClockManual(false); }
 };
 
 bool waitFor(Recorder& r, double seconds = 10)
@@ -244,24 +313,44 @@ TEST(URLConnection, NothingReachesTheDelegateAfterCancelOrDestruction)
 {
     HttpTestServer server;
     START_SERVER(server);
-    for (bool destroy : { false, true }) {
-        SCOPED_TRACE(destroy ? "destroyed in its data call" : "cancelled in its data call");
-        Recorder r;
+    struct Case {
+        const char* name;
+        bool sink;
+        bool destroy;
+    };
+    const Case cases[] = {
+        { "cancelled in its data call", false, false },
+        { "destroyed in its data call", false, true },
+        // A sink's count is reported while the body still arrives.
+        { "cancelled in its report of what a sink took", true, false },
+        { "destroyed in its report of what a sink took", true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SinkRecorder r;
         std::unique_ptr<URLConnection> connection;
-        r.onData = [&] {
-            if (destroy)
+        bool stopped = false;
+        auto stop = [&] {
+            stopped = true;
+            if (c.destroy)
                 connection.reset();
             else
                 connection->cancel();
         };
+        r.onData = stop;
+        r.onReport = [&] {
+            if (r.reports.back() >= 1000)
+                stop();
+        };
         // The server sends 1000 bytes, then waits until the client goes away.
-        connection = URLConnection::connectionWithRequest(URLRequest(server.url("/file?size=100000&stall=1000")), &r);
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return !r.body.empty(); }, 10));
+        URLRequest request(server.url("/file?size=100000&stall=1000"));
+        connection = c.sink ? startChoosingSink(request, r) : URLConnection::connectionWithRequest(request, &r);
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return stopped; }, 10));
         // What would reach the delegate late comes from the connection's own thread, on real
         // time: the shortest wait that lets it through.
         runFor(0.3);
-        EXPECT_EQ(r.events, (Events { "response", "data" }));
-        EXPECT_EQ(r.body, HttpTestServer::resource(1000));
+        EXPECT_EQ(r.events, (Events { "response", c.sink ? "written" : "data" }));
+        EXPECT_EQ(c.sink ? r.sunk() : r.body, HttpTestServer::resource(1000));
     }
 }
 
@@ -491,4 +580,74 @@ TEST(URLConnection, LogsURLsWithoutUserInfoOrQueryAndFailuresWithoutPath)
     EXPECT_EQ(log.find("SIGNATURE"), std::string::npos) << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
     EXPECT_EQ(log.find("token"), std::string::npos) << log;
+}
+
+TEST(URLConnectionBodySink, TakesTheBodyOnTheTransfersThreadAndReportsItsLengthOnceAtTheEnd)
+{
+    HttpTestServer server;
+    START_SERVER(server);
+    StoppedClock clock;
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* range;
+        bool chosen;
+        int status;
+        std::string body;
+        Events events;
+    };
+    const Events sunk { "response", "written", "finish" };
+    const Case cases[] = {
+        { "a long reply", "/file?size=3000000", "", true, 200, HttpTestServer::resource(3000000), sunk },
+        { "a 206", "/file?size=1500", "bytes=1000-", true, 206, HttpTestServer::resource(1500, 1000), sunk },
+        { "no length", "/file?size=200000&mode=nolength", "", true, 200, HttpTestServer::resource(200000), sunk },
+        { "an error status", "/status?code=404", "", true, 404, "status 404", sunk },
+        // Delivered after the transfer ended, from what it held while asking the delegate.
+        { "a challenge answered without credential", "/auth?user=zv&pass=pw&size=10", "", true, 401, "denied",
+            { "challenge", "response", "written", "finish" } },
+        { "not chosen: the delegate gets the data", "/file?size=1500", "", false, 200, HttpTestServer::resource(1500),
+            { "response", "data", "finish" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SinkRecorder r;
+        r.choose = [&](const HTTPURLResponse&) { return c.chosen; };
+        URLRequest request(server.url(c.path));
+        if (*c.range)
+            request.setValueForHTTPHeaderField(c.range, "Range");
+        auto connection = startChoosingSink(request, r);
+        ASSERT_TRUE(waitFor(r));
+        ASSERT_TRUE(r.response);
+        EXPECT_EQ(r.response->statusCode(), c.status);
+        EXPECT_EQ(r.events, c.events);
+        if (c.chosen) {
+            EXPECT_EQ(r.reports, std::vector<int64_t> { int64_t(c.body.size()) });
+            EXPECT_TRUE(r.sunk() == c.body) << "the sink took " << r.sunk().size() << " bytes";
+            EXPECT_TRUE(r.body.empty());
+            EXPECT_FALSE(r.sinkRanOnMainThread());
+        } else {
+            EXPECT_TRUE(r.body == c.body);
+            EXPECT_TRUE(r.sunk().empty());
+        }
+    }
+}
+
+TEST(URLConnectionBodySink, ASinkThatCannotTakeMoreEndsTheTransferWithItsError)
+{
+    HttpTestServer server;
+    START_SERVER(server);
+    StoppedClock clock;
+    SinkRecorder r;
+    r.capacity = 100000;
+    auto connection = startChoosingSink(URLRequest(server.url("/file?size=3000000")), r);
+    ASSERT_TRUE(waitFor(r));
+    EXPECT_EQ(r.events, (Events { "response", "written", "fail" }));
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->domain, "test");
+    EXPECT_EQ(r.error->code, 28);
+    EXPECT_EQ(r.error->description, "No space left on device");
+    std::string sunk = r.sunk();
+    EXPECT_LE(sunk.size(), 100000u);
+    EXPECT_TRUE(sunk == HttpTestServer::resource(3000000).substr(0, sunk.size()));
+    EXPECT_EQ(r.reports, std::vector<int64_t> { int64_t(sunk.size()) });
 }
