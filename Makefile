@@ -36,7 +36,7 @@ bench: deps
 test-tsan: deps
 	bash scripts/test-tsan
 
-# The subtitle readers' fuzz targets, for a bounded time each.
+# The fuzz targets (subtitle readers and everything the network sends), for a bounded time each.
 fuzz: deps
 	bash scripts/fuzz
 

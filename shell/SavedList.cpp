@@ -55,6 +55,9 @@ std::string storableTitle(std::string_view title)
             --cut;
         result.resize(cut);
     }
+    // The file's lines are read trimmed: a title keeps no trailing blank, so it reads back as stored.
+    while (!result.empty() && result.back() == ' ')
+        result.pop_back();
     return result;
 }
 

@@ -37,8 +37,9 @@ void load_saved_lists();
 void save_saved_lists();
 
 // Adding: a path or URL that is empty, longer than 255 bytes or holds a control character
-// (below 0x20, or 0x7F) is refused; a title has its control characters turned into spaces and
-// is cut to 119 bytes at a UTF-8 character boundary. Non-zero when the entry was added.
+// (below 0x20, or 0x7F) is refused; a title has its control characters turned into spaces, is cut
+// to 119 bytes at a UTF-8 character boundary and loses its trailing blanks (the file is read
+// trimmed). Non-zero when the entry was added.
 int add_playlist_item(const char* title, const char* path);
 // Also refused: a URL without "://", or one already in the list.
 int add_streaming_url(const char* title, const char* url);

@@ -1,19 +1,15 @@
 #include "network/UI/FtpConnection.h"
 
 #include "network/UI/DiskReserve.h"
-#include "network/UI/FolderEntries.h"
+#include "network/UI/FtpArguments.h"
 #include "network/UI/FtpLoginSettings.h"
+#include "network/UI/FtpPaths.h"
 #include "network/UI/FtpServer.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/SystemLog.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -27,53 +23,12 @@ namespace {
 
 constexpr size_t kReadPiece = 4096;
 
-std::vector<std::string> split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        size_t end = text.find(separator, start);
-        if (end == std::string::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 std::string lowercased(std::string text)
 {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return text;
-}
-
-bool isInside(const std::string& path, const std::string& base)
-{
-    if (base == "/")
-        return true;
-    return path == base
-        || (path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/');
-}
-
-std::string parentOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
-// A decimal number of at most `maxValue`, digits only.
-std::optional<unsigned> parseNumber(const std::string& text, unsigned maxValue)
-{
-    if (text.empty() || text.size() > 10)
-        return std::nullopt;
-    unsigned value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value > maxValue)
-        return std::nullopt;
-    return value;
 }
 
 // IPv4 addresses reached through an IPv6 socket read as plain IPv4.
@@ -94,29 +49,6 @@ bool exists(const std::string& path)
 {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string composed(const std::string& text)
-{
-    gchar* normal = g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFC);
-    if (!normal)
-        return text;
-    std::string result(normal);
-    g_free(normal);
-    return result;
-}
-
-// The entry of `folder` whose composed (NFC) name is that of `name`, when `name` itself is
-// not there: a name stored decomposed is listed composed, and clients ask for it that way.
-std::optional<std::string> entryWithComposedName(const std::string& folder, const std::string& name)
-{
-    std::string wanted = composed(name);
-    FolderEntries entries(folder);
-    while (std::optional<std::string> candidate = entries.next())
-        if (*candidate != name && g_utf8_validate(candidate->data(), static_cast<gssize>(candidate->size()), nullptr)
-            && composed(*candidate) == wanted)
-            return candidate;
-    return std::nullopt;
 }
 
 const std::map<std::string, FtpConnection::Handler>& handlerTable()
@@ -275,7 +207,7 @@ void FtpConnection::pump()
             discardingLongLine_ = false;
             continue;
         }
-        processDataRead(std::move(line));
+        processDataRead(line);
     }
 }
 
@@ -313,16 +245,14 @@ void FtpConnection::startRead()
         });
 }
 
-void FtpConnection::processDataRead(std::string line)
+void FtpConnection::processDataRead(const std::string& line)
 {
-    if (!g_utf8_validate(line.data(), static_cast<gssize>(line.size()), nullptr)) {
+    std::optional<std::vector<std::string>> words = ftp::commandWords(line);
+    if (!words) {
         sendMessage("501 Command line is not valid UTF-8.");
         return;
     }
-    size_t first = line.find_first_not_of("\r\n");
-    size_t last = line.find_last_not_of("\r\n");
-    line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
-    processCommand(split(line, ' '));
+    processCommand(*words);
 }
 
 void FtpConnection::processCommand(const std::vector<std::string>& msgComponents)
@@ -384,81 +314,9 @@ void FtpConnection::writeNextReply()
 
 // ---- Paths ----
 
-std::optional<std::string> FtpConnection::rootedPath(
-    const std::string& baseDir, const std::string& currentDir, const std::string& argument, bool followFinalLink)
-{
-    std::string resolved = !argument.empty() && argument[0] == '/' ? baseDir : currentDir;
-    if (!isInside(resolved, baseDir))
-        return std::nullopt;
-    std::vector<std::string> components;
-    for (std::string& component : split(argument, '/'))
-        if (!component.empty() && component != ".")
-            components.push_back(std::move(component));
-
-    bool missing = false;
-    for (size_t i = 0; i < components.size(); ++i) {
-        const std::string& component = components[i];
-        if (component == "..") {
-            // Climbing out of something that does not exist says nothing about where we are.
-            if (missing || resolved == baseDir)
-                return std::nullopt;
-            resolved = parentOf(resolved);
-            continue;
-        }
-        std::string next = resolved == "/" ? "/" + component : resolved + "/" + component;
-        if (missing) {
-            resolved = next;
-            continue;
-        }
-        struct stat st;
-        int found = ::lstat(next.c_str(), &st);
-        if (found != 0 && errno == ENOENT) {
-            // Listings show names composed: find the stored name a listed one stands for.
-            if (auto stored = entryWithComposedName(resolved, component)) {
-                next = resolved == "/" ? "/" + *stored : resolved + "/" + *stored;
-                found = ::lstat(next.c_str(), &st);
-            } else {
-                errno = ENOENT;
-            }
-        }
-        if (found != 0) {
-            if (errno != ENOENT && errno != ENOTDIR)
-                return std::nullopt;
-            missing = true;
-            resolved = next;
-            continue;
-        }
-        bool last = i + 1 == components.size();
-        if (last && !followFinalLink && S_ISLNK(st.st_mode)) {
-            resolved = next;
-            continue;
-        }
-        char real[PATH_MAX];
-        if (!::realpath(next.c_str(), real))
-            return std::nullopt;
-        if (!isInside(real, baseDir))
-            return std::nullopt;
-        resolved = real;
-    }
-    return resolved;
-}
-
 std::optional<std::string> FtpConnection::makeFilePathFrom(const std::string& argument, bool followFinalLink) const
 {
-    return rootedPath(server_.baseDir(), currentDir_, argument, followFinalLink);
-}
-
-std::string FtpConnection::fileNameFromArgs(const std::vector<std::string>& words)
-{
-    std::string name;
-    for (size_t i = 1; i < words.size(); ++i) {
-        if (words[i].empty() || words[i][0] == '-')
-            continue;
-        if (!name.empty())
-            name += ' ';
-        name += words[i];
-    }
-    return name;
+    return ftp::rootedPath(server_.baseDir(), currentDir_, argument, followFinalLink);
 }
 
 std::string FtpConnection::visibleCurrentDir() const
@@ -593,7 +451,7 @@ void FtpConnection::doPwdArguments(const std::vector<std::string>&)
 
 void FtpConnection::doCwdArguments(const std::vector<std::string>& words)
 {
-    auto path = makeFilePathFrom(fileNameFromArgs(words));
+    auto path = makeFilePathFrom(ftp::fileNameFromArgs(words));
     if (!path || !isDirectory(*path)) {
         sendMessage("550 CWD failed.");
         return;
@@ -604,11 +462,11 @@ void FtpConnection::doCwdArguments(const std::vector<std::string>& words)
 
 void FtpConnection::doCdUpArguments(const std::vector<std::string>&)
 {
-    if (currentDir_ == server_.baseDir() || !isInside(currentDir_, server_.baseDir())) {
+    if (currentDir_ == server_.baseDir() || !ftp::isInside(currentDir_, server_.baseDir())) {
         sendMessage("550 CDUP command failed.");
         return;
     }
-    currentDir_ = parentOf(currentDir_);
+    currentDir_ = ftp::parentOf(currentDir_);
     sendMessage("250 CDUP command successful.");
 }
 
@@ -624,7 +482,7 @@ bool FtpConnection::refusedWithoutName(const std::string& name)
 
 void FtpConnection::doMkdirArguments(const std::vector<std::string>& words)
 {
-    std::string name = fileNameFromArgs(words);
+    std::string name = ftp::fileNameFromArgs(words);
     if (refusedWithoutName(name))
         return;
     auto path = makeFilePathFrom(name);
@@ -648,7 +506,7 @@ void FtpConnection::doMkdirArguments(const std::vector<std::string>& words)
 
 void FtpConnection::doDeleArguments(const std::vector<std::string>& words)
 {
-    std::string name = fileNameFromArgs(words);
+    std::string name = ftp::fileNameFromArgs(words);
     // Without a name the path would be the current folder itself.
     if (refusedWithoutName(name))
         return;
@@ -689,7 +547,7 @@ void FtpConnection::doDeleArguments(const std::vector<std::string>& words)
 
 void FtpConnection::doRnfrArguments(const std::vector<std::string>& words)
 {
-    const std::string name = fileNameFromArgs(words);
+    const std::string name = ftp::fileNameFromArgs(words);
     if (refusedWithoutName(name))
         return;
     auto path = makeFilePathFrom(name, false);
@@ -704,7 +562,7 @@ void FtpConnection::doRnfrArguments(const std::vector<std::string>& words)
 
 void FtpConnection::doRntoArguments(const std::vector<std::string>& words)
 {
-    const std::string name = fileNameFromArgs(words);
+    const std::string name = ftp::fileNameFromArgs(words);
     if (refusedWithoutName(name))
         return;
     auto path = makeFilePathFrom(name, false);
@@ -724,7 +582,7 @@ void FtpConnection::doRntoArguments(const std::vector<std::string>& words)
 
 void FtpConnection::doSizeArguments(const std::vector<std::string>& words)
 {
-    std::string name = fileNameFromArgs(words);
+    std::string name = ftp::fileNameFromArgs(words);
     if (refusedWithoutName(name))
         return;
     auto path = makeFilePathFrom(name);
@@ -739,7 +597,7 @@ void FtpConnection::doSizeArguments(const std::vector<std::string>& words)
 
 void FtpConnection::doStorArguments(const std::vector<std::string>& words)
 {
-    std::string name = fileNameFromArgs(words);
+    std::string name = ftp::fileNameFromArgs(words);
     if (refusedWithoutName(name))
         return;
     if (!hasDataChannel()) {
@@ -774,7 +632,7 @@ void FtpConnection::doStorArguments(const std::vector<std::string>& words)
 
 void FtpConnection::doRetrArguments(const std::vector<std::string>& words)
 {
-    std::string name = fileNameFromArgs(words);
+    std::string name = ftp::fileNameFromArgs(words);
     if (refusedWithoutName(name))
         return;
     auto path = makeFilePathFrom(name);
@@ -815,7 +673,7 @@ void FtpConnection::doRetrArguments(const std::vector<std::string>& words)
 void FtpConnection::doMlstArguments(const std::vector<std::string>& words)
 {
     // A preliminary reply with nothing after it would leave the client waiting for ever.
-    sendMessage("502 MLST not implemented for '" + fileNameFromArgs(words) + "'.");
+    sendMessage("502 MLST not implemented for '" + ftp::fileNameFromArgs(words) + "'.");
 }
 
 void FtpConnection::doListArguments(const std::vector<std::string>& words)
@@ -838,7 +696,7 @@ void FtpConnection::doListing(const std::vector<std::string>& words)
         sendMessage(kDataChannelBusy);
         return;
     }
-    std::string name = fileNameFromArgs(words);
+    std::string name = ftp::fileNameFromArgs(words);
     std::optional<std::string> folder = name.empty() ? std::optional<std::string>(currentDir_) : makeFilePathFrom(name);
     // A large folder takes long to list: the other clients are served meanwhile, and this
     // one's next command waits for the listing.
@@ -1115,56 +973,35 @@ void FtpConnection::doEpsvArguments(const std::vector<std::string>&)
 
 void FtpConnection::doPortArguments(const std::vector<std::string>& words)
 {
-    // h1,h2,h3,h4,p1,p2: the host part must be well formed, though the connection always goes
-    // to the client's own address.
-    std::vector<std::string> fields = words.size() >= 2 ? split(words[1], ',') : std::vector<std::string>();
-    std::vector<unsigned> values;
-    for (const std::string& field : fields)
-        if (auto value = parseNumber(field, 255))
-            values.push_back(*value);
-    if (fields.size() != 6 || values.size() != 6 || values[4] * 256 + values[5] == 0) {
+    auto port = ftp::portOfPortArgument(words);
+    if (!port) {
         sendMessage(kMissingArgument);
         return;
     }
     transferMode_ = 2;
-    openActiveSocket(static_cast<uint16_t>(values[4] * 256 + values[5]), "200 PORT command successful.");
+    openActiveSocket(*port, "200 PORT command successful.");
 }
 
 void FtpConnection::doEprtArguments(const std::vector<std::string>& words)
 {
-    // |proto|address|port|
-    std::vector<std::string> fields = words.size() >= 2 ? split(words[1], '|') : std::vector<std::string>();
-    std::optional<unsigned> port;
-    if (fields.size() == 5 && fields[0].empty() && fields[4].empty() && (fields[1] == "1" || fields[1] == "2")
-        && !fields[2].empty())
-        port = parseNumber(fields[3], 65535);
-    if (!port || *port == 0) {
+    auto port = ftp::portOfEprtArgument(words);
+    if (!port) {
         sendMessage(kMissingArgument);
         return;
     }
-    foundation::NSLog("Got Send Port %u", *port);
+    foundation::NSLog("Got Send Port %u", static_cast<unsigned>(*port));
     transferMode_ = 4;
-    openActiveSocket(static_cast<uint16_t>(*port), "200 EPRT command successful.");
+    openActiveSocket(*port, "200 EPRT command successful.");
 }
 
 void FtpConnection::doLprtArguments(const std::vector<std::string>& words)
 {
-    // af,hal,h1..h(hal),pal,p1,p2 with af 4 (4-byte host) or 6 (16-byte host).
-    std::vector<std::string> fields = words.size() >= 2 ? split(words[1], ',') : std::vector<std::string>();
-    std::vector<unsigned> values;
-    for (const std::string& field : fields)
-        if (auto value = parseNumber(field, 255))
-            values.push_back(*value);
-    bool valid = values.size() == fields.size() && values.size() >= 2
-        && ((values[0] == 4 && values[1] == 4) || (values[0] == 6 && values[1] == 16))
-        && values.size() == 2 + values[1] + 3 && values[2 + values[1]] == 2;
-    unsigned port = valid ? values[values.size() - 2] * 256 + values.back() : 0;
-    if (!valid || port == 0) {
+    auto port = ftp::portOfLprtArgument(words);
+    if (!port) {
         sendMessage(kMissingArgument);
         return;
     }
-    foundation::NSLog("%u %u %u", values[values.size() - 2], values.back(), port);
+    foundation::NSLog("LPRT port %u", static_cast<unsigned>(*port));
     transferMode_ = 3;
-    openActiveSocket(
-        static_cast<uint16_t>(port), "228 Entering Long Passive Mode \t(af, hal, h1, h2, h3,..., pal, p1, p2...)");
+    openActiveSocket(*port, "228 Entering Long Passive Mode \t(af, hal, h1, h2, h3,..., pal, p1, p2...)");
 }

@@ -48,15 +48,6 @@ public:
     // The handler that a handler name of the command table ("doUser:") stands for.
     static Handler handlerNamed(const std::string& name);
 
-    // A path argument resolved under `baseDir`: absolute arguments from the base folder,
-    // others from `currentDir`; "." and ".." and links resolved component by component.
-    // Nothing when the result would leave the base folder, or passes a dangling or looping
-    // link. With `followFinalLink` false a final link is named itself rather than its target.
-    // A component missing as given matches an entry whose composed (NFC) name is the same.
-    static std::optional<std::string> rootedPath(const std::string& baseDir, const std::string& currentDir,
-        const std::string& argument, bool followFinalLink = true);
-    // The words from the second on, joined by blanks, without options ("-la") and empty words.
-    static std::string fileNameFromArgs(const std::vector<std::string>& words);
     // The passive port from a 48-bit generator seeded with the time of day: 1024..65535.
     static uint16_t choosePasvDataPort();
 
@@ -100,7 +91,7 @@ private:
 
     void pump();
     void startRead();
-    void processDataRead(std::string line);
+    void processDataRead(const std::string& line);
     void processCommand(const std::vector<std::string>& msgComponents);
     void writeNextReply();
     // Sends `reply`, then closes; nothing after it is served.

@@ -2,6 +2,7 @@
 
 #include "network/UI/FolderEntries.h"
 #include "network/UI/FtpConnection.h"
+#include "network/UI/FtpPaths.h"
 #include "network/UI/ServerThread.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
@@ -74,16 +75,6 @@ std::string formatDate(time_t seconds)
     return text;
 }
 
-std::string composed(const std::string& text)
-{
-    gchar* normal = g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFC);
-    if (!normal)
-        return text;
-    std::string result(normal);
-    g_free(normal);
-    return result;
-}
-
 // IPv4 clients reached through an IPv6 socket count under their IPv4 address.
 std::string plainAddressText(const asio::ip::address& address)
 {
@@ -138,7 +129,7 @@ public:
                 appendLine(lines, *name);
         }
         // Composing whole lines composes the whole listing: no line starts with a combining mark.
-        out += composed(lines);
+        out += ftp::composed(lines);
         return !done_;
     }
 

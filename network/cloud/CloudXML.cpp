@@ -165,6 +165,9 @@ bool readEvents(std::string_view bytes, EventHandler& handler)
     sax->startDocument = nullptr;
     sax->endDocument = nullptr;
     sax->reference = nullptr;
+    // Without a tree these would build nodes that nothing frees.
+    sax->processingInstruction = nullptr;
+    sax->comment = nullptr;
     sax->ignorableWhitespace = onCharacters;
     context->_private = &handler;
     int rc = xmlParseDocument(context.get());

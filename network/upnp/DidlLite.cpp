@@ -22,9 +22,18 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
+// A name without its prefix. A prefix the server never declared stays in the name libxml2
+// gives, and the copy sent to a renderer declares the usual ones: both must read alike.
+const char* localPart(const xmlChar* name)
+{
+    const char* text = reinterpret_cast<const char*>(name);
+    const char* colon = std::strrchr(text, ':');
+    return colon ? colon + 1 : text;
+}
+
 bool named(const xmlNode* node, const char* name)
 {
-    return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+    return node->type == XML_ELEMENT_NODE && std::strcmp(localPart(node->name), name) == 0;
 }
 
 std::string content(const xmlNode* node)
@@ -41,7 +50,7 @@ std::string attribute(const xmlNode* node, const char* name)
 {
     // Attributes are matched by local name: servers differ in the prefix they give them.
     for (const xmlAttr* attr = node->properties; attr; attr = attr->next) {
-        if (std::strcmp(reinterpret_cast<const char*>(attr->name), name) != 0)
+        if (std::strcmp(localPart(attr->name), name) != 0)
             continue;
         xmlChar* value = xmlNodeListGetString(node->doc, attr->children, 1);
         if (!value)
@@ -92,7 +101,11 @@ std::string serialise(const xmlNode* object)
     xmlNodeDump(buffer, doc.get(), root, 0, 0);
     std::string result(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
     xmlBufferFree(buffer);
-    return result;
+    // libxml2 writes namespace names unescaped, so a server's odd one ("<", "&") would make a
+    // document the renderer cannot read: such an object is sent without one.
+    DocPtr check(xmlReadMemory(result.data(), static_cast<int>(result.size()), "didl.xml", nullptr,
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    return check ? result : std::string();
 }
 
 MediaObject readObject(const xmlNode* node, bool withDidl)

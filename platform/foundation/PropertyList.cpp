@@ -65,8 +65,9 @@ uint64_t readBigEndian(const unsigned char* p, size_t size)
 }
 
 // The same for binary plists, whose containers refer to other objects by index: the longest
-// chain of containers, walked without recursion; a chain that loops back is refused too.
-bool binaryNestingWithin(const std::string& data, int limit)
+// chain of containers, walked without recursion; a chain that loops back is refused too, and
+// so is text that libplist cannot hand back.
+bool binarySafeToParse(const std::string& data, int limit)
 {
     constexpr size_t headerSize = 8;
     constexpr size_t trailerSize = 32;
@@ -85,7 +86,23 @@ bool binaryNestingWithin(const std::string& data, int limit)
         || objectCount * offsetSize > size - trailerSize - tableOffset)
         return false;
 
-    // The references held by object `index` when it is an array, set or dictionary.
+    // libplist aborts on a UTF-16 string or key that holds U+0000, so such a file is refused.
+    // Each string is scanned once, and strings are never read for more bytes than the file has.
+    uint64_t scanned = 0;
+    auto utf16WithoutNul = [&](uint64_t pos, uint64_t units) {
+        if (units > (size - pos) / 2)
+            return false;
+        scanned += units * 2;
+        if (scanned > size)
+            return false;
+        for (uint64_t k = 0; k < units; ++k)
+            if (bytes[pos + 2 * k] == 0 && bytes[pos + 2 * k + 1] == 0)
+                return false;
+        return true;
+    };
+
+    // The references held by object `index` when it is an array, set or dictionary; false when
+    // the object is malformed.
     auto children = [&](uint64_t index, std::vector<uint64_t>& out) {
         out.clear();
         uint64_t offset = readBigEndian(bytes + tableOffset + index * offsetSize, offsetSize);
@@ -93,7 +110,7 @@ bool binaryNestingWithin(const std::string& data, int limit)
             return false;
         unsigned marker = bytes[offset];
         unsigned type = marker >> 4;
-        if (type != 0xA && type != 0xC && type != 0xD)
+        if (type != 0x6 && type != 0xA && type != 0xC && type != 0xD)
             return true;
         uint64_t count = marker & 0xF;
         uint64_t pos = offset + 1;
@@ -106,6 +123,8 @@ bool binaryNestingWithin(const std::string& data, int limit)
             count = readBigEndian(bytes + pos + 1, intSize);
             pos += 1 + intSize;
         }
+        if (type == 0x6)
+            return utf16WithoutNul(pos, count);
         uint64_t refs = type == 0xD ? count * 2 : count;
         if (count > size || refs * refSize > size - pos)
             return false;
@@ -218,6 +237,10 @@ std::optional<Value> toValue(plist_t node, int depth)
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
+        // A date beyond the library's 32-bit seconds comes back with a meaningless fraction:
+        // the whole seconds alone are what a write would keep.
+        if (usec <= -1000000 || usec >= 1000000)
+            usec = 0;
         return Value(Date { static_cast<double>(sec) + usec / 1e6 + referenceDateOffset });
     }
     case PLIST_UID: {
@@ -331,7 +354,10 @@ std::optional<Value> parse(const std::string& bytes)
     if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max())
         return std::nullopt;
     bool binary = bytes.compare(0, 6, "bplist") == 0;
-    if (!(binary ? binaryNestingWithin(bytes, maxDepth) : xmlNestingWithin(bytes, maxDepth)))
+    // A NUL is never XML, and libplist aborts on a string that holds one.
+    if (!binary && bytes.find('\0') != std::string::npos)
+        return std::nullopt;
+    if (!(binary ? binarySafeToParse(bytes, maxDepth) : xmlNestingWithin(bytes, maxDepth)))
         return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);

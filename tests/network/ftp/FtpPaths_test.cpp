@@ -1,6 +1,8 @@
 // Resolution of client paths under the base folder, the name argument, the passive port.
 
+#include "network/UI/FtpArguments.h"
 #include "network/UI/FtpConnection.h"
+#include "network/UI/FtpPaths.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +93,7 @@ TEST_F(RootedPathTest, StaysInsideTheBaseFolderByWholeComponents)
     };
     for (const PathCase& c : cases) {
         std::string current = base + (*c.current ? "/" + std::string(c.current) : "");
-        auto resolved = FtpConnection::rootedPath(base, current, c.argument, c.followFinalLink);
+        auto resolved = ftp::rootedPath(base, current, c.argument, c.followFinalLink);
         SCOPED_TRACE(std::string("argument '") + c.argument + "' from '" + c.current + "'");
         if (!c.expected) {
             EXPECT_FALSE(resolved) << *resolved;
@@ -117,7 +119,7 @@ TEST(FtpNameArgument, JoinsWordsWithoutOptionsAndEmptyWords)
         { { "LIST", "-l", "-a", "My", "Movies", "" }, "My Movies" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FtpConnection::fileNameFromArgs(c.words), c.expected);
+        EXPECT_EQ(ftp::fileNameFromArgs(c.words), c.expected);
 }
 
 TEST(FtpPassivePort, LiesInTheUnprivilegedRangeAndVaries)

@@ -156,6 +156,50 @@ TEST(DidlLite, BoundsHugeAnswers)
     EXPECT_EQ(cut, std::string(kMaxNameBytes - 1, 'a'));
 }
 
+// What we list and what a renderer is sent read alike, whatever prefixes the server declared.
+TEST(DidlLite, ListingAndRendererCopyAgree)
+{
+    const struct {
+        const char* name;
+        std::string document;
+        std::string title;
+        std::string profile;
+        bool sendable;
+    } cases[] = {
+        { "declared", didl(kClip), "clip", "JPEG_TN", true },
+        { "undeclared prefixes",
+            "<DIDL-Lite xmlns=\"urn:schemas-upnp-org:metadata-1-0/DIDL-Lite/\">" + kClip + "</DIDL-Lite>", "clip",
+            "JPEG_TN", true },
+        // libxml2 would write this namespace name unescaped: no copy rather than a broken one.
+        { "namespace needing escapes",
+            "<DIDL-Lite xmlns=\"urn:x&amp;&lt;y\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+            "xmlns:upnp=\"urn:schemas-upnp-org:metadata-1-0/upnp/\" xmlns:dlna=\"urn:schemas-dlna-org:metadata-1-0/\">"
+                + kClip + "</DIDL-Lite>",
+            "clip", "JPEG_TN", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto objects = parseDidlLite(c.document);
+        ASSERT_TRUE(objects);
+        ASSERT_EQ(objects->size(), 1u);
+        const MediaObject& clip = objects->front();
+        EXPECT_EQ(clip.title, c.title);
+        ASSERT_FALSE(clip.albumArts.empty());
+        EXPECT_EQ(clip.albumArts[0].profile, c.profile);
+        EXPECT_EQ(clip.resources.size(), 2u);
+        if (!c.sendable) {
+            EXPECT_EQ(clip.didl, "");
+            continue;
+        }
+        auto copy = parseDidlLite(clip.didl);
+        ASSERT_TRUE(copy);
+        ASSERT_EQ(copy->size(), 1u);
+        EXPECT_EQ(copy->front().title, clip.title);
+        EXPECT_EQ(copy->front().albumArts[0].profile, clip.albumArts[0].profile);
+        EXPECT_EQ(copy->front().resources.size(), clip.resources.size());
+    }
+}
+
 TEST(DidlLite, ParsesDurations)
 {
     const struct {

@@ -321,6 +321,36 @@ TEST(PropertyList, RefusesWhatIsNotAPropertyList)
     EXPECT_FALSE(PropertyList::readFile(dir / "missing.plist").has_value());
 }
 
+// libplist aborts the process when it hands back text that holds a NUL: such files are refused
+// before it is asked, and text without one still reads.
+TEST(PropertyList, TextHoldingNulIsRefusedNotHandedBack)
+{
+    // {"a": "é\0y"} and {"é\0b": "x"} in binary, with their text in UTF-16.
+    const std::string nulString(
+        "bplist00\xd1\x01\x02\x51\x61\x63\x00\xe9\x00\x00\x00\x79\x08\x0b\x0d\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00"
+        "\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x14",
+        55);
+    const std::string nulKey(
+        "bplist00\xd1\x01\x02\x63\x00\xe9\x00\x00\x00\x62\x51\x78\x08\x0b\x12\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00"
+        "\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x14",
+        55);
+    const std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>host</key><string>nas";
+    const std::pair<const char*, std::string> refused[] = {
+        { "binary string", nulString },
+        { "binary key", nulKey },
+        { "XML string", xml + std::string(1, '\0') + "x</string></dict></plist>" },
+    };
+    for (const auto& [name, bytes] : refused)
+        EXPECT_FALSE(PropertyList::parse(bytes).has_value()) << name;
+
+    const std::string fine(
+        "bplist00\xd1\x01\x02\x51\x61\x62\x00\xe9\x00\x79\x08\x0b\x0d\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00"
+        "\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x12",
+        53);
+    EXPECT_EQ(PropertyList::parse(fine), Value(Dictionary { { "a", Value("\xC3\xA9y") } }));
+    EXPECT_EQ(PropertyList::parse(xml + "</string></dict></plist>"), Value(Dictionary { { "host", Value("nas") } }));
+}
+
 // A binary plist of arrays (each listing the objects it holds) and, last, the integer 7.
 std::string binaryArrays(const std::vector<std::vector<uint32_t>>& arrays)
 {
