@@ -1,4 +1,5 @@
 #include "player/engine/CoreController.h"
+#include "player/engine/EndedPlayback.h"
 #include "player/engine/EngineBridge.h"
 #include "player/engine/PlayerCommands.h"
 #include "player/engine/PlayerEngine.h"
@@ -171,6 +172,10 @@ void CoreController::playbackStarted()
 
 void CoreController::playbackStopped(PlaybackFailure failure)
 {
+    // A resume whose seek was never asked for (no picture came in time) leaves the playback no
+    // place of its own: the record keeps the one it had.
+    if (!playFromBeginning_ && lastPlayPosition_ >= 1 && lastPlayPosition_ <= 99)
+        (void)take_ended_playback();
     if (enableSubtitles_)
         sub_free();
     foundation::Dictionary info;
