@@ -91,11 +91,7 @@ TEST_F(EndedPlaybackTest, NothingIsLeftBeforeThePlaybackShowedWhereItStood)
     testsupport::writeFile(dir / "notes.mkv", std::string(4000, 'z'));
     // The display shows its pictures later and has not told yet; the sound would wait for it
     // however long it takes.
-    struct LongWait {
-        int64_t saved = engine_settings.picture_wait_limit_us;
-        LongWait() { engine_settings.picture_wait_limit_us = 600'000'000; }
-        ~LongWait() { engine_settings.picture_wait_limit_us = saved; }
-    } longWait;
+    LongPictureWait longWait;
     display.showsLater = true;
     struct Case {
         const char* what;

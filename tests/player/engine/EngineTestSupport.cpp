@@ -135,6 +135,17 @@ void CapturedOutput::restore()
     savedOut_ = savedErr_ = -1;
 }
 
+LongPictureWait::LongPictureWait()
+    : saved_(engine_settings.picture_wait_limit_us)
+{
+    engine_settings.picture_wait_limit_us = 600'000'000;
+}
+
+LongPictureWait::~LongPictureWait()
+{
+    engine_settings.picture_wait_limit_us = saved_;
+}
+
 void EngineTest::SetUp()
 {
     foundation::RunLoop::main();

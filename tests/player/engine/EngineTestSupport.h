@@ -68,6 +68,18 @@ private:
     int savedOut_ = -1, savedErr_ = -1;
 };
 
+// While it lives, the sound waits for the first picture to be seen however long that takes.
+class LongPictureWait {
+public:
+    LongPictureWait();
+    ~LongPictureWait();
+    LongPictureWait(const LongPictureWait&) = delete;
+    LongPictureWait& operator=(const LongPictureWait&) = delete;
+
+private:
+    int64_t saved_;
+};
+
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override;

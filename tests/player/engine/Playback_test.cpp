@@ -85,11 +85,7 @@ TEST_F(Playback, AClipWithoutSoundKeepsItsPositionUntilItsFirstPictureIsSeen)
 {
     std::string clip = silentCounterClip(2);
     ASSERT_FALSE(clip.empty());
-    struct LongWait {
-        int64_t saved = engine_settings.picture_wait_limit_us;
-        LongWait() { engine_settings.picture_wait_limit_us = 600'000'000; }
-        ~LongWait() { engine_settings.picture_wait_limit_us = saved; }
-    } longWait;
+    LongPictureWait longWait;
     display.showsLater = true;
     testsupport::EngineClock clock;
     // The machine has run for longer than the clip lasts.
@@ -341,11 +337,7 @@ TEST_F(Playback, TheSoundStartsWithTheFirstPictureSeen)
     ASSERT_FALSE(clip.empty());
     // A display that shows its pictures later and tells when; it has not told yet.
     display.showsLater = true;
-    struct LongWait {
-        int64_t saved = engine_settings.picture_wait_limit_us;
-        LongWait() { engine_settings.picture_wait_limit_us = 600'000'000; }
-        ~LongWait() { engine_settings.picture_wait_limit_us = saved; }
-    } longWait;
+    LongPictureWait longWait;
     start(clip);
     ASSERT_TRUE(waitFor([this] { return display.draws.size() >= 1; }));
     auto written = [this] { return testsupport::readFile(audioFile); };
