@@ -1,5 +1,4 @@
 #include "player/engine/CoreController.h"
-#include "player/engine/EndedPlayback.h"
 #include "player/engine/EngineBridge.h"
 #include "player/engine/PlayerCommands.h"
 #include "player/engine/PlayerEngine.h"
@@ -142,6 +141,11 @@ bool CoreController::isPlaying() const
     return !threadDone_;
 }
 
+bool CoreController::resumePending() const
+{
+    return !playFromBeginning_ && lastPlayPosition_ >= 1 && lastPlayPosition_ <= 99;
+}
+
 void CoreController::performStop()
 {
     if (!thread_.joinable())
@@ -172,10 +176,6 @@ void CoreController::playbackStarted()
 
 void CoreController::playbackStopped(PlaybackFailure failure)
 {
-    // A resume whose seek was never asked for (no picture came in time) leaves the playback no
-    // place of its own: the record keeps the one it had.
-    if (!playFromBeginning_ && lastPlayPosition_ >= 1 && lastPlayPosition_ <= 99)
-        (void)take_ended_playback();
     if (enableSubtitles_)
         sub_free();
     foundation::Dictionary info;

@@ -105,6 +105,9 @@ public:
     void performStop();
     // Whether an engine thread is running.
     bool isPlaying() const;
+    // A resume place given to playMediaFrom whose seek has not been asked for yet (it is asked
+    // for as the first picture is drawn).
+    bool resumePending() const;
 
     // The display delegate's picture reached the screen.
     void pictureOnScreen();
