@@ -180,15 +180,7 @@ int main(int argc, char** argv)
     harness.settle();
     const double before = residentMiB();
     const auto tapped = Clock::now();
-    SDL_Event lift {};
-    lift.type = SDL_MOUSEBUTTONUP;
-    lift.button.windowID = harness.window().windowID();
-    lift.button.button = SDL_BUTTON_LEFT;
-    lift.button.state = SDL_RELEASED;
-    lift.button.clicks = 1;
-    lift.button.x = static_cast<int>(point.x);
-    lift.button.y = static_cast<int>(point.y);
-    SDL_PushEvent(&lift);
+    harness.release(point);
     harness.runUntil([&] { return screenFull(*detail); }, 7200);
     harness.window().display();
     const double firstScreen = millisecondsSince(tapped);
