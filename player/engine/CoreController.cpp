@@ -93,9 +93,8 @@ CoreController::~CoreController()
 void CoreController::playMediaFrom(const std::string& path, int percent)
 {
     enableSubtitles_ = is_subtitles_enabled();
-    playFromBeginning_ = is_play_from_beginning_enabled();
     player_speed_priority = is_speed_priority() ? 1 : 0;
-    lastPlayPosition_ = percent;
+    startPercent_ = is_play_from_beginning_enabled() ? 0 : percent;
     render_started = 0;
     play_requested_at = std::chrono::steady_clock::now();
     if (state_ != 0)
@@ -122,11 +121,11 @@ void CoreController::playMediaFrom(const std::string& path, int percent)
 void CoreController::startEngineThread()
 {
     threadDone_ = false;
-    thread_ = std::thread([this, path = mediaPath_] {
+    thread_ = std::thread([this, path = mediaPath_, percent = startPercent_] {
         char empty[] = "";
         std::string copy = path;
         char* arguments[] = { empty, copy.data(), nullptr };
-        player_main(2, arguments);
+        player_main(2, arguments, percent);
         {
             std::lock_guard lock(doneMutex_);
             threadDone_ = true;
@@ -139,11 +138,6 @@ void CoreController::startEngineThread()
 bool CoreController::isPlaying() const
 {
     return !threadDone_;
-}
-
-bool CoreController::resumePending() const
-{
-    return !playFromBeginning_ && lastPlayPosition_ >= 1 && lastPlayPosition_ <= 99;
 }
 
 void CoreController::performStop()
@@ -188,14 +182,6 @@ void CoreController::render(int)
 {
     if (render_started != 1)
         return;
-    if (!playFromBeginning_ && lastPlayPosition_ >= 1) {
-        playFromBeginning_ = true;
-        // Queued while the engine waits for this draw, so the sound waits for the picture of
-        // the resume time instead of starting from the beginning.
-        if (lastPlayPosition_ <= 99)
-            cmd_seek_percent(lastPlayPosition_);
-        return;
-    }
     if (CoreDisplayDelegate* d = dispDelegate()) {
         d->coreControllerDraw(this, unsigned(render_picture_index.load()));
         render_shows_later = d->coreControllerShowsLater(this);

@@ -90,7 +90,8 @@ public:
     CoreController(const CoreController&) = delete;
     CoreController& operator=(const CoreController&) = delete;
 
-    // Starts a playback of `path` (a path or URL), resuming at `percent` (0: from the start).
+    // Starts a playback of `path` (a path or URL); a movie resumes at `percent` of its duration
+    // (0 or 100: from the start), unless the play-from-beginning setting is on.
     void playMediaFrom(const std::string& path, int percent);
 
     CoreDisplayDelegate* dispDelegate() const { return dispDelegate_.load(); }
@@ -105,10 +106,6 @@ public:
     void performStop();
     // Whether an engine thread is running.
     bool isPlaying() const;
-    // A resume place given to playMediaFrom whose seek has not been asked for yet (it is asked
-    // for as the first picture is drawn).
-    bool resumePending() const;
-
     // The display delegate's picture reached the screen.
     void pictureOnScreen();
     // During coreControllerDraw: the planes of the picture when it was handed over as decoded
@@ -133,8 +130,8 @@ private:
     std::atomic<CoreDisplayDelegate*> dispDelegate_ { nullptr };
     int state_ = 0;
     bool enableSubtitles_ = false;
-    bool playFromBeginning_ = false;
-    int lastPlayPosition_ = 0;
+    // Where the engine starts the movie, a share of its duration.
+    int startPercent_ = 0;
     std::string mediaPath_;
     std::thread thread_;
     // doneMutex_ pairs threadDone_ with doneChanged_ for a wait that does not serve the main loop.

@@ -40,6 +40,8 @@ void picture_consumed(VideoState* is);
 void reset_embedded_subtitles();
 void end_of_media_check(VideoState* is);
 void handle_seek_event(VideoState* is, const EngineEvent& event);
+// Asks for an exact seek to a share of the duration, `clock` being where the playback stands.
+void seek_to_percent(VideoState* is, int percent, double clock);
 // Queues a seek event; the refresh knows a seek is coming until handle_seek_event has taken it.
 void push_seek_event(VideoState* is, uint32_t type, int code = 0);
 

@@ -105,7 +105,7 @@ void event_loop(VideoState* is)
 
 } // namespace
 
-int player_main(int count, char** arguments)
+int player_main(int count, char** arguments, int start_percent)
 {
     player_audio_only = 0;
     apply_speed_priority();
@@ -131,6 +131,7 @@ int player_main(int count, char** arguments)
         return 0;
     }
     copy_bounded(is->filename, sizeof is->filename, input, strlen(input));
+    is->start_percent = start_percent;
     is->av_sync_type = 0;
     {
         std::lock_guard lock(player_lock());

@@ -39,8 +39,9 @@ int player_list_tracks(int kind, int ids[], char names[][PLAYER_TRACK_NAME_SIZE]
 // Switches the audio or subtitle stream to the stream `index`.
 void player_select_track(int kind, int index);
 
-// The body of the engine thread: arguments {"", path or URL}. Returns when the playback ended.
-int player_main(int count, char** arguments);
+// The body of the engine thread: arguments {"", path or URL}. A movie starts at start_percent of
+// its duration (1 to 99; else from its beginning). Returns when the playback ended.
+int player_main(int count, char** arguments, int start_percent = 0);
 
 // Read by the screens at any time; written by the engine.
 extern std::atomic<int> player_audio_only;

@@ -27,6 +27,25 @@ void print_hms(const char* label, int seconds)
 
 } // namespace
 
+void seek_to_percent(VideoState* is, int percent, double clock)
+{
+    std::lock_guard lock(player_lock());
+    AVFormatContext* ic = is->ic;
+    if (!ic)
+        return;
+    // Without a known duration there is nothing to take a share of.
+    SeekRequest seek;
+    if (!percent_seek(percent, ic->duration, ic->start_time, clock, &seek))
+        return;
+    int total = int(ic->duration / 1000000);
+    fprintf(stderr, "Seek to %2.0f%% ", double(percent));
+    print_hms("", int(total * (percent / 100.0)));
+    print_hms(" of total duration ", total);
+    fprintf(stderr, "       \n");
+    // The slider, a resume and a percentage ask for a time: the picture of that time shows.
+    request_seek(is, seek, true);
+}
+
 void push_seek_event(VideoState* is, uint32_t type, int code)
 {
     is->seeks_queued += 1;
@@ -39,24 +58,9 @@ void handle_seek_event(VideoState* is, const EngineEvent& event)
     double clock = master_clock(is);
     double increment = 0;
     switch (event.type) {
-    case EV_SEEK_PERCENT: {
-        std::lock_guard lock(player_lock());
-        AVFormatContext* ic = is->ic;
-        if (!ic)
-            return;
-        // Without a known duration there is nothing to take a share of.
-        SeekRequest seek;
-        if (!percent_seek(event.code, ic->duration, ic->start_time, clock, &seek))
-            return;
-        int total = int(ic->duration / 1000000);
-        fprintf(stderr, "Seek to %2.0f%% ", double(event.code));
-        print_hms("", int(total * (event.code / 100.0)));
-        print_hms(" of total duration ", total);
-        fprintf(stderr, "       \n");
-        // The slider, a resume and a percentage ask for a time: the picture of that time shows.
-        request_seek(is, seek, true);
+    case EV_SEEK_PERCENT:
+        seek_to_percent(is, event.code, clock);
         return;
-    }
     case EV_SEEK_TO: {
         double target = event.code / 1000.0;
         request_seek(is, { int64_t(event.code) * 1000, int64_t((target - clock) * 1000000) }, true);

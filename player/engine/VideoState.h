@@ -185,6 +185,8 @@ struct VideoState {
     SwsContext* sws_ctx = nullptr; // video decode thread only
 
     char filename[FILENAME_SIZE] {};
+    // A movie's resume place, a share of its duration; 0 plays it from the beginning.
+    int start_percent = 0;
     std::atomic<int> step { 0 };
     std::atomic<int> refresh { 0 };
 };

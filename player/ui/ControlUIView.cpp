@@ -448,11 +448,6 @@ void ControlUIView::keepPlaybackRecord()
     std::optional<EndedPlayback> ended = take_ended_playback();
     if (!ended || !detail_playback_host)
         return;
-    // A movie that ended before its resume's seek was asked for (its first picture came late) has
-    // no place of its own: the record keeps the one it had.
-    CoreController* core = core_controller_instance;
-    if (!ended->video.empty() && core && core->resumePending())
-        return;
     foundation::Dictionary record;
     record["acodec"] = foundation::Value(ended->audio);
     record["vcodec"] = foundation::Value(ended->video);

@@ -13,7 +13,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/EngineClock.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 using namespace enginetest;
 
@@ -28,6 +30,14 @@ bool pictureAwaited()
     std::lock_guard lock(player_lock());
     VideoState* is = current_video_state;
     return is && is->awaiting_picture;
+}
+
+// Seeks the running playback has served.
+int seeksServed()
+{
+    std::lock_guard lock(player_lock());
+    VideoState* is = current_video_state;
+    return is ? is->seek_serial.load() : 0;
 }
 
 class EndedPlaybackTest : public EngineTest {
@@ -124,6 +134,31 @@ TEST_F(EndedPlaybackTest, NothingIsLeftBeforeThePlaybackShowedWhereItStood)
         if (left && c.position)
             EXPECT_EQ(left->position, *c.position);
     }
+}
+
+// Under load the main thread may draw nothing for a long while; a resumed movie must not play
+// from its beginning meanwhile, or a quit then would leave the beginning as its place.
+TEST_F(EndedPlaybackTest, AResumedMovieGoesToItsPlaceWithoutWaitingForTheMainThread)
+{
+    std::string clip = counterClip(8);
+    ASSERT_FALSE(clip.empty());
+
+    start(clip, 50);
+    // The main loop does not run here, so nothing is drawn or posted back.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seeksServed() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(seeksServed(), 1) << "the resume's seek waited for the main thread";
+
+    ASSERT_TRUE(waitFor([this] { return !display.draws.empty(); }));
+    EXPECT_EQ(display.draws.front().frame, 100) << "the first picture is the resume's";
+    ASSERT_TRUE(waitFor([] { return !pictureAwaited(); }));
+    playPictures(1);
+    controller->performStop();
+    std::optional<EndedPlayback> left = take_ended_playback();
+    ASSERT_TRUE(left);
+    // The sound's clock stands behind the picture by what the device still holds.
+    EXPECT_NEAR(left->position, 4, 1) << "where it was resumed, not its beginning";
 }
 
 } // namespace

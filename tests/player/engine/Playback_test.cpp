@@ -381,34 +381,27 @@ TEST_F(Playback, TransportStreamPositionCountsFromItsStart)
     EXPECT_EQ(count(ZvPlaylayStoppedNotification), 1);
 }
 
-TEST_F(Playback, ResumeSeekAtTheFirstPicture)
+TEST_F(Playback, AResumedMovieShowsTheResumePictureFirst)
 {
     std::string clip = counterClip(8);
     ASSERT_FALSE(clip.empty());
     struct Case {
         int percent;
         bool fromBeginning;
-        int firstLow, firstHigh;
+        int first;
     };
     const Case cases[] = {
-        { 0, false, 0, 0 }, // from the start
-        { 50, false, 95, 110 }, // seeks after the first picture
-        { 100, false, 1, 25 }, // the first picture is skipped, no seek (that would land near 199)
-        { 50, true, 0, 0 }, // the setting wins over the resume position
+        { 0, false, 0 }, // from the start
+        { 50, false, 100 }, // nothing from before the resume place shows
+        { 100, false, 0 }, // played to its end, it starts again
+        { 50, true, 0 }, // the setting wins over the resume position
     };
     for (const auto& c : cases) {
         foundation::UserDefaults::standardUserDefaults().setBool(kPlayFromBeginningEnabled, c.fromBeginning);
         display.draws.clear();
         start(clip, c.percent);
-        ASSERT_TRUE(waitFor([this] { return display.draws.size() >= 3; })) << c.percent;
-        int first = display.draws.front().frame;
-        if (c.percent == 50 && !c.fromBeginning) {
-            // Pictures before the seek may show for the 0.3 s it waits: look at the later ones.
-            ASSERT_TRUE(waitFor([this] { return display.draws.back().frame >= 95; }, 5));
-            first = display.draws.back().frame;
-        }
-        EXPECT_GE(first, c.firstLow) << c.percent;
-        EXPECT_LE(first, c.firstHigh) << c.percent;
+        ASSERT_TRUE(waitFor([this] { return !display.draws.empty(); })) << c.percent;
+        EXPECT_EQ(display.draws.front().frame, c.first) << c.percent << (c.fromBeginning ? " from the beginning" : "");
         controller->performStop();
     }
 }
