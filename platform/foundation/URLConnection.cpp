@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace foundation {
 
@@ -40,12 +42,6 @@ std::string trim(const std::string& s)
         return {};
     auto last = s.find_last_not_of(" \t\r\n");
     return s.substr(first, last - first + 1);
-}
-
-void initializeCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct CurlURL {
@@ -232,6 +228,64 @@ struct URLConnection::State {
 };
 
 namespace {
+
+// The transfers whose threads still run. At exit they are stopped and awaited for a moment: a
+// thread still inside the TLS library while the process tears it down crashes the process.
+class LiveTransfers {
+public:
+    static LiveTransfers& shared()
+    {
+        // Never destroyed: it serves the exit handler and threads that outlive main.
+        static auto* live = new LiveTransfers;
+        return *live;
+    }
+
+    void add(const std::shared_ptr<URLConnection::State>& state)
+    {
+        std::lock_guard lock(mutex_);
+        states_.push_back(state);
+    }
+
+    void remove(const URLConnection::State* state)
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(states_, [state](const std::weak_ptr<URLConnection::State>& entry) {
+            auto live = entry.lock();
+            return !live || live.get() == state;
+        });
+        ended_.notify_all();
+    }
+
+    void stopAll(std::chrono::milliseconds patience)
+    {
+        std::unique_lock lock(mutex_);
+        for (const auto& entry : states_) {
+            if (auto state = entry.lock()) {
+                state->cancelled = true;
+                state->wakeWorker();
+            }
+        }
+        ended_.wait_for(lock, patience, [this] { return states_.empty(); });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    std::vector<std::weak_ptr<URLConnection::State>> states_;
+};
+
+// How long the exit waits for running transfers to stop.
+constexpr std::chrono::milliseconds kExitPatience { 2000 };
+
+void initializeCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // Registered after the TLS library's own exit handler, so it runs before that one.
+        std::atexit([] { LiveTransfers::shared().stopAll(kExitPatience); });
+    });
+}
 
 class ChallengeSender : public URLAuthenticationChallengeSender {
 public:
@@ -751,7 +805,11 @@ void URLConnection::start()
         caFile = certificateAuthorityFile;
     }
     auto transfer = std::make_shared<Transfer>(state_, request_, caFile);
-    std::thread([transfer] { transfer->run(); }).detach();
+    LiveTransfers::shared().add(state_);
+    std::thread([transfer, state = state_.get()] {
+        transfer->run();
+        LiveTransfers::shared().remove(state);
+    }).detach();
 }
 
 } // namespace foundation
