@@ -41,7 +41,10 @@ std::unique_ptr<CloudFileDownload> CloudFileDownload::start(
     const foundation::URLRequest& request, std::string destination, int64_t offset, Events events)
 {
     auto download = std::make_unique<CloudFileDownload>(std::move(destination), offset, std::move(events));
-    download->connection_ = foundation::URLConnection::connectionWithRequest(request, download.get());
+    download->connection_ = std::make_unique<foundation::URLConnection>(request, download.get(), false);
+    // Handing each piece to the main thread costs more than writing it.
+    download->connection_->setDelegateChoosesBodySink(true);
+    download->connection_->start();
     return download;
 }
 
@@ -86,7 +89,7 @@ void CloudFileDownload::fail(const URLError& error)
 }
 
 void CloudFileDownload::connectionDidReceiveResponse(
-    foundation::URLConnection&, const foundation::HTTPURLResponse& response)
+    foundation::URLConnection& connection, const foundation::HTTPURLResponse& response)
 {
     int status = response.statusCode();
     if (status == 206) {
@@ -109,21 +112,15 @@ void CloudFileDownload::connectionDidReceiveResponse(
         fail(error);
         return;
     }
+    connection.setBodySink(&file_);
     if (events_.response)
         events_.response(response.expectedContentLength());
 }
 
-void CloudFileDownload::connectionDidReceiveData(foundation::URLConnection&, const foundation::Data& data)
+void CloudFileDownload::connectionDidWriteBodyData(foundation::URLConnection&, int64_t totalBytes)
 {
-    if (ended_ || !file_.isOpen())
-        return;
-    URLError error;
-    if (!file_.write(data.data(), data.size(), &error)) {
-        fail(error);
-        return;
-    }
-    if (events_.data)
-        events_.data(data);
+    if (!ended_ && events_.progress)
+        events_.progress(totalBytes);
 }
 
 void CloudFileDownload::connectionDidFinishLoading(foundation::URLConnection&)

@@ -3,7 +3,8 @@
 // once whole, becomes the destination by the resume rule (a reply from the first byte
 // replaces it, a 206 that continues it exactly is appended). Any other status, a 206 from
 // another offset or a file that cannot be written is a failure that leaves the destination as
-// it was. Main thread only; after `stop` or destruction nothing more is reported.
+// it was. The body is written on the transfer's thread; the events come on the main thread, and
+// after `stop` or destruction nothing more is reported.
 
 #include "network/cloud/ReceivedFile.h"
 #include "platform/foundation/URLConnection.h"
@@ -17,8 +18,9 @@ public:
     struct Events {
         // The reply's head, with the length it announced (-1: none).
         std::function<void(int64_t expectedLength)> response;
-        // Each piece as it was written.
-        std::function<void(const foundation::Data&)> data;
+        // How much of the reply is written so far: a few times a second while it grows, and
+        // once more before the finish.
+        std::function<void(int64_t bytesReceived)> progress;
         // The destination holds the file; the reply's Content-Type.
         std::function<void(const std::string& contentType)> finished;
         std::function<void(const foundation::URLError&)> failed;
@@ -36,7 +38,7 @@ public:
     int64_t bytesReceived() const { return file_.bytesWritten(); }
 
     void connectionDidReceiveResponse(foundation::URLConnection&, const foundation::HTTPURLResponse&) override;
-    void connectionDidReceiveData(foundation::URLConnection&, const foundation::Data&) override;
+    void connectionDidWriteBodyData(foundation::URLConnection&, int64_t totalBytes) override;
     void connectionDidFinishLoading(foundation::URLConnection&) override;
     void connectionDidFailWithError(foundation::URLConnection&, const foundation::URLError&) override;
 

@@ -222,11 +222,10 @@ void DropboxRestClient::startDownload(bool renewed)
     std::weak_ptr<int> alive = alive_;
     CloudFileDownload::Events events;
     events.response = [this](int64_t expected) { downloadExpected_ = expected; };
-    events.data = [this](const foundation::Data&) {
+    events.progress = [this](int64_t received) {
         if (downloadExpected_ > 0)
-            delegate_->restClientLoadProgressForFile(*this,
-                static_cast<float>(download_->bytesReceived()) / static_cast<float>(downloadExpected_),
-                downloadLocalPath_);
+            delegate_->restClientLoadProgressForFile(
+                *this, static_cast<float>(received) / static_cast<float>(downloadExpected_), downloadLocalPath_);
     };
     events.finished = [this](const std::string& contentType) {
         downloadRunning_ = false;

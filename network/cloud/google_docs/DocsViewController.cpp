@@ -89,9 +89,9 @@ void DocsViewController::didSelectRowAtIndexPath(ui::TableView& table, ui::Index
     docs->downloadEntry2AtDstPath(docs_download_uri, docs_download_offset, docs_download_path);
 }
 
-void DocsViewController::googleDocsDownloadProgressReceivedData(GoogleDocs&, const foundation::Data& data)
+void DocsViewController::googleDocsDownloadProgressReceivedData(GoogleDocs&, int64_t bytes)
 {
-    docs_received += static_cast<int64_t>(data.size());
+    docs_received += bytes;
     int64_t done = docs_received + docs_download_offset;
     int64_t total = docs_expected_length >= 0 ? docs_download_offset + docs_expected_length : done;
     setProgress(done, total);

@@ -33,7 +33,7 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& table, ui::IndexPath path) override;
     void viewWillAppear(bool animated) override;
 
-    void googleDocsDownloadProgressReceivedData(GoogleDocs&, const foundation::Data& data) override;
+    void googleDocsDownloadProgressReceivedData(GoogleDocs&, int64_t bytes) override;
     void googleDocsDownloadCompleteDataError(
         GoogleDocs&, const foundation::Data*, const std::optional<foundation::URLError>& error) override;
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;

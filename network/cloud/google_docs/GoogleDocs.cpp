@@ -8,6 +8,8 @@
 
 #include <openssl/evp.h>
 
+#include <utility>
+
 std::vector<std::string> docs_titles;
 std::vector<std::string> docs_uris;
 int64_t docs_expected_length = -1;
@@ -188,9 +190,10 @@ void GoogleDocs::downloadEntry2AtDstPath(const std::string& uri, int64_t offset,
         docs_expected_length = expected;
         foundation::NSLog("content-length: %lld  bytes", static_cast<long long>(expected));
     };
-    events.data = [this](const foundation::Data& data) {
-        if (owner_)
-            owner_->googleDocsDownloadProgressReceivedData(*this, data);
+    events.progress = [this, reported = int64_t(0)](int64_t received) mutable {
+        const int64_t arrived = received - std::exchange(reported, received);
+        if (owner_ && arrived > 0)
+            owner_->googleDocsDownloadProgressReceivedData(*this, arrived);
     };
     auto end = [this](std::optional<URLError> error) {
         endOperation();

@@ -27,7 +27,8 @@ public:
         GoogleDocs&, bool, const std::optional<foundation::URLError>&)
     {
     }
-    virtual void googleDocsDownloadProgressReceivedData(GoogleDocs&, const foundation::Data&) { }
+    // `bytes` more of a download are written.
+    virtual void googleDocsDownloadProgressReceivedData(GoogleDocs&, int64_t /*bytes*/) { }
     // A download ended; `data` is null for a download into a file.
     virtual void googleDocsDownloadCompleteDataError(
         GoogleDocs&, const foundation::Data*, const std::optional<foundation::URLError>&)

@@ -27,9 +27,9 @@ struct Owner : GoogleDocsController {
     {
         verifications.emplace_back(valid, error);
     }
-    void googleDocsDownloadProgressReceivedData(GoogleDocs&, const foundation::Data& data) override
+    void googleDocsDownloadProgressReceivedData(GoogleDocs&, int64_t bytes) override
     {
-        received += static_cast<int64_t>(data.size());
+        received += bytes;
     }
     void googleDocsDownloadCompleteDataError(
         GoogleDocs&, const foundation::Data*, const std::optional<URLError>& error) override
