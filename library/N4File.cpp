@@ -1,10 +1,10 @@
 #include "library/N4File.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/ui/Image.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -35,14 +35,7 @@ int compareText(const std::string& a, const std::string& b, SortDescriptor::Comp
 {
     if (comparison == SortDescriptor::Comparison::standard)
         return sign(a.compare(b));
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        int x = std::tolower(static_cast<unsigned char>(a[i]));
-        int y = std::tolower(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return sign(static_cast<double>(a.size()) - static_cast<double>(b.size()));
+    return foundation::compareIgnoringASCIICase(a, b);
 }
 
 // Values of one key are of one kind, or missing; a missing value sorts first.

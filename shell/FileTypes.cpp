@@ -1,5 +1,6 @@
 #include "shell/FileTypes.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/ui/Image.h"
 
@@ -57,15 +58,6 @@ constexpr IconPattern kIconPatterns[] = {
 bool contains(const std::vector<std::string>& list, std::string_view extension)
 {
     return std::find(list.begin(), list.end(), extension) != list.end();
-}
-
-std::string asciiLowercase(const char* text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
 }
 
 // Stands in for a slot whose image could not be loaded.
@@ -163,7 +155,7 @@ int file_type_icon_slot(const char* name)
 {
     if (!name)
         return UNKNOWN_ICON_SLOT;
-    const std::string lower = asciiLowercase(name);
+    const std::string lower = foundation::asciiLowercase(name);
     for (const IconPattern& p : kIconPatterns)
         if (lower.find(p.pattern) != std::string::npos)
             return p.slot;

@@ -1,5 +1,7 @@
 #include "shell/OpenArguments.h"
 
+#include "platform/foundation/AsciiCase.h"
+
 #include <filesystem>
 #include <string_view>
 
@@ -33,25 +35,12 @@ std::string percentEncoded(const std::string& path)
 // The scheme in lower case: the platform hands over "zvp:" and "file:" arguments as written.
 std::string withLowercaseScheme(const std::string& url, size_t schemeLength)
 {
-    std::string result = url;
-    for (size_t i = 0; i < schemeLength; ++i)
-        if (result[i] >= 'A' && result[i] <= 'Z')
-            result[i] = static_cast<char>(result[i] - 'A' + 'a');
-    return result;
+    return foundation::asciiLowercase(url.substr(0, schemeLength)) + url.substr(schemeLength);
 }
 
 bool hasSchemeNoCase(const std::string& text, std::string_view scheme)
 {
-    if (text.size() < scheme.size())
-        return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i])
-            return false;
-    }
-    return true;
+    return foundation::startsWithIgnoringASCIICase(text, scheme);
 }
 
 std::string openURLForItem(const std::string& item)

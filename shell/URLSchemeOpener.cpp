@@ -1,5 +1,6 @@
 #include "shell/URLSchemeOpener.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/LoggableURL.h"
 #include "platform/foundation/StringEncoding.h"
@@ -51,17 +52,6 @@ bool isControl(unsigned char c)
 bool hasControl(std::string_view text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) { return isControl(static_cast<unsigned char>(c)); });
-}
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size()
-        && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return a == asciiLower(b); });
 }
 
 std::string localized(const char* text)
@@ -149,9 +139,7 @@ std::optional<OpenedItem> localItem(std::string_view encoded, Origin origin, Ope
 
 std::string schemeOf(std::string_view url)
 {
-    std::string scheme(url.substr(0, url.find("://")));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), asciiLower);
-    return scheme;
+    return foundation::asciiLowercase(url.substr(0, url.find("://")));
 }
 
 std::optional<OpenedItem> networkItem(std::string_view url, OpenRefusal* refusal)
@@ -192,7 +180,8 @@ bool plausible(const std::string& url, OpenRefusal* refusal)
 std::optional<std::string_view> fileURLPath(std::string_view url)
 {
     for (std::string_view prefix : { kLocalhostFilePrefix, kEmptyHostFilePrefix })
-        if (startsWithNoCase(url, prefix) && url.size() > prefix.size() && url[prefix.size()] == '/')
+        if (foundation::startsWithIgnoringASCIICase(url, prefix) && url.size() > prefix.size()
+            && url[prefix.size()] == '/')
             return url.substr(prefix.size());
     return std::nullopt;
 }
@@ -225,7 +214,7 @@ std::string printable(std::string text, size_t maxBytes)
 std::string itemLabel(const std::string& url)
 {
     std::string_view rest = url;
-    if (startsWithNoCase(rest, kAppScheme))
+    if (foundation::startsWithIgnoringASCIICase(rest, kAppScheme))
         rest.remove_prefix(kAppScheme.size());
     std::optional<std::string_view> path = fileURLPath(rest);
     if (!path && !rest.empty() && rest.front() == '/')
@@ -247,15 +236,15 @@ std::optional<OpenedItem> item_for_outside_url(const std::string& url, OpenRefus
     if (!plausible(url, refusal))
         return std::nullopt;
     std::string_view rest = url;
-    const bool link = startsWithNoCase(rest, kAppScheme);
+    const bool link = foundation::startsWithIgnoringASCIICase(rest, kAppScheme);
     if (link) {
         rest.remove_prefix(kAppScheme.size());
         if (!rest.empty() && rest.front() == '/')
             return localItem(rest, Origin::Link, refusal);
-    } else if (!startsWithNoCase(rest, kFileScheme)) {
+    } else if (!foundation::startsWithIgnoringASCIICase(rest, kFileScheme)) {
         return refused(refusal, "neither a zvp nor a file URL", kKindNotOpened);
     }
-    if (startsWithNoCase(rest, kFileScheme)) {
+    if (foundation::startsWithIgnoringASCIICase(rest, kFileScheme)) {
         if (std::optional<std::string_view> path = fileURLPath(rest))
             return localItem(*path, link ? Origin::Link : Origin::HandedOver, refusal);
         return refused(refusal, "a file URL that names no local path", kKindNotOpened);

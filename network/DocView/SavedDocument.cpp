@@ -1,5 +1,6 @@
 #include "network/DocView/SavedDocument.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Container.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/FileManager.h"
@@ -190,9 +191,7 @@ std::string SavedDocument::mimeTypeForFilename(const std::string& name)
     auto dot = name.find_last_of('.');
     if (dot == std::string::npos)
         return kOctetStream;
-    std::string extension = name.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = foundation::asciiLowercase(name.substr(dot));
     for (const auto& entry : kMimeTable)
         if (extension == entry.extension)
             return entry.type;

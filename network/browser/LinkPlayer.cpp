@@ -1,12 +1,12 @@
 #include "network/browser/LinkPlayer.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/LoggableURL.h"
 #include "platform/foundation/SystemLog.h"
 #include "shell/FileTypes.h"
 #include "shell/URLSchemeOpener.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <string_view>
 
@@ -16,12 +16,6 @@ std::weak_ptr<LinkPlayer> link_player;
 
 constexpr std::string_view kStreamSchemes[]
     = { "http", "https", "rtsp", "rtsps", "rtmp", "rtmps", "rtmpt", "rtmpe", "mms", "mmsh", "mmst" };
-
-std::string lowercase(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 // The path of a URL: after the authority, before the query and fragment.
 std::string url_path(const std::string& url)
@@ -43,7 +37,7 @@ std::string scheme_of_clean_url(const std::string& url)
     if (separator == std::string::npos || separator + 3 >= url.size()
         || std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; }))
         return {};
-    return lowercase(url.substr(0, separator));
+    return foundation::asciiLowercase(url.substr(0, separator));
 }
 
 } // namespace
@@ -60,7 +54,7 @@ std::shared_ptr<LinkPlayer> registered_link_player()
 
 bool is_playable_link(const std::string& url)
 {
-    const std::string lower = lowercase(url);
+    const std::string lower = foundation::asciiLowercase(url);
     if (lower.rfind("mms", 0) == 0 || lower.rfind("rtsp", 0) == 0 || lower.ends_with("m3u8"))
         return true;
     const std::string path = url_path(lower);

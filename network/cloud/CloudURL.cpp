@@ -1,5 +1,6 @@
 #include "network/cloud/CloudURL.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/StringEncoding.h"
 
 #include <curl/curl.h>
@@ -26,10 +27,7 @@ std::optional<Origin> originOf(const std::string& url)
         if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
             && curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK
             && curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-            Origin o { scheme, host, port };
-            std::transform(o.scheme.begin(), o.scheme.end(), o.scheme.begin(), ::tolower);
-            std::transform(o.host.begin(), o.host.end(), o.host.begin(), ::tolower);
-            origin = o;
+            origin = Origin { foundation::asciiLowercase(scheme), foundation::asciiLowercase(host), port };
         }
         curl_free(scheme);
         curl_free(host);

@@ -1,18 +1,16 @@
 #include "network/cloud/DownloadCredentials.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 
 bool sameHost(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
+    return foundation::equalsIgnoringASCIICase(a, b);
 }
 
 security::InternetPasswordQuery itemFor(const std::string& server, const std::string& user)

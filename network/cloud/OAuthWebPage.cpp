@@ -1,6 +1,7 @@
 #include "network/cloud/OAuthWebPage.h"
 
 #include "network/cloud/SignInFailure.h"
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/LoggableURL.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
@@ -35,9 +36,7 @@ bool OAuthWebPage::webViewShouldStartLoadWithRequest(
         foundation::RunLoop::main().post([onRedirect = onRedirect_, url] { onRedirect(url); });
         return false;
     }
-    std::string scheme = url.substr(0, url.find(':'));
-    for (char& c : scheme)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string scheme = foundation::asciiLowercase(url.substr(0, url.find(':')));
     if (scheme != "https" && scheme != "http") {
         foundation::NSLog("OAuthWebPage: not loading %s", foundation::loggableURL(url).c_str());
         return false;

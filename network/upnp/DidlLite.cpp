@@ -1,5 +1,7 @@
 #include "network/upnp/DidlLite.h"
 
+#include "platform/foundation/AsciiCase.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -211,9 +213,7 @@ bool isAcceptableUrl(std::string_view url)
     size_t schemeEnd = url.find("://");
     if (schemeEnd == std::string_view::npos)
         return false;
-    std::string scheme(url.substr(0, schemeEnd));
-    for (char& c : scheme)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string scheme = foundation::asciiLowercase(url.substr(0, schemeEnd));
     if (scheme != "http" && scheme != "https")
         return false;
     std::string_view rest = url.substr(schemeEnd + 3);

@@ -4,11 +4,11 @@
 #include "network/upnp/UPnPServerObserver.h"
 #include "network/upnp/UPnPStartFailure.h"
 #include "network/upnp/UPnPThread.h"
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -54,11 +54,8 @@ ServerReports& serverReports()
 
 bool isNetworkAddress(const std::string& url)
 {
-    auto hasScheme = [&](const char* scheme) {
-        size_t n = std::strlen(scheme);
-        return url.size() > n && std::equal(scheme, scheme + n, url.begin(), [](char a, char b) {
-            return a == std::tolower(static_cast<unsigned char>(b));
-        });
+    auto hasScheme = [&](std::string_view scheme) {
+        return url.size() > scheme.size() && foundation::startsWithIgnoringASCIICase(url, scheme);
     };
     return hasScheme("http://") || hasScheme("https://");
 }

@@ -1,5 +1,6 @@
 #include "platform/foundation/FileManager.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
 
@@ -456,11 +457,7 @@ std::string pathExtension(const std::string& path)
 
 std::string lowercasePathExtension(const std::string& path)
 {
-    std::string extension = pathExtension(path);
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return extension;
+    return asciiLowercase(pathExtension(path));
 }
 
 std::string stringByDeletingPathExtension(const std::string& path)

@@ -1,5 +1,7 @@
 #include "platform/foundation/Locale.h"
 
+#include "platform/foundation/AsciiCase.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -9,13 +11,6 @@ namespace foundation {
 namespace {
 
 constexpr const char* fallbackLanguage = "en";
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string upper(std::string s)
 {
@@ -38,13 +33,13 @@ std::string languageOf(std::string locale)
     if (locale.empty() || locale == "C" || locale == "POSIX")
         return "";
     size_t separator = locale.find_first_of("_-");
-    std::string language = lower(locale.substr(0, separator));
+    std::string language = asciiLowercase(locale.substr(0, separator));
     std::string rest = separator == std::string::npos ? "" : locale.substr(separator + 1);
     std::string region = upper(rest.substr(0, rest.find_first_of("_-")));
     if (!isLetters(language, 2, 3))
         return "";
     if (language == "zh") {
-        if (lower(region) == "hant" || region == "TW" || region == "HK" || region == "MO")
+        if (asciiLowercase(region) == "hant" || region == "TW" || region == "HK" || region == "MO")
             return "zh-Hant";
         return "zh-Hans";
     }

@@ -1,5 +1,6 @@
 #include "platform/foundation/URLConnection.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/LoggableURL.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
@@ -11,8 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -28,12 +29,6 @@ namespace {
 
 std::mutex certificateMutex; // guards certificateAuthorityFile
 std::string certificateAuthorityFile;
-
-std::string lowercase(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 std::string trim(const std::string& s)
 {
@@ -106,7 +101,7 @@ void parseChallenge(const std::string& header, std::string* scheme, std::string*
     *scheme = value.substr(0, space);
     if (!scheme->empty())
         (*scheme)[0] = static_cast<char>(std::toupper(static_cast<unsigned char>((*scheme)[0])));
-    std::string lower = lowercase(value);
+    std::string lower = asciiLowercase(value);
     auto at = lower.find("realm=");
     if (at == std::string::npos)
         return;
@@ -122,7 +117,7 @@ void parseChallenge(const std::string& header, std::string* scheme, std::string*
 
 long curlAuthFor(const std::string& scheme)
 {
-    std::string s = lowercase(scheme);
+    std::string s = asciiLowercase(scheme);
     if (s == "basic")
         return CURLAUTH_BASIC;
     if (s == "digest")
@@ -639,7 +634,7 @@ private:
         CurlURL parsed;
         curl_url_set(parsed.handle, CURLUPART_URL, attempt.effectiveURL.c_str(), 0);
         URLProtectionSpace space;
-        space.protocol = lowercase(parsed.part(CURLUPART_SCHEME));
+        space.protocol = asciiLowercase(parsed.part(CURLUPART_SCHEME));
         space.host = parsed.part(CURLUPART_HOST);
         space.port = std::atoi(parsed.part(CURLUPART_PORT, CURLU_DEFAULT_PORT).c_str());
         parseChallenge(attempt.headers.at("WWW-Authenticate"), &space.authenticationMethod, &space.realm);
@@ -782,7 +777,7 @@ void URLConnection::start()
     CurlURL parsed;
     std::string scheme;
     if (curl_url_set(parsed.handle, CURLUPART_URL, request_.URL().c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK)
-        scheme = lowercase(parsed.part(CURLUPART_SCHEME));
+        scheme = asciiLowercase(parsed.part(CURLUPART_SCHEME));
     if (scheme != "http" && scheme != "https") {
         URLError error = scheme.empty() ? makeError(URLErrorBadURL, "The URL is not valid.")
                                         : makeError(URLErrorUnsupportedURL, "Only http and https URLs are loaded.");

@@ -1,9 +1,9 @@
 #include "platform/foundation/URLRequest.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/SystemLog.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace foundation {
 
@@ -27,9 +27,7 @@ bool validField(const std::string& value, const std::string& field)
 
 bool HeaderNameLess::operator()(const std::string& a, const std::string& b) const
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-    });
+    return compareIgnoringASCIICase(a, b) < 0;
 }
 
 URLRequest::URLRequest(std::string url, double timeoutInterval)

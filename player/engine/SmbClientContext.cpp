@@ -1,5 +1,6 @@
 #include "player/engine/SmbClientContext.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "player/engine/SmbClientCalls.h"
 
 #include <algorithm>
@@ -38,9 +39,7 @@ std::map<std::string, Credentials>& table()
 
 std::string server_key(const std::string& server)
 {
-    std::string key = server;
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(tolower(c)); });
-    return key;
+    return foundation::asciiLowercase(server);
 }
 
 void copy_field(char* dst, int size, const std::string& value)

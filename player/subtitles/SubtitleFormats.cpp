@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/foundation/AsciiCase.h"
 #include "player/subtitles/StyledText.h"
 #include "player/subtitles/SubtitleReader.h"
 #include "player/subtitles/SubtitleStream.h"
@@ -149,7 +150,7 @@ size_t findNoCase(const std::string& text, const char* what, size_t from)
     if (length == 0 || text.size() < length)
         return std::string::npos;
     for (size_t i = from; i + length <= text.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) == std::tolower(static_cast<unsigned char>(what[0]))
+        if (foundation::asciiLower(text[i]) == foundation::asciiLower(what[0])
             && strncasecmp(text.data() + i, what, length) == 0)
             return i;
     }

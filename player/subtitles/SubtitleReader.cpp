@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "platform/foundation/AsciiCase.h"
 #include "player/subtitles/SubtitleSources.h"
 #include "player/subtitles/SubtitleTiming.h"
 
@@ -94,7 +95,7 @@ std::string subtitle_name_key(const std::string& name)
         if (pendingSpace)
             key += ' ';
         pendingSpace = false;
-        key += static_cast<char>(std::tolower(c));
+        key += foundation::asciiLower(static_cast<char>(c));
     }
     return key;
 }
