@@ -23,7 +23,7 @@ ui::ViewController* DetailViewController::presenter()
 
 bool DetailViewController::isMp4(const std::string& path)
 {
-    std::string ext = lowered_url_extension(path);
+    std::string ext = foundation::lowercaseURLPathExtension(path);
     return ext == "mp4" || ext == "mov";
 }
 

@@ -5,9 +5,6 @@
 
 #include <string>
 
-// The extension of an address's path in lower case: the query, the fragment and the host take
-// no part, so "http://host/item.mp3?id=1" is an mp3 and "http://host.mp3" has none.
-std::string lowered_url_extension(const std::string& url);
 // The type of a media server's item, one rule for every place that opens or admits it: the
 // address's extension when it names a picture or a playable type, else the title's ("NAME"),
 // for servers that give the type in only one of them. Lower case; empty when neither has one.

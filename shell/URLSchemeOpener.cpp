@@ -29,9 +29,12 @@ constexpr std::string_view kFileScheme = "file:";
 constexpr std::string_view kLocalhostFilePrefix = "file://localhost";
 constexpr std::string_view kEmptyHostFilePrefix = "file://";
 constexpr const char* kUntitled = "Untitled";
-// Protocols the player may open for an outside caller; local-file ones (file:, concat:,
-// playlists of local files) stay out.
-constexpr std::string_view kNetworkSchemes[] = { "http", "https", "rtsp", "rtmp", "mms", "smb" };
+// Protocols of the streams the player opens; local-file ones (file:, concat:, playlists of
+// local files) stay out.
+constexpr std::string_view kStreamSchemes[]
+    = { "http", "https", "rtsp", "rtsps", "rtmp", "rtmps", "rtmpt", "rtmpe", "mms", "mmsh", "mmst" };
+// Shares, which an outside caller may name but a web page may not.
+constexpr std::string_view kShareScheme = "smb";
 constexpr size_t kLogURLMaxBytes = 200;
 // How much of the item the refusal's alert names.
 constexpr size_t kAlertItemMaxBytes = 120;
@@ -148,7 +151,7 @@ std::optional<OpenedItem> networkItem(std::string_view url, OpenRefusal* refusal
     if (separator == std::string_view::npos)
         return refused(refusal, "neither a path nor a network URL", kInvalidAddress);
     const std::string scheme = schemeOf(url);
-    if (std::find(std::begin(kNetworkSchemes), std::end(kNetworkSchemes), scheme) == std::end(kNetworkSchemes))
+    if (!is_stream_scheme(scheme) && scheme != kShareScheme)
         return refused(refusal, "a scheme that is not allowed", kKindNotOpened);
     const std::string_view rest = url.substr(separator + 3);
     const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
@@ -230,6 +233,11 @@ std::string itemLabel(const std::string& url)
 }
 
 } // namespace
+
+bool is_stream_scheme(std::string_view scheme)
+{
+    return std::find(std::begin(kStreamSchemes), std::end(kStreamSchemes), scheme) != std::end(kStreamSchemes);
+}
 
 std::optional<OpenedItem> item_for_outside_url(const std::string& url, OpenRefusal* refusal)
 {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Longest outside URL looked at; the item it names must also fit current_media_path.
 constexpr size_t OUTSIDE_URL_MAX_BYTES = 4096;
@@ -34,6 +35,10 @@ struct OpenRefusal {
     std::string reason;
     std::string message;
 };
+
+// Whether the player opens network streams of `scheme` (in lower case); shares (smb) have
+// rules of their own.
+bool is_stream_scheme(std::string_view scheme);
 
 // The item an outside URL names, or nothing with the refusal in `refusal`.
 std::optional<OpenedItem> item_for_outside_url(const std::string& url, OpenRefusal* refusal = nullptr);

@@ -1,33 +1,17 @@
 #include "network/browser/LinkPlayer.h"
 
 #include "platform/foundation/AsciiCase.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/LoggableURL.h"
 #include "platform/foundation/SystemLog.h"
 #include "shell/FileTypes.h"
 #include "shell/URLSchemeOpener.h"
 
 #include <algorithm>
-#include <iterator>
-#include <string_view>
 
 namespace {
 
 std::weak_ptr<LinkPlayer> link_player;
-
-constexpr std::string_view kStreamSchemes[]
-    = { "http", "https", "rtsp", "rtsps", "rtmp", "rtmps", "rtmpt", "rtmpe", "mms", "mmsh", "mmst" };
-
-// The path of a URL: after the authority, before the query and fragment.
-std::string url_path(const std::string& url)
-{
-    std::string rest = url;
-    if (auto scheme = rest.find("://"); scheme != std::string::npos) {
-        rest = rest.substr(scheme + 3);
-        auto slash = rest.find_first_of("/?#");
-        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
-    }
-    return rest.substr(0, rest.find_first_of("?#"));
-}
 
 // The scheme in lower case of a URL that names a place after it and holds no space or control
 // character; empty for any other text.
@@ -57,19 +41,13 @@ bool is_playable_link(const std::string& url)
     const std::string lower = foundation::asciiLowercase(url);
     if (lower.rfind("mms", 0) == 0 || lower.rfind("rtsp", 0) == 0 || lower.ends_with("m3u8"))
         return true;
-    const std::string path = url_path(lower);
-    if (path.ends_with("m3u8"))
-        return true;
-    const auto slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = name.rfind('.');
-    return dot != std::string::npos && dot + 1 < name.size() && is_playable_extension(name.substr(dot + 1));
+    const std::string extension = foundation::lowercaseURLPathExtension(url);
+    return extension == "m3u8" || (!extension.empty() && is_playable_extension(extension));
 }
 
 bool is_allowed_stream_url(const std::string& url)
 {
-    const std::string scheme = scheme_of_clean_url(url);
-    return std::find(std::begin(kStreamSchemes), std::end(kStreamSchemes), scheme) != std::end(kStreamSchemes);
+    return is_stream_scheme(scheme_of_clean_url(url));
 }
 
 namespace {

@@ -460,6 +460,16 @@ std::string lowercasePathExtension(const std::string& path)
     return asciiLowercase(pathExtension(path));
 }
 
+std::string lowercaseURLPathExtension(const std::string& url)
+{
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    if (auto scheme = path.find("://"); scheme != std::string::npos) {
+        auto slash = path.find('/', scheme + 3);
+        path = slash == std::string::npos ? std::string() : path.substr(slash);
+    }
+    return lowercasePathExtension(path);
+}
+
 std::string stringByDeletingPathExtension(const std::string& path)
 {
     std::string clean = standardSlashes(path);

@@ -59,6 +59,10 @@ std::string stringByDeletingLastPathComponent(const std::string& path);
 std::string pathExtension(const std::string& path);
 // The extension in ASCII lower case, as file types are told apart.
 std::string lowercasePathExtension(const std::string& path);
+// The same of a URL's path: the query, the fragment and the host take no part, so
+// "http://host/item.mp3?id=1" is an mp3 and "http://host.mp3" has none. A text without "://"
+// is taken as a path.
+std::string lowercaseURLPathExtension(const std::string& url);
 std::string stringByDeletingPathExtension(const std::string& path);
 std::string stringByAppendingPathComponent(const std::string& path, const std::string& component);
 
