@@ -14,6 +14,7 @@
 #include "platform/ui/Screen.h"
 #include "player/engine/CoreController.h"
 #include "shell/MGSplitViewController.h"
+#include "shell/OptionMenuPopover.h"
 #include "shell/PathTable.h"
 #include "shell/SGPopoverController.h"
 #include "shell/SGPopoverModalOptionController.h"
@@ -348,20 +349,10 @@ void DetailViewController::toggleAssetStyleEvent(ui::View* sender, const ui::Eve
 
 void DetailViewController::configureArrowDirectionOptionEvent(ui::View*, const ui::Event* event)
 {
-    if (systemPopover_ || !event || event->allTouches().empty())
+    if (systemPopover_)
         return;
-    ui::View* touched = event->allTouches().front()->view();
-    if (!touched)
-        return;
-    ui::Rect anchor = touched->convertRectToView(touched->bounds(), view().get());
     auto self = std::static_pointer_cast<DetailViewController>(shared_from_this());
-    auto menu = std::make_shared<SGPopoverModalOptionController>();
-    menu->setDelegate(std::weak_ptr<SGPopoverModalOptionControllerDelegate>(self));
-    menu->setOption(SGPopoverModalOptionController::kNoOption);
-    systemPopover_ = SGPopoverController::create(menu);
-    systemPopover_->setDelegate(std::weak_ptr<SGPopoverControllerDelegate>(self));
-    systemPopover_->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
-        anchor, view().get(), ui::PopoverArrowDirectionAny, true);
+    systemPopover_ = present_option_menu_at_touch(*this, event, OptionMenu::gridStyles, self, self);
 }
 
 void DetailViewController::setGridStyle(int style)

@@ -15,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "shell/AppGlobals.h"
 #include "shell/MGSplitViewController.h"
+#include "shell/OptionMenuPopover.h"
 #include "shell/PathTable.h"
 #include "shell/SGPopoverController.h"
 #include "shell/SGPopoverModalOptionController.h"
@@ -390,20 +391,10 @@ void N4AccordionViewController::cloudSorterViewControllerDidUpdateStyle(CloudSor
 
 void N4AccordionViewController::configureArrowDirectionOptionEvent(ui::View*, const ui::Event* event)
 {
-    if (systemPopover_ || !event || event->allTouches().empty())
+    if (systemPopover_)
         return;
-    ui::View* touched = event->allTouches().front()->view();
-    if (!touched)
-        return;
-    ui::Rect anchor = touched->convertRectToView(touched->bounds(), view().get());
     auto self = std::static_pointer_cast<N4AccordionViewController>(shared_from_this());
-    auto menu = std::make_shared<SGPopoverModalOptionController>();
-    menu->mode1();
-    menu->setDelegate(std::weak_ptr<SGPopoverModalOptionControllerDelegate>(self));
-    systemPopover_ = SGPopoverController::create(menu);
-    systemPopover_->setDelegate(std::weak_ptr<SGPopoverControllerDelegate>(self));
-    systemPopover_->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
-        anchor, view().get(), ui::PopoverArrowDirectionAny, true);
+    systemPopover_ = present_option_menu_at_touch(*this, event, OptionMenu::sources, self, self);
 }
 
 void N4AccordionViewController::sgPopoverModalOptionControllerOptionSelected(

@@ -10,6 +10,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "shell/AppGlobals.h"
+#include "shell/OptionMenuPopover.h"
 #include "shell/SGPopoverController.h"
 #include "shell/SGPopoverModalOptionController.h"
 #include "shell/UIStrings.h"
@@ -349,20 +350,10 @@ void SlidesShowController::toggleSlidesStyleEvent(ui::View* sender, const ui::Ev
 
 void SlidesShowController::configureArrowDirectionOptionEvent(ui::View*, const ui::Event* event)
 {
-    if (systemPopover_ || !event || event->allTouches().empty())
+    if (systemPopover_)
         return;
-    ui::View* touched = event->allTouches().front()->view();
-    if (!touched)
-        return;
-    ui::Rect anchor = touched->convertRectToView(touched->bounds(), view().get());
     auto self = std::static_pointer_cast<SlidesShowController>(shared_from_this());
-    auto menu = std::make_shared<SGPopoverModalOptionController>();
-    menu->setDelegate(std::weak_ptr<SGPopoverModalOptionControllerDelegate>(self));
-    menu->mode2();
-    systemPopover_ = SGPopoverController::create(menu);
-    systemPopover_->setDelegate(std::weak_ptr<SGPopoverControllerDelegate>(self));
-    systemPopover_->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
-        anchor, view().get(), ui::PopoverArrowDirectionAny, true);
+    systemPopover_ = present_option_menu_at_touch(*this, event, OptionMenu::transitions, self, self);
 }
 
 void SlidesShowController::setTransition(int style)
