@@ -3,6 +3,7 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/StableHash.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/graphics/Image.h"
 
@@ -16,17 +17,6 @@ namespace {
 constexpr const char* kPathKey = "path";
 constexpr const char* kThumbKey = "thumb";
 constexpr const char* kVideoCodecKey = "vcodec";
-
-// FNV-1a, 64 bits: stable across runs, so a file finds its thumbnail again.
-uint64_t pathHash(const std::string& path)
-{
-    uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : path) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 bool isRecordArray(const foundation::Value& value)
 {
@@ -70,7 +60,7 @@ void FileInfoStore::load()
 std::string FileInfoStore::thumbnailPathFor(const std::string& path) const
 {
     char hash[17];
-    std::snprintf(hash, sizeof hash, "%016" PRIx64, pathHash(path));
+    std::snprintf(hash, sizeof hash, "%016" PRIx64, foundation::stableHash64(path));
     return foundation::stringByAppendingPathComponent(
         folder_, foundation::lastPathComponent(path) + "-" + hash + ".png");
 }

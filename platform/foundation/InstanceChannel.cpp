@@ -1,6 +1,7 @@
 #include "platform/foundation/InstanceChannel.h"
 
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/StableHash.h"
 #include "platform/foundation/SystemLog.h"
 
 #include <cerrno>
@@ -58,13 +59,8 @@ std::string containerKey(const std::string& home)
 {
     char resolved[PATH_MAX];
     std::string path = ::realpath(home.c_str(), resolved) ? resolved : home;
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : path) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
     char key[17];
-    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(stableHash64(path)));
     return key;
 }
 
