@@ -10,14 +10,6 @@ using foundation::FileManager;
 
 namespace {
 
-// The entry itself: "Downloads/" names the link, not what it leads to.
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 // The folders are prepared before the window shows: the alert waits for the main loop.
 void tellUserNotAFolder(const std::string& path)
 {
@@ -32,7 +24,8 @@ void tellUserNotAFolder(const std::string& path)
 bool ensure_folder_at(const std::string& path)
 {
     auto& fm = FileManager::defaultManager();
-    const std::string entry = withoutTrailingSlashes(path);
+    // The entry itself: "Downloads/" names the link, not what it leads to.
+    const std::string entry = foundation::withoutTrailingSlashes(path);
     bool isDirectory = false;
     if (fm.fileExistsAtPath(entry, &isDirectory) && isDirectory)
         return true;

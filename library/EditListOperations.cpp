@@ -13,13 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 bool isInside(const std::string& path, const std::string& folder)
 {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
@@ -30,18 +23,18 @@ bool isInside(const std::string& path, const std::string& folder)
 
 std::string canonicalEntryPath(const std::string& path)
 {
-    fs::path normal = fs::path(withoutTrailingSlashes(path)).lexically_normal();
+    fs::path normal = fs::path(foundation::withoutTrailingSlashes(path)).lexically_normal();
     std::string name = normal.filename().string();
     if (name.empty() || name == "." || name == "..") {
         std::error_code error;
         fs::path whole = fs::weakly_canonical(normal, error);
-        return withoutTrailingSlashes(error ? normal.string() : whole.string());
+        return foundation::withoutTrailingSlashes(error ? normal.string() : whole.string());
     }
     std::error_code error;
     fs::path parent = fs::weakly_canonical(normal.parent_path(), error);
     if (error)
         parent = normal.parent_path();
-    return withoutTrailingSlashes((parent / name).string());
+    return foundation::withoutTrailingSlashes((parent / name).string());
 }
 
 std::vector<std::string> editListTargets(const std::vector<std::string>& entries, std::vector<std::string>* kept)
@@ -107,7 +100,7 @@ std::vector<EditListOutcome> moveEntriesIntoFolder(const std::vector<std::string
 
 std::string deletionLine(const std::string& path, const std::string& home)
 {
-    const std::string prefix = withoutTrailingSlashes(home) + "/";
+    const std::string prefix = foundation::withoutTrailingSlashes(home) + "/";
     std::string line = path.starts_with(prefix) ? path.substr(prefix.size()) : path;
     struct stat info { };
     if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))

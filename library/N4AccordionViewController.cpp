@@ -53,20 +53,6 @@ bool isPad()
     return ui::currentIdiom() == ui::UserInterfaceIdiom::Pad;
 }
 
-// The same folder however it is spelt: a trailing "/", a "//" or a linked folder on the way.
-std::string canonicalPath(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path canonical = fs::weakly_canonical(fs::path(path), error);
-    if (error)
-        canonical = fs::path(path).lexically_normal();
-    std::string result = canonical.string();
-    while (result.size() > 1 && result.back() == '/')
-        result.pop_back();
-    return result;
-}
-
 std::shared_ptr<ui::Button> barButton(const char* image, std::function<void(ui::Control&, const ui::Event*)> action)
 {
     auto button = ui::Button::buttonWithType(ui::ButtonType::custom);
@@ -161,10 +147,10 @@ void N4AccordionViewController::viewDidLoad()
     mediaPath_ = homePath_ + "/Media";
     pgPath_ = homePath_ + "/PG";
     for (const std::string* folder : { &homePath_, &downPath_, &mediaPath_, &pgPath_ })
-        fixedFolders_.insert(canonicalPath(*folder));
+        fixedFolders_.insert(foundation::normalizedPath(*folder));
 
     sortDescriptors_ = N4FileAccordionDatasourceManager::defaultSortDescriptors();
-    std::string parent = std::filesystem::path(canonicalPath(homePath_)).parent_path().string();
+    std::string parent = std::filesystem::path(foundation::normalizedPath(homePath_)).parent_path().string();
     localSource_ = std::make_unique<N4FileAccordionDatasourceManager>(parent, sortDescriptors_);
     localSource_->setDelegate(this);
     if (const auto& make = library_launchers().upnpSource)
@@ -639,7 +625,7 @@ bool N4AccordionViewController::deleteRowAtIndex(int row)
 
 bool N4AccordionViewController::isFixedFolder(const std::string& path) const
 {
-    return fixedFolders_.count(canonicalPath(path)) > 0;
+    return fixedFolders_.count(foundation::normalizedPath(path)) > 0;
 }
 
 void N4AccordionViewController::changeEditList(std::vector<std::string> list)

@@ -30,18 +30,10 @@ struct PendingEntry {
     std::string value;
 };
 
-// "/a/b/" and "/a/b" name the same folder; the table's entries add their own separators.
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 std::string firstSearchPath(foundation::SearchPathDirectory directory)
 {
     std::vector<std::string> paths = foundation::Container::searchPathForDirectories(directory);
-    return paths.empty() ? std::string() : withoutTrailingSlashes(paths.front());
+    return paths.empty() ? std::string() : foundation::withoutTrailingSlashes(paths.front());
 }
 
 } // namespace
@@ -73,7 +65,7 @@ bool fill_path_table()
         { "downloads_dir", downloads_dir, documents + "/Downloads/" },
         { "private_dir", private_dir, documents + "/PG" },
         { "visualizer_dir", visualizer_dir, visualizer },
-        { "bundle_dir", bundle_dir, withoutTrailingSlashes(bundle.bundlePath()) },
+        { "bundle_dir", bundle_dir, foundation::withoutTrailingSlashes(bundle.bundlePath()) },
     };
 
     // Every entry is checked before any is written, so a refused table stays empty rather

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -172,15 +173,6 @@ std::string groupName(gid_t gid)
     if (::getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found)
         return found->gr_name;
     return std::to_string(gid);
-}
-
-// Strips trailing slashes, keeping a lone "/".
-std::string withoutTrailingSlashes(const std::string& path)
-{
-    size_t end = path.size();
-    while (end > 1 && path[end - 1] == '/')
-        --end;
-    return path.substr(0, end);
 }
 
 // Collapses runs of slashes and drops a trailing one, as the platform's path methods do.
@@ -421,6 +413,23 @@ std::optional<std::string> FileManager::contentsAtPath(const std::string& path) 
 bool FileManager::createFileAtPath(const std::string& path, const std::string& contents)
 {
     return writeFileAtomically(path, contents);
+}
+
+std::string withoutTrailingSlashes(const std::string& path)
+{
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    return path.substr(0, end);
+}
+
+std::string normalizedPath(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path result = std::filesystem::weakly_canonical(path, error);
+    if (error)
+        result = std::filesystem::path(path).lexically_normal();
+    return withoutTrailingSlashes(result.string());
 }
 
 std::string lastPathComponent(const std::string& path)

@@ -54,6 +54,11 @@ public:
 };
 
 // Path helpers in the manner of the platform's string methods.
+// Strips trailing slashes, keeping a lone "/": "/a/b/" and "/a/b" name the same entry.
+std::string withoutTrailingSlashes(const std::string& path);
+// The same folder or file however it is spelt: links resolved as far as the path exists, "."
+// and ".." and doubled or trailing slashes gone (taken as written when it cannot be resolved).
+std::string normalizedPath(const std::string& path);
 std::string lastPathComponent(const std::string& path);
 std::string stringByDeletingLastPathComponent(const std::string& path);
 std::string pathExtension(const std::string& path);
