@@ -37,8 +37,6 @@ constexpr const char* kRecents = "Recents";
 constexpr const char* kHostname = "hostname";
 constexpr const char* kPassword = "password";
 constexpr unsigned kSettingsFileMode = 0600;
-// A listing waits as long as the client library lets it; its own time-out ends it.
-constexpr double kListingWaitSeconds = 24 * 60 * 60;
 
 std::string stringOf(const foundation::Dictionary& settings, const char* key)
 {
@@ -61,7 +59,12 @@ FileManagerViewController::FileManagerViewController()
 {
 }
 
-FileManagerViewController::~FileManagerViewController() = default;
+FileManagerViewController::~FileManagerViewController()
+{
+    // A listing still running ends before the screen goes; what it found is dropped.
+    if (lister_.joinable())
+        lister_.join();
+}
 
 std::shared_ptr<FileManagerViewController> FileManagerViewController::init()
 {
@@ -344,11 +347,10 @@ std::optional<std::string> FileManagerViewController::convertSmbPath(const std::
         smb_strip_workgroup(smb_child_path(currentDir_smb_, name), wgMutableArray_), SMB_STATUS_ADDRESS_SIZE);
 }
 
-int FileManagerViewController::updateArrayWithPath(const std::string& path)
+void FileManagerViewController::updateArrayWithPath(const std::string& path)
 {
     if (listing_)
-        return EBUSY;
-    auto self = shared_from_this();
+        return;
     fileMutableArray_.clear();
     rowIsFolder_.clear();
     tableView()->reloadData();
@@ -359,34 +361,36 @@ int FileManagerViewController::updateArrayWithPath(const std::string& path)
         view()->bringSubviewToFront(activityIndicatorView_.get());
         activityIndicatorView_->startAnimating();
     }
-
-    int result = EACCES;
-    if (!credentialsRefused_) {
-        // The listing runs on a worker while the main loop keeps drawing (the indicator turns).
-        struct Listing {
-            std::atomic<bool> done { false };
-            int result = 0;
-            std::vector<std::string> entries;
-            std::vector<std::string> workgroups;
-        };
-        auto job = std::make_shared<Listing>();
-        job->workgroups = wgMutableArray_;
-        const std::string stripped = smb_strip_workgroup(path, wgMutableArray_);
-        listing_ = true;
-        std::thread worker([job, stripped] {
-            job->result = smb_list_directory(stripped.c_str(), job->entries, job->workgroups);
-            job->done = true;
-            foundation::RunLoop::main().wake();
-        });
-        foundation::RunLoop::main().runUntil([&job] { return job->done.load(); }, kListingWaitSeconds);
-        worker.join();
-        listing_ = false;
-        result = job->result;
-        wgMutableArray_ = std::move(job->workgroups);
-        if (result == 0)
-            fileMutableArray_ = std::move(job->entries);
+    listing_ = true;
+    if (credentialsRefused_) {
+        listingEnded(path, EACCES, {}, wgMutableArray_);
+        return;
     }
+    // The listing runs on a worker while the main loop goes on (the indicator turns).
+    if (lister_.joinable())
+        lister_.join();
+    std::weak_ptr<FileManagerViewController> weak
+        = std::static_pointer_cast<FileManagerViewController>(shared_from_this());
+    lister_ = std::thread([weak, path, stripped = smb_strip_workgroup(path, wgMutableArray_),
+                              workgroups = wgMutableArray_]() mutable {
+        std::vector<std::string> entries;
+        const int result = smb_list_directory(stripped.c_str(), entries, workgroups);
+        foundation::RunLoop::main().post(
+            [weak, path, result, entries = std::move(entries), workgroups = std::move(workgroups)]() mutable {
+                if (auto self = weak.lock())
+                    self->listingEnded(path, result, std::move(entries), std::move(workgroups));
+            });
+    });
+}
 
+void FileManagerViewController::listingEnded(
+    const std::string& path, int result, std::vector<std::string> entries, std::vector<std::string> workgroups)
+{
+    listing_ = false;
+    lastListingResult_ = result;
+    wgMutableArray_ = std::move(workgroups);
+    if (result == 0)
+        fileMutableArray_ = std::move(entries);
     if (activityIndicatorView_)
         activityIndicatorView_->stopAnimating();
     if (result == EACCES) {
@@ -403,7 +407,6 @@ int FileManagerViewController::updateArrayWithPath(const std::string& path)
     }
     // The table always shows the entries it holds: empty after a failure.
     tableView()->reloadData();
-    return result;
 }
 
 void FileManagerViewController::playFileWithPath(const std::string& path)

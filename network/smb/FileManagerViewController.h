@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 class FileManagerViewController : public ui::TableViewController, public ui::AlertViewDelegate {
@@ -55,9 +56,11 @@ public:
     const std::vector<std::string>& fileMutableArray() const { return fileMutableArray_; }
     const std::vector<std::string>& wgMutableArray() const { return wgMutableArray_; }
     void setWorkgroups(std::vector<std::string> workgroups) { wgMutableArray_ = std::move(workgroups); }
-    // Lists `path` into the table (the main loop keeps running while the listing waits);
-    // returns the listing's result: 0 or an error number.
-    int updateArrayWithPath(const std::string& path);
+    // Lists `path` into the table on a worker; the table, the indicator and the alerts follow
+    // when it ends. Nothing happens while another listing runs.
+    void updateArrayWithPath(const std::string& path);
+    // The last listing's result: 0 or an error number.
+    int lastListingResult() const { return lastListingResult_; }
     // The address of an entry of the shown folder for a status request; nothing when too long.
     std::optional<std::string> convertSmbPath(const std::string& name) const;
     void playFileWithPath(const std::string& path);
@@ -97,6 +100,8 @@ protected:
     void viewDidLoad() override;
 
 private:
+    void listingEnded(
+        const std::string& path, int result, std::vector<std::string> entries, std::vector<std::string> workgroups);
     FileManagerViewController();
     void setUpListMode();
     void setUpBrowseMode(ConnectionSettings server);
@@ -126,6 +131,8 @@ private:
     // The user name or password does not fit the callback's buffers: no request is made.
     bool credentialsRefused_ = false;
     bool listing_ = false;
+    int lastListingResult_ = 0;
+    std::thread lister_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicatorView_;
     std::shared_ptr<ui::AlertView> loginAlert_;
 };

@@ -149,7 +149,13 @@ protected:
         tapCell(list_->tableView(), row);
         auto* browser = dynamic_cast<FileManagerViewController*>(navigation_->topViewController());
         EXPECT_TRUE(browser && browser->isBrowsing());
+        waitListed(*browser);
         return *browser;
+    }
+    void waitListed(FileManagerViewController& browser)
+    {
+        EXPECT_TRUE(harness_.runUntil([&] { return !browser.isListing(); }, 120)) << "the listing never ended";
+        harness_.settle();
     }
 
     int rowOf(FileManagerViewController& browser, const std::string& name)
@@ -163,7 +169,7 @@ protected:
         int row = rowOf(browser, name);
         ASSERT_GE(row, 0) << name << " is not listed";
         browser.didSelectRowAtIndexPath(*browser.tableView(), ui::IndexPath::forRow(row, 0));
-        harness_.settle();
+        waitListed(browser);
     }
     ui::TableViewCell* cellOf(FileManagerViewController& browser, const std::string& name)
     {
@@ -225,11 +231,11 @@ TEST_F(ShareBrowserTest, BrowsesSharesAndFoldersAndComesBack)
     EXPECT_TRUE(browser.fileMutableArray().empty());
 
     browser.onBack();
-    harness_.settle();
+    waitListed(browser);
     EXPECT_EQ(browser.currentDir_smb(), root() + "/public");
     EXPECT_EQ(browser.fileMutableArray().size(), 7u);
     browser.onBack();
-    harness_.settle();
+    waitListed(browser);
     EXPECT_EQ(browser.fileMutableArray(), (Names { "public", "private", "%41x" }));
     browser.onBack();
     harness_.settle();
@@ -304,7 +310,7 @@ TEST_F(ShareBrowserTest, OnlyTheRightPasswordFromTheKeychainOpensThePrivateShare
         }
         // Back lists the server's root again.
         browser.onBack();
-        harness_.settle();
+        waitListed(browser);
         EXPECT_EQ(browser.currentDir_smb(), root()) << c.what;
         EXPECT_EQ(browser.fileMutableArray(), (Names { "public", "private", "%41x" })) << c.what;
     }
@@ -377,7 +383,9 @@ TEST_F(UnreachableServerTest, AServerThatDoesNotAnswerOrIsNotThereLeavesAnEmptyT
         bool spinningMeanwhile = false;
         foundation::RunLoop::main().post(
             [&] { spinningMeanwhile = browser.activityIndicatorView()->isAnimating() && browser.isListing(); });
-        EXPECT_EQ(browser.updateArrayWithPath(browser.currentDir_smb()), c.result) << c.what;
+        browser.updateArrayWithPath(browser.currentDir_smb());
+        waitListed(browser);
+        EXPECT_EQ(browser.lastListingResult(), c.result) << c.what;
         EXPECT_TRUE(spinningMeanwhile) << c.what;
         EXPECT_TRUE(browser.fileMutableArray().empty()) << c.what;
         EXPECT_EQ(browser.tableView()->numberOfRowsInSection(0), 0) << c.what;
