@@ -1,11 +1,17 @@
 #include "library/Asset.h"
 
-#include "library/DetailViewController.h"
+#include "library/FileInfoStore.h"
 #include "library/MediaNames.h"
 #include "library/SearchFilter.h"
 #include "platform/foundation/FileManager.h"
 
 #include <cstdio>
+
+namespace {
+
+const FileInfoStore* playback_records = nullptr;
+
+} // namespace
 
 Asset::Asset(std::string path)
     : path_(std::move(path))
@@ -56,20 +62,31 @@ void Asset::getInfo()
     if (upnp_)
         return;
     thumb_.clear();
-    if (!detail_screen)
+    const foundation::Dictionary* found = playback_records ? playback_records->recordFor(path_) : nullptr;
+    if (!found)
         return;
-    for (const auto& record : detail_screen->getFileInfo()) {
-        const std::string* path = record["path"].string();
-        if (!path || *path != path_)
-            continue;
-        // When several records name the file, the last one counts.
-        thumb_ = record["thumb"].stringValue();
-        acodec_ = record["acodec"].stringValue();
-        vcodec_ = record["vcodec"].stringValue();
-        int pos = static_cast<int>(record["pos"].integerValue());
-        int dur = static_cast<int>(record["dur"].integerValue());
-        lastPlayPosition2_ = pos;
-        lastPlayPosition_ = dur > 0 ? static_cast<int>(static_cast<int64_t>(pos) * 100 / dur) : 0;
-        time_ = timeText(pos) + "/" + timeText(dur);
-    }
+    auto field = [found](const char* key) -> const foundation::Value& {
+        static const foundation::Value none;
+        auto entry = found->find(key);
+        return entry == found->end() ? none : entry->second;
+    };
+    thumb_ = field("thumb").stringValue();
+    acodec_ = field("acodec").stringValue();
+    vcodec_ = field("vcodec").stringValue();
+    int pos = static_cast<int>(field("pos").integerValue());
+    int dur = static_cast<int>(field("dur").integerValue());
+    lastPlayPosition2_ = pos;
+    lastPlayPosition_ = dur > 0 ? static_cast<int>(static_cast<int64_t>(pos) * 100 / dur) : 0;
+    time_ = timeText(pos) + "/" + timeText(dur);
+}
+
+void Asset::setPlaybackRecords(const FileInfoStore* store)
+{
+    playback_records = store;
+}
+
+void Asset::forgetPlaybackRecords(const FileInfoStore* store)
+{
+    if (playback_records == store)
+        playback_records = nullptr;
 }

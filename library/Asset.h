@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+class FileInfoStore;
+
 class Asset {
 public:
     // initWithURL: a local file.
@@ -19,6 +21,11 @@ public:
 
     // (Re)reads the file's playback record.
     void getInfo();
+    // Where every asset finds its playback record (the library screen's store, which outlives
+    // the assets it is set for); null: no records.
+    static void setPlaybackRecords(const FileInfoStore* store);
+    // Stops using `store`, when it is the one set.
+    static void forgetPlaybackRecords(const FileInfoStore* store);
 
     const std::string& path() const { return path_; }
     // The last component of the path.

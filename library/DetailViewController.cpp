@@ -41,6 +41,7 @@ DetailViewController::~DetailViewController()
         sorterPopoverController_->setDelegate(nullptr);
     if (detail_screen == this)
         detail_screen = nullptr;
+    Asset::forgetPlaybackRecords(fileInfo_.get());
     if (detail_playback_host == this)
         detail_playback_host = nullptr;
     foundation::NotificationCenter::defaultCenter().removeObserver(this);
@@ -197,6 +198,7 @@ void DetailViewController::moveSettingFiles()
 
     fileInfo_ = std::make_unique<FileInfoStore>(savePath_);
     fileInfo_->load();
+    Asset::setPlaybackRecords(fileInfo_.get());
 
     coreControl_ = std::make_unique<CoreController>();
     configureView2();

@@ -37,15 +37,25 @@ FileInfoStore::FileInfoStore(std::string folder)
 {
 }
 
+const foundation::Dictionary* FileInfoStore::recordFor(const std::string& path) const
+{
+    auto found = byPath_.find(path);
+    return found == byPath_.end() ? nullptr : records_[found->second].dictionary();
+}
+
 void FileInfoStore::load()
 {
     records_.clear();
+    byPath_.clear();
     auto& fm = foundation::FileManager::defaultManager();
     if (!fm.attributesOfItemAtPath(filePath_))
         return;
     auto value = foundation::PropertyList::readFile(filePath_);
     if (value && isRecordArray(*value)) {
         records_ = *value->array();
+        for (size_t i = 0; i < records_.size(); ++i)
+            if (const std::string* recorded = records_[i][kPathKey].string())
+                byPath_[*recorded] = i;
         return;
     }
     // Keep the unreadable file for a look by hand; the next stop writes a fresh one.

@@ -6,6 +6,7 @@
 #include "platform/foundation/Value.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace gfx {
 class Image;
@@ -21,6 +22,8 @@ public:
     void load();
 
     const foundation::Array& records() const { return records_; }
+    // The record of the file at `path` (the last when several name it); null when none does.
+    const foundation::Dictionary* recordFor(const std::string& path) const;
     const std::string& filePath() const { return filePath_; }
 
     // Stores the record of a stop of `path`: `record` carries "acodec", "vcodec", "dur",
@@ -35,4 +38,6 @@ private:
     std::string folder_;
     std::string filePath_;
     foundation::Array records_;
+    // Where each path's last record lies in records_.
+    std::unordered_map<std::string, size_t> byPath_;
 };

@@ -81,7 +81,7 @@ TEST(FileInfoStoreTest, StopsStoreRecordsAndThumbnailsAsTheCasesSay)
 
 TEST(FileInfoStoreTest, AFileThatIsNotAListOfRecordsIsSetAsideAndStopsAreStillStored)
 {
-    for (const std::string content : { std::string("not a property list"),
+    for (const std::string& content : { std::string("not a property list"),
              foundation::PropertyList::xmlString(Dictionary { { "path", "/m/x.mp4" } }),
              foundation::PropertyList::xmlString(Array { Value("loose string") }) }) {
         SCOPED_TRACE(content);
