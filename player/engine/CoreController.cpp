@@ -211,6 +211,8 @@ bool CoreController::drawnPicture(CorePicturePlanes* planes) const
         planes->data[i] = frame->data[i];
         planes->stride[i] = frame->linesize[i];
     }
+    planes->colorSpace = frame->colorspace;
+    planes->colorRange = frame->color_range;
     return true;
 }
 

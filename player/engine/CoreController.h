@@ -44,10 +44,13 @@ struct CoreDisplayFormat {
 };
 
 // The planes of a picture handed over as the decoder made it: Y, U, V, with their strides;
-// chroma planes (height + 1) / 2 rows.
+// chroma planes (height + 1) / 2 rows; the stream's colour tags as FFmpeg gives them (0 and 2:
+// unspecified).
 struct CorePicturePlanes {
     const uint8_t* data[3] = {};
     int stride[3] = {};
+    int colorSpace = 2;
+    int colorRange = 0;
 };
 
 // A picture subtitle as the display draws it over the picture: the rectangle (x, y, width,

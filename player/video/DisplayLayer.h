@@ -3,10 +3,13 @@
 // small snapshot of the current picture; and, while external-screen output is on, each picture
 // handed to the external-screen mirror instead.
 //
-// During the engine's draw request each picture is converted and scaled to the size it is shown
-// at (the engine may reuse its buffer once the request returns); the layer, an opaque GL layer
-// drawn in place, then copies it into the window, and only the picture's rectangle is redrawn.
-// It keeps no pointer into the engine's buffer past `stop` or the next format.
+// During the engine's draw request each picture is copied (the engine may reuse its buffer once
+// the request returns) and kept, so a change of size or mode redraws from it even while paused.
+// The layer, an opaque GL layer drawn in place, then shows it by one of two renderers (see
+// RendererChoice.h): the shader path uploads the planes and lets the GL convert and scale them;
+// the CPU path scales and converts the picture to the size it is shown at and the GL copies it.
+// Only the picture's rectangle is redrawn. It keeps no pointer into the engine's buffer past
+// `stop` or the next format.
 //
 // Main thread only.
 
@@ -15,13 +18,17 @@
 #include "player/engine/CoreController.h"
 #include "player/video/DisplayProjection.h"
 #include "player/video/PictureScaler.h"
+#include "player/video/RendererChoice.h"
 #include "player/video/SubtitleOverlay.h"
 #include "player/video/YV12Picture.h"
+#include "player/video/YuvColour.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 // Frames drawn on a cleared buffer after each projection change.
@@ -65,6 +72,11 @@ public:
     // Whether the picture last handed over will be drawn into the window (not while the
     // application is in the background or the pictures go to the external screen).
     bool drawsToWindow() const;
+    // The renderer drawing the picture: chosen from the VideoRenderer setting, read when the layer
+    // is made, and the GL the layer first draws in; none before that.
+    std::optional<VideoRenderer> renderer() const { return renderer_; }
+    // The colour the current picture is converted by.
+    YuvColour colour() const { return colour_; }
     // Pictures of this playback drawn so far (each once, however often the window redraws);
     // `stop` logs the count and starts again from 0.
     int picturesShown() const { return shown_; }
@@ -85,15 +97,24 @@ public:
     int pictureHeight() const { return pictureHeight_; }
     // The picture subtitle shown over the picture (null: none).
     const CoreSubtitleImage* subtitle() const { return subtitle_.image(); }
-    // The copy of an odd-height picture or of one handed to the external screen.
+    // The current picture as decoded.
     const YV12Picture& picture() const { return picture_; }
 
 private:
     DisplayLayer();
     void setRotation();
     void forgetPicture();
-    // Converts the picture at `base` to the size it is shown at; false when it cannot.
-    bool scalePicture(const CorePicturePlanes& planes);
+    // Chooses the renderer for the current GL context.
+    void chooseRenderer();
+    // The CPU path: the kept picture scaled to the size it is shown at, unless it is already;
+    // false when it cannot be.
+    bool scalePicture();
+    // The size the picture is scaled to for the CPU path, before the turn that sets it upright.
+    void scaledSize(int* width, int* height) const;
+    void drawScaled(const gfx::GLTarget& target, QuadExtent quad);
+    void drawPlanes(QuadExtent quad);
+    // Counts the current picture as shown the first time it is drawn.
+    void countShown();
     // The current picture in RGB, for the snapshot.
     std::shared_ptr<gfx::Image> currentPicture() const;
     void drawGL(const gfx::GLTarget& target);
@@ -118,11 +139,20 @@ private:
     // Degrees counterclockwise that turn the picture upright.
     int rotation_ = 0;
     const uint8_t* imageBase_[2] = { nullptr, nullptr };
+    // The decoded picture, kept to redraw from, and its colour.
     YV12Picture picture_;
+    YuvColour colour_;
+    std::string rendererSetting_;
+    std::optional<VideoRenderer> renderer_;
+    const void* rendererContext_ = nullptr;
     PictureScaler scaled_;
+    // The picture `scaled_` holds, and a number for each scaling, so each is uploaded once.
+    uint64_t scaledPicture_ = 0;
+    uint64_t scaleNumber_ = 0;
+    uint64_t countedPicture_ = 0;
     SubtitleOverlay subtitle_;
     int pictureWidth_ = 0, pictureHeight_ = 0;
-    // Counts the pictures scaled, so each is uploaded once.
+    // Numbers the pictures handed over.
     uint64_t pictureNumber_ = 0;
     int shown_ = 0;
     std::function<void(int)> pictureShown_;
