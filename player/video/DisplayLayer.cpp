@@ -176,6 +176,9 @@ DisplayLayer::~DisplayLayer()
 
 void DisplayLayer::forgetPicture()
 {
+    preparedState_ = Prepared::none;
+    prepared_.clear();
+    preparedScaled_.clear();
     picture_.clear();
     scaled_.clear();
     scaledPicture_ = 0;
@@ -227,13 +230,25 @@ void DisplayLayer::draw(
     frameNow_ = int(index);
     if (!TVOutEnabled_ && app_in_background == 1)
         return;
-    const uint8_t* base = index != 0 ? imageBase_[1] : imageBase_[0];
-    if (!(decoded ? picture_.assign(fmt_, *decoded) : picture_.assign(fmt_, base)))
-        return;
+    bool scaled = false;
+    {
+        std::lock_guard lock(lock_);
+        if (preparedState_ != Prepared::none && preparedIndex_ == index) {
+            std::swap(picture_, prepared_);
+            colour_ = preparedColour_;
+            scaled = preparedState_ == Prepared::scaled;
+            if (scaled)
+                scaled_.swap(preparedScaled_);
+            preparedState_ = Prepared::none;
+        } else {
+            const uint8_t* base = index != 0 ? imageBase_[1] : imageBase_[0];
+            if (!(decoded ? picture_.assign(fmt_, *decoded) : picture_.assign(fmt_, base)))
+                return;
+            colour_ = pictureColour(decoded);
+        }
+    }
     pictureWidth_ = picture_.width;
     pictureHeight_ = picture_.height;
-    // A picture copied into the engine's buffer has lost its tags: its size decides.
-    colour_ = decoded ? yuv_colour_for(decoded->colorSpace, decoded->colorRange, h_) : yuv_colour_for(0, 0, h_);
     if (TVOutEnabled_) {
         const uint8_t* planes[3] = { picture_.luma(), picture_.v(), picture_.u() };
         const int strides[3] = { picture_.width, picture_.chromaWidth(), picture_.chromaWidth() };
@@ -242,6 +257,10 @@ void DisplayLayer::draw(
         return;
     }
     ++pictureNumber_;
+    if (scaled) {
+        scaledPicture_ = pictureNumber_;
+        ++scaleNumber_;
+    }
     // It lies on the picture, so redrawing the picture's rectangle shows it or takes it off.
     subtitle_.set(std::move(subtitle));
     // Only the picture changes; the bars beside it stay as they are.
@@ -254,6 +273,40 @@ void DisplayLayer::draw(
     } else {
         layer_->setNeedsDisplay();
     }
+}
+
+void DisplayLayer::preparePicture(unsigned index, const CorePicturePlanes* decoded)
+{
+    std::lock_guard lock(lock_);
+    preparedState_ = Prepared::none;
+    const uint8_t* base = index != 0 ? imageBase_[1] : imageBase_[0];
+    if (w_ == 0 || !(decoded ? prepared_.assign(fmt_, *decoded) : prepared_.assign(fmt_, base)))
+        return;
+    preparedIndex_ = index;
+    preparedColour_ = pictureColour(decoded);
+    preparedState_ = Prepared::copied;
+    const uint64_t size = preparedSize_;
+    const int width = int(size >> 32), height = int(size & 0xffffffff);
+    if (!prepareScales_ || width == 0 || height == 0)
+        return;
+    const CorePicturePlanes planes = prepared_.planes();
+    if (preparedScaled_.scale(
+            planes.data, planes.stride, prepared_.width, prepared_.height, preparedColour_, width, height))
+        preparedState_ = Prepared::scaled;
+}
+
+YuvColour DisplayLayer::pictureColour(const CorePicturePlanes* decoded) const
+{
+    // A picture copied into the engine's buffer has lost its tags: its size decides.
+    return decoded ? yuv_colour_for(decoded->colorSpace, decoded->colorRange, h_) : yuv_colour_for(0, 0, h_);
+}
+
+void DisplayLayer::publishScaledSize()
+{
+    int width = 0, height = 0;
+    if (w_ > 0 && backingWidth_ > 0 && backingHeight_ > 0)
+        scaledSize(&width, &height);
+    preparedSize_ = uint64_t(uint32_t(width)) << 32 | uint32_t(height);
 }
 
 void DisplayLayer::scaledSize(int* width, int* height) const
@@ -334,6 +387,7 @@ void DisplayLayer::setRotation()
     if (!display_projection_bounds(fillScreen_, w_, h_, dw_, rotation_, backingWidth_, backingHeight_, &b))
         return;
     bounds_ = b;
+    publishScaledSize();
     // The picture turns upright in the projection; the quad and its texture stay as stored.
     float ortho[16], turn[16];
     mat4_ortho(ortho, b.left, b.right, b.bottom, b.top, -1, 1);
@@ -382,6 +436,7 @@ void DisplayLayer::chooseRenderer()
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     renderer_ = video_renderer_for(rendererSetting_, name);
     rendererContext_ = context;
+    prepareScales_ = *renderer_ == VideoRenderer::cpu;
     foundation::NSLog("video: the %s renderer on %s (setting %s)", video_renderer_name(*renderer_),
         name ? name : "an unknown GL", rendererSetting_.c_str());
 }

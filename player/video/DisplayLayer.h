@@ -3,15 +3,17 @@
 // small snapshot of the current picture; and, while external-screen output is on, each picture
 // handed to the external-screen mirror instead.
 //
-// During the engine's draw request each picture is copied (the engine may reuse its buffer once
-// the request returns) and kept, so a change of size or mode redraws from it even while paused.
-// The layer, an opaque GL layer drawn in place, then shows it by one of two renderers (see
+// Each picture is copied out of the engine (which may reuse its buffer once it has asked for the
+// picture to be drawn) and kept, so a change of size or mode redraws from it even while paused.
+// The layer, an opaque GL layer drawn in place, shows it by one of two renderers (see
 // RendererChoice.h): the shader path uploads the planes and lets the GL convert and scale them;
 // the CPU path scales and converts the picture to the size it is shown at and the GL copies it.
-// Only the picture's rectangle is redrawn. It keeps no pointer into the engine's buffer past
-// `stop` or the next format.
+// The copy, and the CPU path's scaling, are done by `preparePicture` on the engine's thread
+// before the draw request; a picture drawn without it is readied on the main thread. Only the
+// picture's rectangle is redrawn. It keeps no pointer into the engine's buffer past `stop` or the
+// next format.
 //
-// Main thread only.
+// Main thread only, but for preparePicture.
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Layer.h"
@@ -23,6 +25,7 @@
 #include "player/video/YV12Picture.h"
 #include "player/video/YuvColour.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,10 +37,10 @@
 // Frames drawn on a cleared buffer after each projection change.
 constexpr int DISPLAY_CLEAR_FRAMES = 250;
 
-class DisplayLayer {
+class DisplayLayer : public CorePicturePreparer {
 public:
     static std::shared_ptr<DisplayLayer> create();
-    ~DisplayLayer();
+    ~DisplayLayer() override;
     DisplayLayer(const DisplayLayer&) = delete;
     DisplayLayer& operator=(const DisplayLayer&) = delete;
 
@@ -48,6 +51,9 @@ public:
     // held so far. 0 for a format no picture can have (no size, strides shorter than the width,
     // a buffer past the limit).
     int startWithFormatBufferTotal(const CoreDisplayFormat& format, void* const* buffers, unsigned total);
+    // On the engine's thread: copies the picture `draw` is asked for next (the same arguments)
+    // and, for the CPU path, scales it to the size it is shown at.
+    void preparePicture(unsigned index, const CorePicturePlanes* decoded) override;
     // Shows the picture of buffer entry `index`, or `decoded` when it comes as the decoder made
     // it (or hands it to the external screen), with `subtitle` over it (null: none).
     void draw(unsigned index, const CorePicturePlanes* decoded = nullptr,
@@ -103,7 +109,11 @@ public:
 private:
     DisplayLayer();
     void setRotation();
+    // Tells preparePicture the size the CPU path scales to (0: unknown, left to the main thread).
+    void publishScaledSize();
     void forgetPicture();
+    // The colour of a picture handed over as `decoded` (null: in the engine's buffer).
+    YuvColour pictureColour(const CorePicturePlanes* decoded) const;
     // Chooses the renderer for the current GL context.
     void chooseRenderer();
     // The CPU path: the kept picture scaled to the size it is shown at, unless it is already;
@@ -127,7 +137,9 @@ private:
 
     std::shared_ptr<gfx::Layer> layer_;
     std::function<bool()> isLandscape_;
-    // Guards the frame state that `stop` resets (all of it is used on the main thread only).
+    // Guards the format (fmt_, w_, h_, dw_, rotation_, imageBase_), which the main thread writes
+    // and preparePicture reads, and the prepared picture (prepared_, preparedColour_,
+    // preparedScaled_, preparedIndex_, preparedState_); everything else is the main thread's.
     std::mutex lock_;
     int frameNow_ = -1;
     CoreDisplayFormat fmt_;
@@ -142,6 +154,16 @@ private:
     // The decoded picture, kept to redraw from, and its colour.
     YV12Picture picture_;
     YuvColour colour_;
+    // The next picture as preparePicture left it for `draw`.
+    enum class Prepared { none, copied, scaled };
+    Prepared preparedState_ = Prepared::none;
+    unsigned preparedIndex_ = 0;
+    YV12Picture prepared_;
+    YuvColour preparedColour_;
+    PictureScaler preparedScaled_;
+    // What preparePicture needs of the main thread's state.
+    std::atomic<bool> prepareScales_ { false };
+    std::atomic<uint64_t> preparedSize_ { 0 };
     std::string rendererSetting_;
     std::optional<VideoRenderer> renderer_;
     const void* rendererContext_ = nullptr;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -374,6 +375,42 @@ TEST_P(DisplayLayerGL, ClearsTheFramesAfterAProjectionChangeThenStops)
         render();
     }
     EXPECT_FALSE(display->isClearing()) << "251 frames are cleared, then no more";
+}
+
+// The engine readies each picture on its own thread before it asks for it to be drawn; only the
+// picture readied for the index drawn is shown, and the copy stays valid once the engine reuses
+// its buffer.
+TEST_P(DisplayLayerGL, DrawsThePictureReadiedOnTheEngineThread)
+{
+    EngineFrame frame(64, 36);
+    frame.paint(81, 90, 240);
+    show(frame);
+    EXPECT_TRUE(near(pixel(W / 2, H / 2), red, 4)) << pixel(W / 2, H / 2);
+    struct Step {
+        const char* name;
+        uint8_t y, u, v;
+        unsigned preparedIndex;
+        RGB want;
+    };
+    const Step steps[] = {
+        { "readied: green", 145, 54, 34, 0, green },
+        { "nothing readied for the entry drawn: copied at the draw, blue", 41, 240, 110, 1, blue },
+        { "readied again: white", 235, 128, 128, 0, white },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        frame.paint(step.y, step.u, step.v);
+        std::thread engine([&] { display->preparePicture(step.preparedIndex, nullptr); });
+        engine.join();
+        // The engine's buffer moves on before the draw; a picture readied for entry 0 is already copied.
+        if (step.preparedIndex == 0)
+            frame.paint(16, 128, 128);
+        display->draw(0);
+        if (step.preparedIndex != 0)
+            frame.paint(16, 128, 128);
+        render();
+        EXPECT_TRUE(near(pixel(W / 2, H / 2), step.want, 4)) << pixel(W / 2, H / 2);
+    }
 }
 
 TEST_P(DisplayLayerGL, RefusesFormatsNoPictureCanHave)

@@ -37,6 +37,9 @@ public:
         display_.draw(index, controller->drawnPicture(&decoded) ? &decoded : nullptr);
     }
     void coreControllerStop(CoreController*) override { display_.stop(); }
+    std::shared_ptr<CorePicturePreparer> coreControllerPreparer(CoreController*) override { return preparer; }
+    // The renderer when it readies the pictures on the engine's thread, as the movie view has it.
+    std::shared_ptr<CorePicturePreparer> preparer;
     int formats = 0;
     int draws = 0;
 
@@ -118,6 +121,7 @@ struct PictureWindow {
         , display(makeDisplay(renderer))
         , bridge(*display)
     {
+        bridge.preparer = display;
         ui.rootView().layer().insertSublayer(display->layer(), 0);
         display->layer()->setFrame(ui.rootView().layer().bounds());
     }
