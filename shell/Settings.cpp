@@ -43,6 +43,14 @@ bool is_private_folder_locked()
     return storedBool(kPGEnbled);
 }
 
+std::string video_renderer_setting()
+{
+    foundation::Dictionary defaults;
+    defaults[kVideoRenderer] = foundation::Value(std::string(kVideoRendererAuto));
+    foundation::UserDefaults::standardUserDefaults().registerDefaults(defaults);
+    return foundation::UserDefaults::standardUserDefaults().stringForKey(kVideoRenderer);
+}
+
 void set_private_folder_locked(bool locked)
 {
     bool was = is_private_folder_locked();

@@ -30,12 +30,14 @@ constexpr int kSetPasscodeText = 69;
 struct Row {
     int section;
     int row;
+    // The row's switch, or kRendererRow for the renderer selector.
     int switchNumber;
     // A fixed label, or else the string table's entry.
     const char* label;
     int uiString;
 };
 
+constexpr int kRendererRow = 0;
 constexpr Row kRows[] = {
     { 0, 0, 1, "TV Out", -1 },
     { 0, 1, 2, nullptr, 48 },
@@ -43,8 +45,22 @@ constexpr Row kRows[] = {
     { 1, 0, 3, "QuickTime", -1 },
     { 2, 0, 5, nullptr, 75 },
     { 3, 0, 6, nullptr, kLockRowText },
+    // Last, so the rows above keep their places.
+    { 3, 1, kRendererRow, "Renderer", -1 },
 };
-constexpr int kRowsInSection[] = { 3, 1, 1, 1 };
+constexpr int kRowsInSection[] = { 3, 1, 1, 2 };
+
+// The renderer selector's segments, with the setting's value of each.
+struct RendererChoice {
+    const char* title;
+    const char* value;
+};
+constexpr RendererChoice kRendererChoices[] = {
+    { "Auto", kVideoRendererAuto },
+    { "CPU", kVideoRendererCPU },
+    { "Shader", kVideoRendererShader },
+};
+const ui::Rect kRendererSelectorFrame { 150, 7, 150, 30 };
 
 const Row* rowAt(ui::IndexPath p)
 {
@@ -112,6 +128,19 @@ SettingsViewController::SettingsViewController()
             ui::ControlEventValueChanged);
         switches_[i] = sw;
     }
+    std::vector<std::string> titles;
+    int selected = 0;
+    const std::string renderer = video_renderer_setting();
+    for (const RendererChoice& choice : kRendererChoices) {
+        if (renderer == choice.value)
+            selected = static_cast<int>(titles.size());
+        titles.push_back(choice.title);
+    }
+    rendererSelector_ = std::make_shared<ui::SegmentedControl>(titles);
+    rendererSelector_->setFrame(kRendererSelectorFrame);
+    rendererSelector_->setSelectedSegmentIndex(selected);
+    rendererSelector_->addTarget(
+        this, [this](ui::Control&, const ui::Event*) { rendererChanged(); }, ui::ControlEventValueChanged);
     setContentSizeForViewInPopover(kPopoverSize);
 }
 
@@ -176,7 +205,10 @@ std::shared_ptr<ui::TableViewCell> SettingsViewController::cellForRowAtIndexPath
     if (const Row* row = rowAt(p)) {
         if (label)
             label->setText(row->label ? std::string(row->label) : uiStrings[row->uiString]);
-        cell->setAccessoryView(switches_[static_cast<std::size_t>(row->switchNumber - 1)]);
+        if (row->switchNumber == kRendererRow)
+            cell->setAccessoryView(rendererSelector_);
+        else
+            cell->setAccessoryView(switches_[static_cast<std::size_t>(row->switchNumber - 1)]);
     }
     return cell;
 }
@@ -213,6 +245,15 @@ void SettingsViewController::switch4changed()
 void SettingsViewController::switch5changed()
 {
     storeSwitch(5, kSpeedPriority);
+}
+
+void SettingsViewController::rendererChanged()
+{
+    const int index = rendererSelector_->selectedSegmentIndex();
+    if (index < 0 || index >= static_cast<int>(std::size(kRendererChoices)))
+        return;
+    defaults().setString(kVideoRenderer, kRendererChoices[index].value);
+    foundation::NSLog("renderer: %s from the next movie", kRendererChoices[index].value);
 }
 
 void SettingsViewController::switch6changed()

@@ -1,11 +1,12 @@
 #pragma once
 // The settings screen: a grouped table of on/off switches for the playback and privacy
-// choices, each stored in the user defaults. The private-folder lock goes through the
-// passcode screen; a lock whose passcode is no longer stored is turned off with a new one,
-// once the user has been told why.
+// choices, and a selector of the movie renderer, each stored in the user defaults. The private-folder lock goes through
+// the passcode screen; a lock whose passcode is no longer stored is turned off with a new one, once the user has been
+// told why.
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -43,6 +44,8 @@ public:
     void switch4changed();
     void switch5changed();
     void switch6changed();
+    // Stores the renderer chosen: it draws the movies opened from then on.
+    void rendererChanged();
 
     void lockScreenDidUnlock(JSLockScreenViewController& lockScreen) override;
     void lockScreenDidCancel(JSLockScreenViewController& lockScreen) override;
@@ -51,6 +54,8 @@ public:
     ui::TableView* tableView() const { return tableView_.get(); }
     // switch1 ... switch6.
     ui::Switch* switchAt(int number) const { return switches_.at(static_cast<std::size_t>(number - 1)).get(); }
+    // Auto, CPU, Shader: the VideoRenderer setting's values in order.
+    ui::SegmentedControl* rendererSelector() const { return rendererSelector_.get(); }
     JSLockScreenViewController* lockScreenViewController() const { return lockScreenViewController_.get(); }
 
     // The popover showing the screen on the tablet, if any; dismiss closes it. Not owned: a
@@ -80,6 +85,7 @@ private:
 
     std::shared_ptr<ui::TableView> tableView_;
     std::array<std::shared_ptr<ui::Switch>, 6> switches_;
+    std::shared_ptr<ui::SegmentedControl> rendererSelector_;
     std::shared_ptr<JSLockScreenViewController> lockScreenViewController_;
     // The notice that the passcode is gone, while it shows.
     std::shared_ptr<ui::AlertView> newPasscodeAlert_;

@@ -188,15 +188,48 @@ void CoreController::render(int)
     }
 }
 
+namespace {
+
+void planes_of(const AVFrame* frame, CorePicturePlanes* planes)
+{
+    for (int i = 0; i < 3; i++) {
+        planes->data[i] = frame->data[i];
+        planes->stride[i] = frame->linesize[i];
+    }
+    planes->colorSpace = frame->colorspace;
+    planes->colorRange = frame->color_range;
+}
+
+} // namespace
+
+void CoreController::setDispDelegate(CoreDisplayDelegate* delegate)
+{
+    dispDelegate_ = delegate;
+    std::lock_guard lock(preparerLock_);
+    preparer_.reset();
+}
+
+void CoreController::preparePicture(unsigned index, const AVFrame* frame)
+{
+    std::shared_ptr<CorePicturePreparer> preparer;
+    {
+        std::lock_guard lock(preparerLock_);
+        preparer = preparer_;
+    }
+    if (!preparer)
+        return;
+    CorePicturePlanes planes;
+    if (frame)
+        planes_of(frame, &planes);
+    preparer->preparePicture(index, frame ? &planes : nullptr);
+}
+
 bool CoreController::drawnPicture(CorePicturePlanes* planes) const
 {
     const AVFrame* frame = render_frame.load();
     if (!frame)
         return false;
-    for (int i = 0; i < 3; i++) {
-        planes->data[i] = frame->data[i];
-        planes->stride[i] = frame->linesize[i];
-    }
+    planes_of(frame, planes);
     return true;
 }
 
@@ -235,6 +268,10 @@ int CoreController::startWithWidthWithHeightWithPixelFormatWithAspect(
     format.aspect = aspect;
     format.rotation = start_render_format.rotation;
     void* buffers[2] = { start_render_format.buffer, nullptr };
+    {
+        std::lock_guard lock(preparerLock_);
+        preparer_ = d->coreControllerPreparer(this);
+    }
     return d->coreControllerStartWithFormatBufferTotal(this, format, buffers, 2);
 }
 
@@ -263,6 +300,9 @@ void notify_playback_stopped(PlaybackFailure failure)
 
 bool request_render(int index, const AVFrame* frame, std::shared_ptr<const CoreSubtitleImage> subtitle)
 {
+    // Readied here so the main thread only shows it.
+    if (CoreController* controller = core_controller_instance; controller && render_started == 1)
+        controller->preparePicture(unsigned(index), frame);
     render_picture_index = index;
     render_shows_later = false;
     render_frame = frame;

@@ -16,6 +16,7 @@
 namespace foundation {
 struct Notification;
 }
+struct AVFrame;
 
 extern const char* const ZvPlayOpenedNotification;
 extern const char* const ZvPlaylayStartedNotification;
@@ -44,10 +45,13 @@ struct CoreDisplayFormat {
 };
 
 // The planes of a picture handed over as the decoder made it: Y, U, V, with their strides;
-// chroma planes (height + 1) / 2 rows.
+// chroma planes (height + 1) / 2 rows; the stream's colour tags as FFmpeg gives them (0 and 2:
+// unspecified).
 struct CorePicturePlanes {
     const uint8_t* data[3] = {};
     int stride[3] = {};
+    int colorSpace = 2;
+    int colorRange = 0;
 };
 
 // A picture subtitle as the display draws it over the picture: the rectangle (x, y, width,
@@ -60,6 +64,15 @@ struct CoreSubtitleImage {
 };
 
 class CoreController;
+
+// Readies each picture for the display on the engine's thread, before the draw request that
+// shows it, so the main thread only has to put it on screen. The planes (null: the picture is in
+// the announced buffer entry `index`) are valid during the call only.
+class CorePicturePreparer {
+public:
+    virtual ~CorePicturePreparer() = default;
+    virtual void preparePicture(unsigned index, const CorePicturePlanes* decoded) = 0;
+};
 
 class CoreDisplayDelegate {
 public:
@@ -75,6 +88,8 @@ public:
     // pictureOnScreen: the sound waits for the first picture, and for the first after a seek,
     // until it is seen.
     virtual bool coreControllerShowsLater(CoreController*) { return false; }
+    // Asked with each format: what prepares the pictures that follow (null: nothing).
+    virtual std::shared_ptr<CorePicturePreparer> coreControllerPreparer(CoreController*) { return nullptr; }
 };
 
 class CoreControllerDelegate {
@@ -95,7 +110,8 @@ public:
     void playMediaFrom(const std::string& path, int percent);
 
     CoreDisplayDelegate* dispDelegate() const { return dispDelegate_.load(); }
-    void setDispDelegate(CoreDisplayDelegate* delegate) { dispDelegate_ = delegate; }
+    // Also forgets the old delegate's preparer.
+    void setDispDelegate(CoreDisplayDelegate* delegate);
     CoreControllerDelegate* delegate() const { return delegate_.load(); }
     void setDelegate(CoreControllerDelegate* delegate) { delegate_ = delegate; }
     int state() const { return state_; }
@@ -108,6 +124,9 @@ public:
     bool isPlaying() const;
     // The display delegate's picture reached the screen.
     void pictureOnScreen();
+    // On the engine's thread, before the draw request of `frame` (null: in the buffer entry
+    // `index`): the display's preparer readies it.
+    void preparePicture(unsigned index, const AVFrame* frame);
     // During coreControllerDraw: the planes of the picture when it was handed over as decoded
     // (not in the announced buffer).
     bool drawnPicture(CorePicturePlanes* planes) const;
@@ -128,6 +147,10 @@ private:
 
     std::atomic<CoreControllerDelegate*> delegate_;
     std::atomic<CoreDisplayDelegate*> dispDelegate_ { nullptr };
+    // preparerLock_ guards preparer_, which the engine's thread uses while the main thread may
+    // replace it; shared, so a display that goes meanwhile stays until the call returns.
+    std::mutex preparerLock_;
+    std::shared_ptr<CorePicturePreparer> preparer_;
     int state_ = 0;
     bool enableSubtitles_ = false;
     // Where the engine starts the movie, a share of its duration.

@@ -253,6 +253,11 @@ bool RootLayerView::coreControllerShowsLater(CoreController*)
     return window() && !isHidden() && dispLayer_->drawsToWindow();
 }
 
+std::shared_ptr<CorePicturePreparer> RootLayerView::coreControllerPreparer(CoreController*)
+{
+    return dispLayer_;
+}
+
 void RootLayerView::coreControllerStop(CoreController*)
 {
     dispLayer_->stop();

@@ -90,6 +90,7 @@ public:
         CoreController* controller, CoreDisplayFormat format, void** buffers, unsigned total) override;
     void coreControllerDraw(CoreController* controller, unsigned index) override;
     bool coreControllerShowsLater(CoreController* controller) override;
+    std::shared_ptr<CorePicturePreparer> coreControllerPreparer(CoreController* controller) override;
     void coreControllerStop(CoreController* controller) override;
 
     // SubtitleDisplay: subtitle_lines in subtitle_text_encoding.

@@ -6,7 +6,9 @@
 #include "player/video/UprightImage.h"
 #include "player/video/VideoGL.h"
 #include "player/video/Yuv420ToRgb32.h"
+#include "player/video/YuvPlanesGL.h"
 #include "shell/AppGlobals.h"
+#include "shell/Settings.h"
 
 #include <GLES3/gl3.h>
 // After the core header, whose definitions it uses.
@@ -160,6 +162,7 @@ std::shared_ptr<DisplayLayer> DisplayLayer::create()
 DisplayLayer::DisplayLayer()
     : layer_(gfx::Layer::create())
     , isLandscape_([] { return true; })
+    , rendererSetting_(video_renderer_setting())
 {
     fmt_.aspect = -1.0f;
     layer_->setName("DisplayLayer");
@@ -173,8 +176,12 @@ DisplayLayer::~DisplayLayer()
 
 void DisplayLayer::forgetPicture()
 {
+    preparedState_ = Prepared::none;
+    prepared_.clear();
+    preparedScaled_.clear();
     picture_.clear();
     scaled_.clear();
+    scaledPicture_ = 0;
     subtitle_.set(nullptr);
     pictureWidth_ = pictureHeight_ = 0;
 }
@@ -223,32 +230,37 @@ void DisplayLayer::draw(
     frameNow_ = int(index);
     if (!TVOutEnabled_ && app_in_background == 1)
         return;
-    const uint8_t* base = index != 0 ? imageBase_[1] : imageBase_[0];
+    bool scaled = false;
+    {
+        std::lock_guard lock(lock_);
+        if (preparedState_ != Prepared::none && preparedIndex_ == index) {
+            std::swap(picture_, prepared_);
+            colour_ = preparedColour_;
+            scaled = preparedState_ == Prepared::scaled;
+            if (scaled)
+                scaled_.swap(preparedScaled_);
+            preparedState_ = Prepared::none;
+        } else {
+            const uint8_t* base = index != 0 ? imageBase_[1] : imageBase_[0];
+            if (!(decoded ? picture_.assign(fmt_, *decoded) : picture_.assign(fmt_, base)))
+                return;
+            colour_ = pictureColour(decoded);
+        }
+    }
+    pictureWidth_ = picture_.width;
+    pictureHeight_ = picture_.height;
     if (TVOutEnabled_) {
-        if (!(decoded ? picture_.assign(fmt_, *decoded) : picture_.assign(fmt_, base)))
-            return;
-        pictureWidth_ = picture_.width;
-        pictureHeight_ = picture_.height;
         const uint8_t* planes[3] = { picture_.luma(), picture_.v(), picture_.u() };
         const int strides[3] = { picture_.width, picture_.chromaWidth(), picture_.chromaWidth() };
         TVOutManager::sharedInstance().updateTVOut2StrideWidthHeight(
             planes, strides, picture_.width, picture_.height, rotation_);
         return;
     }
-    CorePicturePlanes planes;
-    if (decoded) {
-        planes = *decoded;
-    } else if (base && h_ % 2 == 0) {
-        planes = yv12_buffer_planes(fmt_, base);
-    } else {
-        // An odd height lacks the last chroma row the scaler reads: a copy that has it.
-        if (!picture_.assign(fmt_, base))
-            return;
-        planes = picture_.planes();
-    }
-    if (!scalePicture(planes))
-        return;
     ++pictureNumber_;
+    if (scaled) {
+        scaledPicture_ = pictureNumber_;
+        ++scaleNumber_;
+    }
     // It lies on the picture, so redrawing the picture's rectangle shows it or takes it off.
     subtitle_.set(std::move(subtitle));
     // Only the picture changes; the bars beside it stay as they are.
@@ -263,31 +275,69 @@ void DisplayLayer::draw(
     }
 }
 
-bool DisplayLayer::scalePicture(const CorePicturePlanes& planes)
+void DisplayLayer::preparePicture(unsigned index, const CorePicturePlanes* decoded)
 {
-    if (!planes.data[0] || w_ == 0)
-        return false;
-    pictureWidth_ = w_;
-    pictureHeight_ = h_;
-    // Scaled to the size it is shown at (before the turn that sets it upright); before the first
-    // frame tells that size, to its own.
-    int outWidth = w_, outHeight = h_;
-    if (backingWidth_ > 0 && backingHeight_ > 0) {
-        PixelRect r = pictureRect();
-        outWidth = std::clamp(int(r.x1 - r.x0), 1, kMaxTextureSide);
-        outHeight = std::clamp(int(r.y1 - r.y0), 1, kMaxTextureSide);
-        if (display_rotation_is_across(rotation_))
-            std::swap(outWidth, outHeight);
-    }
-    if (scaled_.scale(planes.data, planes.stride, w_, h_, outWidth, outHeight))
+    std::lock_guard lock(lock_);
+    preparedState_ = Prepared::none;
+    const uint8_t* base = index != 0 ? imageBase_[1] : imageBase_[0];
+    if (w_ == 0 || !(decoded ? prepared_.assign(fmt_, *decoded) : prepared_.assign(fmt_, base)))
+        return;
+    preparedIndex_ = index;
+    preparedColour_ = pictureColour(decoded);
+    preparedState_ = Prepared::copied;
+    const uint64_t size = preparedSize_;
+    const int width = int(size >> 32), height = int(size & 0xffffffff);
+    if (!prepareScales_ || width == 0 || height == 0)
+        return;
+    const CorePicturePlanes planes = prepared_.planes();
+    if (preparedScaled_.scale(
+            planes.data, planes.stride, prepared_.width, prepared_.height, preparedColour_, width, height))
+        preparedState_ = Prepared::scaled;
+}
+
+YuvColour DisplayLayer::pictureColour(const CorePicturePlanes* decoded) const
+{
+    // A picture copied into the engine's buffer has lost its tags: its size decides.
+    return decoded ? yuv_colour_for(decoded->colorSpace, decoded->colorRange, h_) : yuv_colour_for(0, 0, h_);
+}
+
+void DisplayLayer::publishScaledSize()
+{
+    int width = 0, height = 0;
+    if (w_ > 0 && backingWidth_ > 0 && backingHeight_ > 0)
+        scaledSize(&width, &height);
+    preparedSize_ = uint64_t(uint32_t(width)) << 32 | uint32_t(height);
+}
+
+void DisplayLayer::scaledSize(int* width, int* height) const
+{
+    PixelRect r = pictureRect();
+    *width = std::clamp(int(r.x1 - r.x0), 1, kMaxTextureSide);
+    *height = std::clamp(int(r.y1 - r.y0), 1, kMaxTextureSide);
+    if (display_rotation_is_across(rotation_))
+        std::swap(*width, *height);
+}
+
+bool DisplayLayer::scalePicture()
+{
+    int outWidth = 0, outHeight = 0;
+    scaledSize(&outWidth, &outHeight);
+    if (scaledPicture_ == pictureNumber_ && scaled_.width() == outWidth && scaled_.height() == outHeight)
         return true;
-    foundation::NSLog("video: cannot scale a %dx%d picture to %dx%d", w_, h_, outWidth, outHeight);
-    return false;
+    const CorePicturePlanes planes = picture_.planes();
+    if (!scaled_.scale(planes.data, planes.stride, picture_.width, picture_.height, colour_, outWidth, outHeight)) {
+        foundation::NSLog("video: cannot scale a %dx%d picture to %dx%d", w_, h_, outWidth, outHeight);
+        scaledPicture_ = 0;
+        return false;
+    }
+    scaledPicture_ = pictureNumber_;
+    ++scaleNumber_;
+    return true;
 }
 
 bool DisplayLayer::drawsToWindow() const
 {
-    return !TVOutEnabled_ && app_in_background != 1 && !scaled_.empty();
+    return !TVOutEnabled_ && app_in_background != 1 && !picture_.empty();
 }
 
 PixelRect DisplayLayer::pictureRect() const
@@ -337,6 +387,7 @@ void DisplayLayer::setRotation()
     if (!display_projection_bounds(fillScreen_, w_, h_, dw_, rotation_, backingWidth_, backingHeight_, &b))
         return;
     bounds_ = b;
+    publishScaledSize();
     // The picture turns upright in the projection; the quad and its texture stay as stored.
     float ortho[16], turn[16];
     mat4_ortho(ortho, b.left, b.right, b.bottom, b.top, -1, 1);
@@ -351,12 +402,8 @@ gfx::Size DisplayLayer::snapshotSize()
 
 std::shared_ptr<gfx::Image> DisplayLayer::currentPicture() const
 {
-    if (!TVOutEnabled_ && !scaled_.empty())
-        return gfx::Image::fromPixels(scaled_.pixels(), scaled_.width(), scaled_.height(), scaled_.rowPixels() * 4,
-            gfx::PixelFormat::BGRA8Premultiplied);
     if (picture_.empty())
         return nullptr;
-    // The picture handed to the external screen is converted here.
     const int width = picture_.width, height = picture_.height;
     int64_t stride = yuv420_rgb32_padded_stride(width);
     int64_t bytes = yuv420_rgb32_buffer_bytes(width, height);
@@ -381,6 +428,29 @@ std::shared_ptr<gfx::Image> DisplayLayer::snapshot()
     return upright_image(*image, rotation_, snapshotSize());
 }
 
+void DisplayLayer::chooseRenderer()
+{
+    const void* context = SDL_GL_GetCurrentContext();
+    if (renderer_ && rendererContext_ == context)
+        return;
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    renderer_ = video_renderer_for(rendererSetting_, name);
+    rendererContext_ = context;
+    prepareScales_ = *renderer_ == VideoRenderer::cpu;
+    foundation::NSLog("video: the %s renderer on %s (setting %s)", video_renderer_name(*renderer_),
+        name ? name : "an unknown GL", rendererSetting_.c_str());
+}
+
+void DisplayLayer::countShown()
+{
+    if (countedPicture_ == pictureNumber_)
+        return;
+    countedPicture_ = pictureNumber_;
+    ++shown_;
+    if (pictureShown_)
+        pictureShown_(shown_);
+}
+
 void DisplayLayer::drawGL(const gfx::GLTarget& target)
 {
     if (target.pixelWidth != backingWidth_ || target.pixelHeight != backingHeight_) {
@@ -394,7 +464,7 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
         glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
-    if (scaled_.empty()) {
+    if (picture_.empty() || pictureNumber_ == 0) {
         // An opaque layer covers what lies beneath even before its first picture.
         glClearColor(0, 0, 0, target.inPlace ? 1 : 0);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -411,10 +481,34 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
         return;
     if (clearScreen_ && --tt_ < 0)
         clearScreen_ = false;
-    if (!gl_init_picture_program())
-        return;
+    chooseRenderer();
+    const QuadExtent q = display_quad(w_, h_);
+    if (*renderer_ == VideoRenderer::shader)
+        drawPlanes(q);
+    else
+        drawScaled(target, q);
+    subtitle_.draw(projectionMatrix_, q, w_, h_);
+}
 
-    QuadExtent q = display_quad(w_, h_);
+void DisplayLayer::drawPlanes(QuadExtent q)
+{
+    // A picture is uploaded once, however often the window redraws over it.
+    if (yuv_planes_upload(picture_, this, pictureNumber_) == PlanesUpload::failed)
+        return;
+    const GLfloat vertices[] = {
+        -q.x, q.y, 0, 0, 0, //
+        -q.x, -q.y, 0, 0, 1, //
+        q.x, -q.y, 0, 1, 1, //
+        q.x, q.y, 0, 1, 0, //
+    };
+    yuv_planes_draw(projectionMatrix_, vertices, colour_);
+    countShown();
+}
+
+void DisplayLayer::drawScaled(const gfx::GLTarget& target, QuadExtent q)
+{
+    if (!gl_init_picture_program() || !scalePicture())
+        return;
     // The scaled picture fills the first `width` of each texture row.
     const float s = float(scaled_.width()) / float(scaled_.rowPixels());
     const GLfloat vertices[] = {
@@ -426,17 +520,15 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
 
     gl_use_quad_program(picture_program.quad, projectionMatrix_);
     // A picture is uploaded once, however often the window redraws over it.
-    if (picture_program.uploadedBy != this || picture_program.uploadedPicture != pictureNumber_) {
+    if (picture_program.uploadedBy != this || picture_program.uploadedPicture != scaleNumber_) {
         uploadPicture(scaled_);
         picture_program.uploadedBy = this;
-        picture_program.uploadedPicture = pictureNumber_;
-        ++shown_;
-        if (pictureShown_)
-            pictureShown_(shown_);
+        picture_program.uploadedPicture = scaleNumber_;
     } else {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, picture_program.texture);
     }
+    countShown();
     PixelRect shown = pictureRect();
     const bool across = display_rotation_is_across(rotation_);
     const int shownWidth = int(shown.x1 - shown.x0), shownHeight = int(shown.y1 - shown.y0);
@@ -444,14 +536,12 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
         && (across ? shownWidth : shownHeight) == scaled_.height();
     if (asShown && rotation_ == 0 && picture_program.framebuffer && picture_program.canCopy) {
         copyPicture(target);
-        subtitle_.draw(projectionMatrix_, q, w_, h_);
         return;
     }
+    // Past the largest texture the picture is smoothed to its size on screen.
     setFilter(asShown ? GL_NEAREST : GL_LINEAR);
     glUniform1i(picture_program.picture, 0);
-
     gl_draw_quad(picture_program.quad, vertices);
-    subtitle_.draw(projectionMatrix_, q, w_, h_);
 }
 
 void DisplayLayer::copyPicture(const gfx::GLTarget& target)

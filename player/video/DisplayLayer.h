@@ -3,34 +3,44 @@
 // small snapshot of the current picture; and, while external-screen output is on, each picture
 // handed to the external-screen mirror instead.
 //
-// During the engine's draw request each picture is converted and scaled to the size it is shown
-// at (the engine may reuse its buffer once the request returns); the layer, an opaque GL layer
-// drawn in place, then copies it into the window, and only the picture's rectangle is redrawn.
-// It keeps no pointer into the engine's buffer past `stop` or the next format.
+// Each picture is copied out of the engine (which may reuse its buffer once it has asked for the
+// picture to be drawn) and kept, so a change of size or mode redraws from it even while paused.
+// The layer, an opaque GL layer drawn in place, shows it by one of two renderers (see
+// RendererChoice.h): the shader path uploads the planes and lets the GL convert and scale them;
+// the CPU path scales and converts the picture to the size it is shown at and the GL copies it.
+// The copy, and the CPU path's scaling, are done by `preparePicture` on the engine's thread
+// before the draw request; a picture drawn without it is readied on the main thread. Only the
+// picture's rectangle is redrawn. It keeps no pointer into the engine's buffer past `stop` or the
+// next format.
 //
-// Main thread only.
+// Main thread only, but for preparePicture.
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Layer.h"
 #include "player/engine/CoreController.h"
 #include "player/video/DisplayProjection.h"
 #include "player/video/PictureScaler.h"
+#include "player/video/RendererChoice.h"
 #include "player/video/SubtitleOverlay.h"
 #include "player/video/YV12Picture.h"
+#include "player/video/YuvColour.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 // Frames drawn on a cleared buffer after each projection change.
 constexpr int DISPLAY_CLEAR_FRAMES = 250;
 
-class DisplayLayer {
+class DisplayLayer : public CorePicturePreparer {
 public:
     static std::shared_ptr<DisplayLayer> create();
-    ~DisplayLayer();
+    ~DisplayLayer() override;
     DisplayLayer(const DisplayLayer&) = delete;
     DisplayLayer& operator=(const DisplayLayer&) = delete;
 
@@ -41,6 +51,9 @@ public:
     // held so far. 0 for a format no picture can have (no size, strides shorter than the width,
     // a buffer past the limit).
     int startWithFormatBufferTotal(const CoreDisplayFormat& format, void* const* buffers, unsigned total);
+    // On the engine's thread: copies the picture `draw` is asked for next (the same arguments)
+    // and, for the CPU path, scales it to the size it is shown at.
+    void preparePicture(unsigned index, const CorePicturePlanes* decoded) override;
     // Shows the picture of buffer entry `index`, or `decoded` when it comes as the decoder made
     // it (or hands it to the external screen), with `subtitle` over it (null: none).
     void draw(unsigned index, const CorePicturePlanes* decoded = nullptr,
@@ -65,6 +78,11 @@ public:
     // Whether the picture last handed over will be drawn into the window (not while the
     // application is in the background or the pictures go to the external screen).
     bool drawsToWindow() const;
+    // The renderer drawing the picture: chosen from the VideoRenderer setting, read when the layer
+    // is made, and the GL the layer first draws in; none before that.
+    std::optional<VideoRenderer> renderer() const { return renderer_; }
+    // The colour the current picture is converted by.
+    YuvColour colour() const { return colour_; }
     // Pictures of this playback drawn so far (each once, however often the window redraws);
     // `stop` logs the count and starts again from 0.
     int picturesShown() const { return shown_; }
@@ -85,15 +103,28 @@ public:
     int pictureHeight() const { return pictureHeight_; }
     // The picture subtitle shown over the picture (null: none).
     const CoreSubtitleImage* subtitle() const { return subtitle_.image(); }
-    // The copy of an odd-height picture or of one handed to the external screen.
+    // The current picture as decoded.
     const YV12Picture& picture() const { return picture_; }
 
 private:
     DisplayLayer();
     void setRotation();
+    // Tells preparePicture the size the CPU path scales to (0: unknown, left to the main thread).
+    void publishScaledSize();
     void forgetPicture();
-    // Converts the picture at `base` to the size it is shown at; false when it cannot.
-    bool scalePicture(const CorePicturePlanes& planes);
+    // The colour of a picture handed over as `decoded` (null: in the engine's buffer).
+    YuvColour pictureColour(const CorePicturePlanes* decoded) const;
+    // Chooses the renderer for the current GL context.
+    void chooseRenderer();
+    // The CPU path: the kept picture scaled to the size it is shown at, unless it is already;
+    // false when it cannot be.
+    bool scalePicture();
+    // The size the picture is scaled to for the CPU path, before the turn that sets it upright.
+    void scaledSize(int* width, int* height) const;
+    void drawScaled(const gfx::GLTarget& target, QuadExtent quad);
+    void drawPlanes(QuadExtent quad);
+    // Counts the current picture as shown the first time it is drawn.
+    void countShown();
     // The current picture in RGB, for the snapshot.
     std::shared_ptr<gfx::Image> currentPicture() const;
     void drawGL(const gfx::GLTarget& target);
@@ -106,7 +137,9 @@ private:
 
     std::shared_ptr<gfx::Layer> layer_;
     std::function<bool()> isLandscape_;
-    // Guards the frame state that `stop` resets (all of it is used on the main thread only).
+    // Guards the format (fmt_, w_, h_, dw_, rotation_, imageBase_), which the main thread writes
+    // and preparePicture reads, and the prepared picture (prepared_, preparedColour_,
+    // preparedScaled_, preparedIndex_, preparedState_); everything else is the main thread's.
     std::mutex lock_;
     int frameNow_ = -1;
     CoreDisplayFormat fmt_;
@@ -118,11 +151,30 @@ private:
     // Degrees counterclockwise that turn the picture upright.
     int rotation_ = 0;
     const uint8_t* imageBase_[2] = { nullptr, nullptr };
+    // The decoded picture, kept to redraw from, and its colour.
     YV12Picture picture_;
+    YuvColour colour_;
+    // The next picture as preparePicture left it for `draw`.
+    enum class Prepared { none, copied, scaled };
+    Prepared preparedState_ = Prepared::none;
+    unsigned preparedIndex_ = 0;
+    YV12Picture prepared_;
+    YuvColour preparedColour_;
+    PictureScaler preparedScaled_;
+    // What preparePicture needs of the main thread's state.
+    std::atomic<bool> prepareScales_ { false };
+    std::atomic<uint64_t> preparedSize_ { 0 };
+    std::string rendererSetting_;
+    std::optional<VideoRenderer> renderer_;
+    const void* rendererContext_ = nullptr;
     PictureScaler scaled_;
+    // The picture `scaled_` holds, and a number for each scaling, so each is uploaded once.
+    uint64_t scaledPicture_ = 0;
+    uint64_t scaleNumber_ = 0;
+    uint64_t countedPicture_ = 0;
     SubtitleOverlay subtitle_;
     int pictureWidth_ = 0, pictureHeight_ = 0;
-    // Counts the pictures scaled, so each is uploaded once.
+    // Numbers the pictures handed over.
     uint64_t pictureNumber_ = 0;
     int shown_ = 0;
     std::function<void(int)> pictureShown_;

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -28,11 +29,11 @@ size_t PictureScaler::bytesFor(int width, int height)
     return ScalerBuffer::bytesFor(rowPixelsFor(width) * BGRA_BYTES, height);
 }
 
-bool PictureScaler::scale(
-    const uint8_t* const planes[3], const int strides[3], int width, int height, int outWidth, int outHeight)
+bool PictureScaler::scale(const uint8_t* const planes[3], const int strides[3], int width, int height, YuvColour colour,
+    int outWidth, int outHeight)
 {
     if (!pixels_.reserve(bytesFor(outWidth, outHeight))
-        || !scaleInto(planes, strides, width, height, outWidth, outHeight, pixels_.data())) {
+        || !scaleInto(planes, strides, width, height, colour, outWidth, outHeight, pixels_.data())) {
         clear();
         return false;
     }
@@ -41,8 +42,8 @@ bool PictureScaler::scale(
     return true;
 }
 
-bool PictureScaler::scaleInto(const uint8_t* const planes[3], const int strides[3], int width, int height, int outWidth,
-    int outHeight, uint8_t* pixels)
+bool PictureScaler::scaleInto(const uint8_t* const planes[3], const int strides[3], int width, int height,
+    YuvColour colour, int outWidth, int outHeight, uint8_t* pixels)
 {
     // libswscale's unscaled conversion misplaces colour in rows of odd width: those take one step.
     const bool resizing = (width != outWidth || height != outHeight) && outWidth % 2 == 0;
@@ -55,6 +56,16 @@ bool PictureScaler::scaleInto(const uint8_t* const planes[3], const int strides[
         nullptr, nullptr);
     if ((resizing && !resize_) || !convert_)
         return false;
+    // Resizing keeps the levels as they are; the conversion to RGB applies the matrix and range.
+    const ConvertSetUp setUp { width, height, outWidth, outHeight, resizing, colour };
+    if (!(convertSetUp_ == setUp)) {
+        const int* coefficients = sws_getCoefficients(yuv_sws_colorspace(colour.matrix));
+        if (sws_setColorspaceDetails(
+                convert_, coefficients, colour.fullRange ? 1 : 0, coefficients, 1, 0, 1 << 16, 1 << 16)
+            < 0)
+            return false;
+        convertSetUp_ = setUp;
+    }
     const uint8_t* const* source = planes;
     const int* sourceStrides = strides;
     int sourceHeight = height;
@@ -89,9 +100,21 @@ bool PictureScaler::scaleInto(const uint8_t* const planes[3], const int strides[
     return true;
 }
 
+void PictureScaler::swap(PictureScaler& other) noexcept
+{
+    std::swap(resize_, other.resize_);
+    std::swap(convert_, other.convert_);
+    std::swap(convertSetUp_, other.convertSetUp_);
+    std::swap(resized_, other.resized_);
+    std::swap(pixels_, other.pixels_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+}
+
 void PictureScaler::clear()
 {
     width_ = height_ = 0;
+    convertSetUp_ = {};
     pixels_.clear();
     resized_.clear();
 }

@@ -6,6 +6,7 @@
 // converted without scaling, which libswscale does with vector code: a third less time in all.
 
 #include "player/video/ScalerBuffer.h"
+#include "player/video/YuvColour.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,15 +26,18 @@ public:
     // after its last row.
     static size_t bytesFor(int width, int height);
 
-    // Scales a `width` x `height` picture (planes Y, U, V with their strides) to `outWidth` x
-    // `outHeight`. False, and empty, when the scaler refuses the sizes or memory is short.
-    [[nodiscard]] bool scale(
-        const uint8_t* const planes[3], const int strides[3], int width, int height, int outWidth, int outHeight);
+    // Scales a `width` x `height` picture (planes Y, U, V with their strides) of `colour` to
+    // `outWidth` x `outHeight`. False, and empty, when the scaler refuses the sizes or memory is
+    // short.
+    [[nodiscard]] bool scale(const uint8_t* const planes[3], const int strides[3], int width, int height,
+        YuvColour colour, int outWidth, int outHeight);
     // The same into `pixels`, bytesFor(outWidth, outHeight) bytes aligned to SCALER_BLOCK, in rows
     // of rowPixelsFor(outWidth); this scaler's own picture stays as it was.
     [[nodiscard]] bool scaleInto(const uint8_t* const planes[3], const int strides[3], int width, int height,
-        int outWidth, int outHeight, uint8_t* pixels);
+        YuvColour colour, int outWidth, int outHeight, uint8_t* pixels);
     void clear();
+    // Exchanges pictures and scalers with `other`.
+    void swap(PictureScaler& other) noexcept;
 
     bool empty() const { return width_ == 0; }
     int width() const { return width_; }
@@ -45,6 +49,14 @@ public:
 private:
     SwsContext* resize_ = nullptr;
     SwsContext* convert_ = nullptr;
+    // What `convert_` was last set up for: a context made again for new sizes forgets its colour.
+    struct ConvertSetUp {
+        int width = 0, height = 0, outWidth = 0, outHeight = 0;
+        bool fromResized = false;
+        YuvColour colour;
+        bool operator==(const ConvertSetUp&) const = default;
+    };
+    ConvertSetUp convertSetUp_;
     ScalerBuffer resized_; // Y, U, V planes at the size shown
     ScalerBuffer pixels_;
     int width_ = 0;

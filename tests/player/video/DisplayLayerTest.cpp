@@ -1,18 +1,22 @@
 #include "player/video/DisplayLayer.h"
+#include "player/video/RendererChoice.h"
 #include "player/video/TVOutManager.h"
 #include "player/video/YV12Picture.h"
 #include "player/video/Yuv420ToRgb32.h"
 
 #include "HeadlessGL.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Compositor.h"
 #include "platform/ui/Screen.h"
 #include "shell/AppGlobals.h"
+#include "shell/Settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -79,6 +83,29 @@ std::ostream& operator<<(std::ostream& os, const RGB& c)
 bool near(RGB a, RGB b, int tolerance)
 {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+TEST(RendererChoice, SoftwareGLTakesTheCPUPathUnlessTheSettingForcesOne)
+{
+    struct Case {
+        const char* setting;
+        const char* glRenderer;
+        VideoRenderer want;
+    };
+    const Case cases[] = {
+        { "auto", "llvmpipe (LLVM 15.0.6, 256 bits)", VideoRenderer::cpu },
+        { "auto", "softpipe", VideoRenderer::cpu },
+        { "auto", "Software Rasterizer (swrast)", VideoRenderer::cpu },
+        { "auto", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", VideoRenderer::shader },
+        { "auto", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", VideoRenderer::shader },
+        { "auto", nullptr, VideoRenderer::cpu },
+        { "", "AMD Radeon RX 6600", VideoRenderer::shader },
+        { "cpu", "AMD Radeon RX 6600", VideoRenderer::cpu },
+        { "shader", "llvmpipe (LLVM 15.0.6, 256 bits)", VideoRenderer::shader },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(video_renderer_for(c.setting, c.glRenderer), c.want)
+            << c.setting << " on " << (c.glRenderer ? c.glRenderer : "an unknown GL");
 }
 
 // The displayed picture's rectangle in drawable pixels, for each mode and shape of picture.
@@ -167,14 +194,16 @@ void paintFourColours(EngineFrame& frame)
     frame.paint(24, 16, 48, 32, 41, 240, 110);
 }
 
-// The renderer's layer over a blue window, composed by the real compositor on the software GL.
-class DisplayLayerGL : public ::testing::Test {
+// The renderer's layer over a blue window, composed by the real compositor on the software GL, on
+// each renderer as the setting forces it.
+class DisplayLayerGL : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
         std::string error;
         if (!gfxtest::HeadlessGL::shared(&error))
             GTEST_SKIP() << "no GL ES 2 context: " << error;
+        foundation::UserDefaults::standardUserDefaults().setString(kVideoRenderer, GetParam());
         compositor = gfx::Compositor::create(&error);
         ASSERT_TRUE(compositor) << error;
         root = gfx::Layer::create();
@@ -185,6 +214,7 @@ protected:
         root->addSublayer(display->layer());
         app_in_background = 0;
     }
+    void TearDown() override { foundation::UserDefaults::standardUserDefaults().removeObjectForKey(kVideoRenderer); }
 
     void render() { compositor->render(*root, W, H, 1); }
 
@@ -201,6 +231,8 @@ protected:
         ASSERT_EQ(display->startWithFormatBufferTotal(frame.format, frame.list(), 2), 1);
         display->draw(0);
         render();
+        ASSERT_TRUE(display->renderer());
+        ASSERT_STREQ(video_renderer_name(*display->renderer()), GetParam()) << "the setting forces the renderer";
     }
 
     std::unique_ptr<gfx::Compositor> compositor;
@@ -208,7 +240,7 @@ protected:
     std::shared_ptr<DisplayLayer> display;
 };
 
-TEST_F(DisplayLayerGL, DrawsKnownColoursWithTheChromaPlanesInPlace)
+TEST_P(DisplayLayerGL, DrawsKnownColoursWithTheChromaPlanesInPlace)
 {
     struct Case {
         const char* name;
@@ -233,7 +265,7 @@ TEST_F(DisplayLayerGL, DrawsKnownColoursWithTheChromaPlanesInPlace)
     }
 }
 
-TEST_F(DisplayLayerGL, HidesStridePaddingAndKeepsThePictureUpright)
+TEST_P(DisplayLayerGL, HidesStridePaddingAndKeepsThePictureUpright)
 {
     // 3:2 like the drawable, so the picture covers it; padding on every plane is 255.
     EngineFrame frame(30, 20, 13, 7);
@@ -255,7 +287,7 @@ TEST_F(DisplayLayerGL, HidesStridePaddingAndKeepsThePictureUpright)
         EXPECT_TRUE(near(pixel(p.x, p.y), p.want, 4)) << p.x << "," << p.y << " " << pixel(p.x, p.y);
 }
 
-TEST_F(DisplayLayerGL, FitLeavesBlackBarsFillAndStretchCover)
+TEST_P(DisplayLayerGL, FitLeavesBlackBarsFillAndStretchCover)
 {
     // 16:9 on 96x64 (3:2): fit shows 96x54 with 5-pixel bars above and below.
     EngineFrame frame(64, 36);
@@ -285,7 +317,7 @@ TEST_F(DisplayLayerGL, FitLeavesBlackBarsFillAndStretchCover)
     }
 }
 
-TEST_F(DisplayLayerGL, DrawsNothingInTheBackgroundAndNothingAfterStop)
+TEST_P(DisplayLayerGL, DrawsNothingInTheBackgroundAndNothingAfterStop)
 {
     EngineFrame red(48, 32);
     red.paint(81, 90, 240);
@@ -313,7 +345,7 @@ TEST_F(DisplayLayerGL, DrawsNothingInTheBackgroundAndNothingAfterStop)
     EXPECT_TRUE(near(pixel(W / 2, H / 2), { 0, 0, 255 }, 1)) << "no buffer is read after stop";
 }
 
-TEST_F(DisplayLayerGL, KeepsTheProjectionWhilePortrait)
+TEST_P(DisplayLayerGL, KeepsTheProjectionWhilePortrait)
 {
     EngineFrame frame(64, 36);
     frame.paint(81, 90, 240);
@@ -332,7 +364,7 @@ TEST_F(DisplayLayerGL, KeepsTheProjectionWhilePortrait)
     EXPECT_NE(display->projection().top, fit.top);
 }
 
-TEST_F(DisplayLayerGL, ClearsTheFramesAfterAProjectionChangeThenStops)
+TEST_P(DisplayLayerGL, ClearsTheFramesAfterAProjectionChangeThenStops)
 {
     EngineFrame frame(48, 32);
     frame.paint(128, 128, 128);
@@ -345,7 +377,43 @@ TEST_F(DisplayLayerGL, ClearsTheFramesAfterAProjectionChangeThenStops)
     EXPECT_FALSE(display->isClearing()) << "251 frames are cleared, then no more";
 }
 
-TEST_F(DisplayLayerGL, RefusesFormatsNoPictureCanHave)
+// The engine readies each picture on its own thread before it asks for it to be drawn; only the
+// picture readied for the index drawn is shown, and the copy stays valid once the engine reuses
+// its buffer.
+TEST_P(DisplayLayerGL, DrawsThePictureReadiedOnTheEngineThread)
+{
+    EngineFrame frame(64, 36);
+    frame.paint(81, 90, 240);
+    show(frame);
+    EXPECT_TRUE(near(pixel(W / 2, H / 2), red, 4)) << pixel(W / 2, H / 2);
+    struct Step {
+        const char* name;
+        uint8_t y, u, v;
+        unsigned preparedIndex;
+        RGB want;
+    };
+    const Step steps[] = {
+        { "readied: green", 145, 54, 34, 0, green },
+        { "nothing readied for the entry drawn: copied at the draw, blue", 41, 240, 110, 1, blue },
+        { "readied again: white", 235, 128, 128, 0, white },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        frame.paint(step.y, step.u, step.v);
+        std::thread engine([&] { display->preparePicture(step.preparedIndex, nullptr); });
+        engine.join();
+        // The engine's buffer moves on before the draw; a picture readied for entry 0 is already copied.
+        if (step.preparedIndex == 0)
+            frame.paint(16, 128, 128);
+        display->draw(0);
+        if (step.preparedIndex != 0)
+            frame.paint(16, 128, 128);
+        render();
+        EXPECT_TRUE(near(pixel(W / 2, H / 2), step.want, 4)) << pixel(W / 2, H / 2);
+    }
+}
+
+TEST_P(DisplayLayerGL, RefusesFormatsNoPictureCanHave)
 {
     struct Case {
         const char* name;
@@ -372,7 +440,7 @@ TEST_F(DisplayLayerGL, RefusesFormatsNoPictureCanHave)
     }
 }
 
-TEST_F(DisplayLayerGL, SnapshotIsUprightAtTheIdiomSizeAndOnlyOfAPictureDrawn)
+TEST_P(DisplayLayerGL, SnapshotIsUprightAtTheIdiomSizeAndOnlyOfAPictureDrawn)
 {
     struct Case {
         ui::UserInterfaceIdiom idiom;
@@ -410,7 +478,7 @@ TEST_F(DisplayLayerGL, SnapshotIsUprightAtTheIdiomSizeAndOnlyOfAPictureDrawn)
     }
 }
 
-TEST_F(DisplayLayerGL, TurnsThePictureUprightAndRedrawsAllOfItOnly)
+TEST_P(DisplayLayerGL, TurnsThePictureUprightAndRedrawsAllOfItOnly)
 {
     struct Case {
         int rotation; // degrees counterclockwise, from the container
@@ -473,7 +541,7 @@ TEST_F(DisplayLayerGL, TurnsThePictureUprightAndRedrawsAllOfItOnly)
     }
 }
 
-TEST_F(DisplayLayerGL, AChangeOverThePictureRedrawsOnlyThePictureUnderItInPlace)
+TEST_P(DisplayLayerGL, AChangeOverThePictureRedrawsOnlyThePictureUnderItInPlace)
 {
     EngineFrame frame(48, 32);
     paintFourColours(frame);
@@ -512,7 +580,7 @@ TEST_F(DisplayLayerGL, AChangeOverThePictureRedrawsOnlyThePictureUnderItInPlace)
         EXPECT_TRUE(near(pixel(p.x, p.y), p.want, 8)) << p.x << "," << p.y << " " << pixel(p.x, p.y);
 }
 
-TEST_F(DisplayLayerGL, OddSizesReadNothingPastTheEngineBuffer)
+TEST_P(DisplayLayerGL, OddSizesReadNothingPastTheEngineBuffer)
 {
     struct Case {
         int width, height;
@@ -557,7 +625,7 @@ public:
     int closed = 0;
 };
 
-TEST_F(DisplayLayerGL, WithTVOutThePictureGoesToTheMirrorAndTheDeviceKeepsItsLastFrame)
+TEST_P(DisplayLayerGL, WithTVOutThePictureGoesToTheMirrorAndTheDeviceKeepsItsLastFrame)
 {
     auto mirror = std::make_shared<RecordingDisplay>();
     TVOutManager::sharedInstance().setDisplay(mirror);
@@ -584,7 +652,7 @@ TEST_F(DisplayLayerGL, WithTVOutThePictureGoesToTheMirrorAndTheDeviceKeepsItsLas
 
 // A picture subtitle over a black picture: its left half opaque red, its right half white at half
 // opacity, placed by its canvas and scaled with the picture.
-TEST_F(DisplayLayerGL, DrawsAPictureSubtitleWhereItsCanvasPutsItScaledWithThePicture)
+TEST_P(DisplayLayerGL, DrawsAPictureSubtitleWhereItsCanvasPutsItScaledWithThePicture)
 {
     struct Case {
         const char* name;
@@ -650,5 +718,8 @@ TEST_F(DisplayLayerGL, DrawsAPictureSubtitleWhereItsCanvasPutsItScaledWithThePic
         EXPECT_TRUE(near(pixel((c.left + midX) / 2, midY), { 0, 0, 0 }, 4)) << pixel((c.left + midX) / 2, midY);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, DisplayLayerGL, ::testing::Values(kVideoRendererCPU, kVideoRendererShader),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace

@@ -86,7 +86,8 @@ TEST(PictureScaler, ScalesAsWellAsOneBilinearStep)
         SCOPED_TRACE(c.name);
         Picture picture(c.width, c.height);
         PictureScaler scaler;
-        ASSERT_TRUE(scaler.scale(picture.planes, picture.strides, c.width, c.height, c.outWidth, c.outHeight));
+        ASSERT_TRUE(
+            scaler.scale(picture.planes, picture.strides, c.width, c.height, YuvColour {}, c.outWidth, c.outHeight));
         ASSERT_EQ(scaler.width(), c.outWidth);
         ASSERT_EQ(scaler.height(), c.outHeight);
         std::vector<uint8_t> ours(scaler.pixels(), scaler.pixels() + size_t(scaler.rowPixels() * c.outHeight * 4));
@@ -132,8 +133,8 @@ TEST(PictureScaler, WritesNothingPastTheBytesItAsksFor)
             static_cast<uint8_t*>(std::aligned_alloc(SCALER_BLOCK, whole)), &std::free);
         ASSERT_NE(memory, nullptr);
         memset(memory.get() + bytes, MARK, whole - bytes);
-        ASSERT_TRUE(scaler.scaleInto(
-            picture.planes, picture.strides, picture.width, picture.height, size.width, size.height, memory.get()));
+        ASSERT_TRUE(scaler.scaleInto(picture.planes, picture.strides, picture.width, picture.height, YuvColour {},
+            size.width, size.height, memory.get()));
         for (size_t i = bytes; i < whole; i++)
             ASSERT_EQ(memory.get()[i], MARK) << "byte " << i - bytes << " past the end written";
     }

@@ -155,6 +155,39 @@ TEST_F(SettingsScreenTest, SwitchesPersistAcrossARestart)
     EXPECT_TRUE(switchesShow({ true, false, true, false, true, false }));
 }
 
+// The renderer row's selector shows the stored choice, "auto" on a fresh install, and a tap on a
+// segment stores its value for the movies opened from then on and the next launch.
+TEST_F(SettingsScreenTest, TheRendererSelectorStoresTheChoiceTapped)
+{
+    auto& settings = open();
+    ui::TableView& table = *settings.tableView();
+    const ui::IndexPath row = ui::IndexPath::forRow(1, 3);
+    table.scrollToRowAtIndexPath(row, ui::TableViewScrollPosition::bottom, false);
+    harness_.settle();
+    ui::TableViewCell* cell = table.cellForRowAtIndexPath(row);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->accessoryView().get(), settings.rendererSelector());
+    ui::SegmentedControl& selector = *settings.rendererSelector();
+    EXPECT_EQ(selector.selectedSegmentIndex(), 0);
+    EXPECT_EQ(video_renderer_setting(), kVideoRendererAuto);
+    struct Tap {
+        int segment;
+        const char* value;
+    };
+    const Tap taps[] = { { 2, kVideoRendererShader }, { 1, kVideoRendererCPU }, { 0, kVideoRendererAuto } };
+    for (const Tap& t : taps) {
+        SCOPED_TRACE(t.value);
+        ui::Rect r = selector.convertRectToView(selector.rectForSegment(t.segment), nullptr);
+        harness_.tap({ r.midX(), r.midY() });
+        harness_.settle();
+        EXPECT_EQ(video_renderer_setting(), t.value);
+        EXPECT_EQ(defaultsOfNextLaunch().stringForKey(kVideoRenderer), t.value);
+    }
+    defaults().setString(kVideoRenderer, kVideoRendererShader);
+    open();
+    EXPECT_EQ(settings_->rendererSelector()->selectedSegmentIndex(), 2) << "a screen opened again reads the choice";
+}
+
 TEST_F(SettingsScreenTest, LockSwitchOnWithAStoredPasscodeLocksAtOnce)
 {
     ASSERT_TRUE(store_passcode("1234"));

@@ -3,6 +3,9 @@
 #include "player/video/TVOutManager.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "player/engine/PlayerCommands.h"
+#include "shell/Settings.h"
 #include "tests/support/EngineClock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiHarness.h"
@@ -34,6 +37,9 @@ public:
         display_.draw(index, controller->drawnPicture(&decoded) ? &decoded : nullptr);
     }
     void coreControllerStop(CoreController*) override { display_.stop(); }
+    std::shared_ptr<CorePicturePreparer> coreControllerPreparer(CoreController*) override { return preparer; }
+    // The renderer when it readies the pictures on the engine's thread, as the movie view has it.
+    std::shared_ptr<CorePicturePreparer> preparer;
     int formats = 0;
     int draws = 0;
 
@@ -64,8 +70,8 @@ constexpr RGB black { 0, 0, 0 };
 // reaches the next picture's time whatever the rounding.
 constexpr int64_t kPictureStep = 40'001;
 
-// What the external screen's window shows.
-struct ExternalPicture {
+// What a window shows, top row first.
+struct WindowPixels {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;
     RGB at(int x, int y) const
@@ -75,23 +81,27 @@ struct ExternalPicture {
     }
 };
 
-ExternalPicture readExternalScreen()
+WindowPixels readWindow(ui::Window& window)
 {
-    ExternalPicture out;
+    WindowPixels out;
+    window.display();
+    out.pixels = window.readPixels(&out.width, &out.height);
+    return out;
+}
+
+WindowPixels readExternalScreen()
+{
     ui::Window* external = nullptr;
     for (ui::Window* w : ui::Window::allWindows())
         if (w->screen() != &ui::Screen::mainScreen())
             external = w;
-    if (!external)
-        return out;
-    external->display();
-    out.pixels = external->readPixels(&out.width, &out.height);
-    return out;
+    return external ? readWindow(*external) : WindowPixels {};
 }
 
-// The tablet's window with a 640x480 external screen, a renderer filling the window and the
-// engine on the test's clock: a clip stands still until the test steps it, so it cannot run out
-// while the window is read, however slow the machine.
+// The tablet's window with a 640x480 external screen, a renderer filling the window (the one the
+// VideoRenderer setting names, else the default) and the engine on the test's clock: a clip stands
+// still until the test steps it, so it cannot run out while the window is read, however slow the
+// machine.
 struct PictureWindow {
     static testsupport::UiHarness::Options options()
     {
@@ -100,11 +110,18 @@ struct PictureWindow {
         options.arguments = { "--external-screen", "640x480" };
         return options;
     }
-    PictureWindow()
+    static std::shared_ptr<DisplayLayer> makeDisplay(const char* renderer)
+    {
+        if (renderer)
+            foundation::UserDefaults::standardUserDefaults().setString(kVideoRenderer, renderer);
+        return DisplayLayer::create();
+    }
+    explicit PictureWindow(const char* renderer = nullptr)
         : ui(options())
-        , display(DisplayLayer::create())
+        , display(makeDisplay(renderer))
         , bridge(*display)
     {
+        bridge.preparer = display;
         ui.rootView().layer().insertSublayer(display->layer(), 0);
         display->layer()->setFrame(ui.rootView().layer().bounds());
     }
@@ -196,7 +213,7 @@ TEST(PlaybackPicture, AGeneratedClipShowsInTheWindowInEveryModeAndInTheSnapshotA
     TVOutManager::sharedInstance().setDisplay(make_window_system_display());
     display->toggleTVOut(true);
     ASSERT_TRUE(window.drawMore(4));
-    ExternalPicture ext = readExternalScreen();
+    WindowPixels ext = readExternalScreen();
     ASSERT_GT(ext.width, 0) << "no window on the external screen";
     ASSERT_EQ(ext.pixels.size(), size_t(ext.width) * size_t(ext.height) * 4);
     EXPECT_TRUE(near(ext.at(ext.width / 2, ext.height / 4), red)) << ext.at(ext.width / 2, ext.height / 4);
@@ -253,7 +270,7 @@ TEST(PlaybackPicture, ARotatedRecordingShowsUprightOnTheExternalScreen)
         // The first picture opens the output; the ones after it are shown there.
         ASSERT_TRUE(window.firstPicture(before)) << "no picture";
         ASSERT_TRUE(window.drawMore(2));
-        ExternalPicture ext = readExternalScreen();
+        WindowPixels ext = readExternalScreen();
         ASSERT_GT(ext.width, 0) << "no window on the external screen";
         // Scaled to fill the screen whichever way it stands.
         struct Probe {
@@ -274,5 +291,108 @@ TEST(PlaybackPicture, ARotatedRecordingShowsUprightOnTheExternalScreen)
     window.display->stop();
     TVOutManager::sharedInstance().setDisplay(nullptr);
 }
+
+// Four upright stripes of known colours, converted to Y'CbCr by `matrix` and tagged with it, so
+// only a renderer that reads the tags shows the colours made. Each size is the one whose untagged
+// pictures take the other matrix.
+struct ColourClip {
+    const char* name;
+    const char* matrix; // the converter's name
+    const char* tag; // the stream's colour space
+    const char* range;
+    const char* size;
+};
+
+std::string colourClip(const ColourClip& c)
+{
+    return testsupport::generatedMedia(std::string("stripes-") + c.name + ".mp4",
+        std::string("-f lavfi -i \"nullsrc=s=") + c.size
+            + ":r=25:d=8,format=rgb24,"
+              "geq=r='if(lt(X,W/4),255,if(lt(X,W/2),0,if(lt(X,3*W/4),40,230)))'"
+              ":g='if(lt(X,W/4),0,if(lt(X,W/2),255,if(lt(X,3*W/4),80,120)))'"
+              ":b='if(lt(X,W/4),0,if(lt(X,W/2),0,if(lt(X,3*W/4),220,40)))'\" -vf scale=out_color_matrix="
+            + c.matrix + ":out_range=" + c.range + ",format=yuv420p -c:v libx264 -qp 0 -colorspace " + c.tag
+            + " -color_range " + c.range);
+}
+
+class RendererPicture : public ::testing::TestWithParam<const char*> { };
+
+TEST_P(RendererPicture, TaggedColourClipsShowTheirColoursAtTwoSizes)
+{
+    const ColourClip clips[] = {
+        { "bt709-tv", "bt709", "bt709", "tv", "640x360" },
+        { "bt601-tv", "bt601", "smpte170m", "tv", "1280x720" },
+        { "bt709-pc", "bt709", "bt709", "pc", "640x360" },
+    };
+    const RGB stripes[] = { { 255, 0, 0 }, { 0, 255, 0 }, { 40, 80, 220 }, { 230, 120, 40 } };
+    // 16:9 pictures fill the width of the window's 1024x768 and of a view of 480x270 in it.
+    const gfx::Rect sizes[] = { { 0, 0, 1024, 768 }, { 0, 0, 480, 270 } };
+    PictureWindow window(GetParam());
+    for (const ColourClip& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        std::string media = colourClip(clip);
+        ASSERT_FALSE(media.empty());
+        auto controller = std::make_unique<CoreController>();
+        controller->setDispDelegate(&window.bridge);
+        controller->playMediaFrom(media, 0);
+        ASSERT_TRUE(window.firstPicture(window.bridge.draws)) << "no picture";
+        for (const gfx::Rect& size : sizes) {
+            SCOPED_TRACE(size.width());
+            window.display->layer()->setFrame(size);
+            ASSERT_TRUE(window.drawMore(2));
+            ASSERT_EQ(window.display->renderer().has_value(), true);
+            EXPECT_STREQ(video_renderer_name(*window.display->renderer()), GetParam());
+            WindowPixels shown = readWindow(window.ui.window());
+            const int y = int(size.y() + size.height() / 2);
+            for (int i = 0; i < 4; i++) {
+                const int x = int(size.x() + size.width() * (2 * i + 1) / 8);
+                EXPECT_TRUE(near(shown.at(x, y), stripes[i], 6)) << "stripe " << i << ": " << shown.at(x, y);
+            }
+        }
+        controller->performStop();
+        window.display->layer()->setFrame(sizes[0]);
+    }
+    window.display->stop();
+}
+
+// A checked clip stands paused while the view grows fourfold: the window then shows the picture
+// as a fresh one at the new size does, not the small one stretched.
+TEST_P(RendererPicture, APausedPictureRedrawsSharpAtANewSize)
+{
+    std::string media = testsupport::generatedMedia("checks-640x360.mp4",
+        "-f lavfi -i \"nullsrc=s=640x360:r=25:d=8,format=gray,geq=lum='if(mod(floor(X/4)+floor(Y/4),2),235,16)'\" "
+        "-vf format=yuv420p -c:v libx264 -qp 0");
+    ASSERT_FALSE(media.empty());
+    PictureWindow window(GetParam());
+    auto controller = std::make_unique<CoreController>();
+    controller->setDispDelegate(&window.bridge);
+    window.display->layer()->setFrame({ 0, 0, 320, 180 });
+    controller->playMediaFrom(media, 0);
+    ASSERT_TRUE(window.firstPicture(0));
+    ASSERT_TRUE(window.drawMore(2));
+    // Shown at the small size first.
+    window.ui.window().display();
+    cmd_toggle_pause();
+    const int draws = window.bridge.draws;
+    window.display->layer()->setFrame({ 0, 0, 1024, 576 });
+    WindowPixels paused = readWindow(window.ui.window());
+    EXPECT_EQ(window.bridge.draws, draws) << "the engine drew nothing while paused";
+    cmd_toggle_pause();
+    ASSERT_TRUE(window.drawMore(2));
+    WindowPixels fresh = readWindow(window.ui.window());
+    ASSERT_EQ(paused.pixels.size(), fresh.pixels.size());
+    int differing = 0;
+    for (int y = 0; y < 576; y++)
+        for (int x = 0; x < 1024; x++) {
+            RGB a = paused.at(x, y), b = fresh.at(x, y);
+            differing += !near(a, b, 8);
+        }
+    EXPECT_LT(differing, 1024 * 576 / 100) << differing << " pixels differ from a fresh picture at the new size";
+    controller->performStop();
+    window.display->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, RendererPicture, ::testing::Values(kVideoRendererCPU, kVideoRendererShader),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 } // namespace
