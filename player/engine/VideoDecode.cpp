@@ -35,13 +35,17 @@ bool needs_allocation(const VideoPicture* vp, const AVFrame* frame, const int st
         || memcmp(vp->stride, strides, sizeof vp->stride) != 0;
 }
 
-// Hands the picture to the one slot; -1 when the playback is being torn down.
+// Hands the picture to the one slot; -1 when the playback is being torn down. A picture from
+// before a seek served meanwhile is dropped: it would never be shown.
 int queue_picture(VideoState* is, AVFrame* frame, double pts, double duration, int64_t pos, int serial)
 {
     std::unique_lock lock(is->pictq_mutex);
-    is->pictq_cond.wait(lock, [is] { return is->pictq_size < 1 || is->videoq.abort_request; });
+    is->pictq_cond.wait(
+        lock, [is, serial] { return is->pictq_size < 1 || is->videoq.abort_request || is->seek_serial != serial; });
     if (is->videoq.abort_request)
         return -1;
+    if (is->seek_serial != serial)
+        return 0;
     VideoPicture* vp = &is->pictq[is->pictq_windex];
     vp->duration = duration;
     int strides[3];
@@ -86,6 +90,10 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, double duration, i
     vp->serial = serial;
     vp->skip = 0;
     is->pictq_size += 1;
+    lock.unlock();
+    // The picture a seek or the start waits for is shown without waiting for the timer.
+    if (is->awaiting_picture)
+        wake_refresh(is);
     return 0;
 }
 
