@@ -59,6 +59,14 @@ void sleep_for(std::chrono::microseconds d)
     std::this_thread::sleep_for(d);
 }
 
+// Waits for room in the queues or for the input to have more, unless a seek or the teardown
+// comes first: a seek is served at once, wherever the reading stands.
+void rest(VideoState* is, std::chrono::milliseconds d)
+{
+    std::unique_lock lock(is->demux_mutex);
+    is->demux_cond.wait_for(lock, d, [is] { return is->seek_req || is->abort_request; });
+}
+
 bool has_scheme(const char* name)
 {
     const char* mark = strstr(name, "://");
@@ -230,10 +238,15 @@ void serve_seek(VideoState* is, AVFormatContext* ic)
         if (is->video_stream >= 0) {
             pktq_flush(&is->videoq);
             pktq_put_flush(&is->videoq, mark);
+            // A decoder waiting to hand over a picture from before the seek drops it instead.
+            std::lock_guard pictq(is->pictq_mutex);
+            is->pictq_cond.notify_all();
         }
     }
     is->seek_req = 0;
     is->eof_seen = 0;
+    // The picture from before the seek leaves the slot now, not at the timer's next tick.
+    wake_refresh(is);
 }
 
 void put_end_packets(VideoState* is)
@@ -314,12 +327,12 @@ PlaybackFailure read_loop(VideoState* is, AVFormatContext* ic, const std::string
             eof = false;
         }
         if (broken || queues_full(is)) {
-            std::this_thread::sleep_for(broken ? READ_RETRY_INTERVAL : POLL_INTERVAL);
+            rest(is, broken ? READ_RETRY_INTERVAL : POLL_INTERVAL);
             continue;
         }
         if (eof) {
             put_end_packets(is);
-            std::this_thread::sleep_for(POLL_INTERVAL);
+            rest(is, POLL_INTERVAL);
             eof = false;
             continue;
         }
@@ -349,7 +362,7 @@ PlaybackFailure read_loop(VideoState* is, AVFormatContext* ic, const std::string
                 broken = true;
                 continue;
             }
-            std::this_thread::sleep_for(READ_RETRY_INTERVAL);
+            rest(is, READ_RETRY_INTERVAL);
             continue;
         }
         nothing_read = false;
@@ -360,6 +373,13 @@ PlaybackFailure read_loop(VideoState* is, AVFormatContext* ic, const std::string
 }
 
 } // namespace
+
+void wake_demux(VideoState* is)
+{
+    // Taken so the wake-up cannot fall between the rest's test and its wait.
+    std::lock_guard lock(is->demux_mutex);
+    is->demux_cond.notify_all();
+}
 
 PlaybackFailure broken_input_failure(const VideoState* is)
 {

@@ -6,6 +6,8 @@
 
 // Threads.
 void demux_thread(VideoState* is);
+// A seek was asked for or the playback is torn down: the demux thread stops resting.
+void wake_demux(VideoState* is);
 // Why a playback whose input failed for good ends: a network input that played something lost
 // its server; anything else cannot be read from where it is.
 PlaybackFailure broken_input_failure(const VideoState* is);
@@ -16,6 +18,8 @@ void subpictures_purge(VideoState* is);
 // Frees the oldest decoded subtitle; under subpq_mutex, with one queued.
 void subpicture_drop_oldest(VideoState* is);
 void refresh_timer_thread(VideoState* is);
+// Has the engine thread refresh now rather than at the timer's next tick.
+void wake_refresh(VideoState* is);
 
 // Streams.
 int open_stream_component(VideoState* is, int stream_index);

@@ -51,6 +51,7 @@ void stop_libraries()
 PlaybackFailure teardown(VideoState* is)
 {
     is->abort_request = 1;
+    wake_demux(is);
     if (is->read_tid.joinable())
         is->read_tid.join();
     if (is->refresh_tid.joinable())

@@ -18,6 +18,7 @@ void request_seek(VideoState* is, SeekRequest seek, bool exact)
     is->seek_exact = exact ? 1 : 0;
     is->seek_flags &= ~SEEK_BY_BYTES_FLAG;
     is->seek_req = 1;
+    wake_demux(is);
 }
 
 void print_hms(const char* label, int seconds)

@@ -4,6 +4,7 @@
 #include "player/engine/PictureCopy.h"
 #include "player/engine/PlayerEngine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -35,13 +36,17 @@ bool needs_allocation(const VideoPicture* vp, const AVFrame* frame, const int st
         || memcmp(vp->stride, strides, sizeof vp->stride) != 0;
 }
 
-// Hands the picture to the one slot; -1 when the playback is being torn down.
+// Hands the picture to the one slot; -1 when the playback is being torn down. A picture from
+// before a seek served meanwhile is dropped: it would never be shown.
 int queue_picture(VideoState* is, AVFrame* frame, double pts, double duration, int64_t pos, int serial)
 {
     std::unique_lock lock(is->pictq_mutex);
-    is->pictq_cond.wait(lock, [is] { return is->pictq_size < 1 || is->videoq.abort_request; });
+    is->pictq_cond.wait(
+        lock, [is, serial] { return is->pictq_size < 1 || is->videoq.abort_request || is->seek_serial != serial; });
     if (is->videoq.abort_request)
         return -1;
+    if (is->seek_serial != serial)
+        return 0;
     VideoPicture* vp = &is->pictq[is->pictq_windex];
     vp->duration = duration;
     int strides[3];
@@ -86,6 +91,10 @@ int queue_picture(VideoState* is, AVFrame* frame, double pts, double duration, i
     vp->serial = serial;
     vp->skip = 0;
     is->pictq_size += 1;
+    lock.unlock();
+    // The picture a seek or the start waits for is shown without waiting for the timer.
+    if (is->awaiting_picture)
+        wake_refresh(is);
     return 0;
 }
 
@@ -115,13 +124,54 @@ struct SeekSkip {
     int serial = 0;
     double until = NOPTS_DOUBLE;
     AVFrame* last = nullptr;
+    // Pictures no other picture refers to need not be decoded before that time; not when the
+    // time may lie past the last picture, which must then be the stand-in.
+    bool discard = false;
 };
+
+// How long a picture of the stream lasts (`frame` may be null: at the stream's rate).
+double frame_interval(VideoState* is, const AVFrame* frame)
+{
+    AVRational rate = av_guess_frame_rate(is->ic, is->video_st, const_cast<AVFrame*>(frame));
+    return rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : DEFAULT_FRAME_DURATION;
+}
 
 double picture_duration(VideoState* is, const AVFrame* frame)
 {
-    AVRational rate = av_guess_frame_rate(is->ic, is->video_st, const_cast<AVFrame*>(frame));
-    double duration = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : DEFAULT_FRAME_DURATION;
+    double duration = frame_interval(is, frame);
     return duration + duration * 0.5 * frame->repeat_pict;
+}
+
+// Whether a picture of the video stream still begins after `time` (unknown: no).
+bool picture_follows(VideoState* is, double time)
+{
+    const AVStream* st = is->video_st;
+    const AVFormatContext* ic = is->ic;
+    double end;
+    if (st->duration > 0 && st->duration != AV_NOPTS_VALUE) {
+        int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+        end = double(start + st->duration) * av_q2d(st->time_base);
+    } else if (ic->duration > 0 && ic->duration != AV_NOPTS_VALUE) {
+        int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+        end = double(start + ic->duration) / AV_TIME_BASE;
+    } else {
+        return false;
+    }
+    return time + frame_interval(is, nullptr) < end;
+}
+
+// How much of `packet` the decoder may leave out: a picture that ends before the exact seek's
+// time and that no other refers to is not decoded at all.
+AVDiscard packet_discard(VideoState* is, const AVPacket* packet, const SeekSkip& skip)
+{
+    const auto normal = AVDiscard(engine_settings.skip_frame);
+    if (!skip.discard || skip.until == NOPTS_DOUBLE || packet->pts == AV_NOPTS_VALUE)
+        return normal;
+    const double base = av_q2d(is->video_st->time_base);
+    double duration = packet->duration > 0 ? double(packet->duration) * base : frame_interval(is, nullptr);
+    if (!picture_before_target(double(packet->pts) * base, duration, skip.until))
+        return normal;
+    return std::max(normal, AVDISCARD_NONREF);
 }
 
 double picture_time(VideoState* is, const AVFrame* frame)
@@ -203,9 +253,11 @@ void video_decode_thread(VideoState* is)
             flush_decoder(is);
             skip.serial = mark.serial;
             skip.until = mark.target;
+            skip.discard = mark.target != NOPTS_DOUBLE && picture_follows(is, mark.target);
             av_frame_unref(skip.last);
             continue;
         }
+        is->video_dec->skip_frame = packet_discard(is, packet, skip);
         int ret = avcodec_send_packet(is->video_dec, packet->data ? packet : nullptr);
         av_packet_unref(packet);
         if (ret < 0 && ret != AVERROR_EOF)

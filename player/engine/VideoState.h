@@ -73,6 +73,10 @@ struct VideoState {
     std::atomic<int> paused { 0 };
     int last_paused = 0;
     std::atomic<int> seek_req { 0 };
+    // Wakes the demux thread from its rests (queues full, end of input, retries) for a seek or
+    // the teardown; guards nothing but the wait.
+    std::mutex demux_mutex;
+    std::condition_variable demux_cond;
     int seek_flags = 0;
     int64_t seek_pos = 0, seek_rel = 0;
     // The pending seek goes to the picture at seek_pos itself, not to a key frame near it.
