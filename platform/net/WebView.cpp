@@ -6,6 +6,7 @@
 #include "platform/net/WebEngine.h"
 #include "platform/net/WebFrameBuffer.h"
 #include "platform/net/WebInput.h"
+#include "platform/net/WebTrust.h"
 
 #include <wpe/fdo.h>
 #include <wpe/unstable/fdo-shm.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace net {
 
@@ -118,6 +120,9 @@ struct WebView::Engine {
     std::unique_ptr<WebInput> input;
     // Whether the load under way was reported failed (its finish then tells nobody).
     bool failed = false;
+    // The load under way is being made again after its server's certificate was accepted; its
+    // new start continues the one reported.
+    bool continuing = false;
     // Bumped by every load start: a page read for an earlier load is dropped.
     std::uint64_t loadNumber = 0;
     // Asynchronous replies come back only while this lives.
@@ -154,6 +159,7 @@ struct WebView::Engine {
         g_signal_connect(page, "decide-policy", G_CALLBACK(decidePolicy), this);
         g_signal_connect(page, "load-changed", G_CALLBACK(loadChanged), this);
         g_signal_connect(page, "load-failed", G_CALLBACK(loadFailed), this);
+        g_signal_connect(page, "load-failed-with-tls-errors", G_CALLBACK(untrustedCertificate), this);
         g_signal_connect(page, "create", G_CALLBACK(createPage), this);
         engine->pump().kick();
     }
@@ -226,8 +232,9 @@ struct WebView::Engine {
             return TRUE; // the delegate closed the view: WebKit drops the decision with the page
         const std::string scheme = schemeOf(asked.URL());
         const std::string current = schemeOf(self->currentURI());
-        const bool fromNetwork = current == "http" || current == "https";
-        if (!allowed || !isShownScheme(scheme) || (scheme == "file" && fromNetwork)) {
+        // Only code, or a local page, may open a local file.
+        const bool localFromElsewhere = scheme == "file" && current != "file" && !owner.requested_;
+        if (!allowed || !isShownScheme(scheme) || localFromElsewhere) {
             webkit_policy_decision_ignore(decision);
             const bool wasRequested = owner.requested_;
             owner.requested_ = false;
@@ -264,6 +271,8 @@ struct WebView::Engine {
     {
         switch (event) {
         case WEBKIT_LOAD_STARTED:
+            if (std::exchange(self->continuing, false))
+                break;
             self->failed = false;
             self->owner.requested_ = false;
             ++self->loadNumber;
@@ -275,7 +284,7 @@ struct WebView::Engine {
             self->owner.request_ = URLRequest(self->currentURI());
             break;
         case WEBKIT_LOAD_FINISHED:
-            if (!self->failed)
+            if (!self->failed && !self->continuing)
                 self->readPage();
             break;
         }
@@ -290,6 +299,23 @@ struct WebView::Engine {
         self->owner.request_ = URLRequest(self->currentURI());
         self->owner.loadFailed(urlError(error));
         // The page on display stays: no error page of the engine's.
+        return TRUE;
+    }
+
+    // A server whose certificate the configured authorities vouch for is trusted and the load
+    // made again; any other certificate error fails the load.
+    static gboolean untrustedCertificate(
+        WebKitWebView*, const char* uri, GTlsCertificate* certificate, GTlsCertificateFlags, Engine* self)
+    {
+        if (!isTrustedByConfiguredAuthority(certificate, uri))
+            return FALSE;
+        GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+        if (!parsed)
+            return FALSE;
+        webkit_web_context_allow_tls_certificate_for_host(self->engine->context(), certificate, g_uri_get_host(parsed));
+        g_uri_unref(parsed);
+        self->continuing = true;
+        webkit_web_view_load_uri(self->page, uri);
         return TRUE;
     }
 
