@@ -10,6 +10,7 @@
 
 #include <glib/gstdio.h>
 
+#include <malloc.h>
 #include <string>
 
 namespace net {
@@ -81,6 +82,8 @@ WebEngine::~WebEngine()
     // The context's last messages to its processes go out before the pump stops.
     pump_->kick();
     while (g_main_context_iteration(nullptr, FALSE)) { }
+    // The engine's freed pages go back to the system rather than wait in the allocator.
+    malloc_trim(0);
 }
 
 } // namespace net

@@ -150,7 +150,6 @@ struct WebView::Engine {
         WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
         webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-        webkit_settings_set_enable_javascript_markup(settings, TRUE);
         page = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "backend", viewBackend, "web-context",
             engine->context(), "settings", settings, nullptr));
         g_object_unref(settings);
