@@ -236,6 +236,8 @@ void DocumentViewController::showDocument()
                 + escapeHTML(body) + "</pre></body></html>";
         webView_ = std::make_shared<net::WebView>(area);
         webView_->setScalesPageToFit(true);
+        // A document from outside is shown, never run.
+        webView_->setPageScriptsEnabled(false);
         webView_->setAutoresizingMask(fill);
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
         webDelegate_ = std::make_unique<DocumentWebDelegate>([weak] {

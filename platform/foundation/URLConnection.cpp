@@ -27,8 +27,8 @@ namespace foundation {
 
 namespace {
 
-std::mutex certificateMutex; // guards certificateAuthorityFile
-std::string certificateAuthorityFile;
+std::mutex certificateMutex; // guards authorityFile
+std::string authorityFile;
 
 std::string trim(const std::string& s)
 {
@@ -763,7 +763,13 @@ void URLConnection::setBodySink(URLConnectionBodySink* sink)
 void URLConnection::setCertificateAuthorityFile(const std::string& pemPath)
 {
     std::lock_guard lock(certificateMutex);
-    certificateAuthorityFile = pemPath;
+    authorityFile = pemPath;
+}
+
+std::string URLConnection::certificateAuthorityFile()
+{
+    std::lock_guard lock(certificateMutex);
+    return authorityFile;
 }
 
 void URLConnection::start()
@@ -797,7 +803,7 @@ void URLConnection::start()
     std::string caFile;
     {
         std::lock_guard lock(certificateMutex);
-        caFile = certificateAuthorityFile;
+        caFile = authorityFile;
     }
     auto transfer = std::make_shared<Transfer>(state_, request_, caFile);
     LiveTransfers::shared().add(state_);

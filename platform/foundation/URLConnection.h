@@ -77,6 +77,7 @@ public:
     // Certificate authorities (a PEM file) trusted for https besides the system's (a private
     // server's own authority); empty leaves the system's alone.
     static void setCertificateAuthorityFile(const std::string& pemPath);
+    static std::string certificateAuthorityFile();
 
     // How many bytes received but not yet handed to the delegate a transfer holds before it
     // stops reading from the server.

@@ -1,24 +1,25 @@
 #include "platform/net/WebView.h"
 
 #include "platform/foundation/LoggableURL.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/URLConnection.h"
-#include "platform/foundation/URLResponse.h"
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/foundation/SystemLog.h"
+#include "platform/net/GLibPump.h"
+#include "platform/net/WebEngine.h"
+#include "platform/net/WebFrameBuffer.h"
+#include "platform/net/WebInput.h"
+#include "platform/net/WebTrust.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/uri.h>
+#include <wpe/fdo.h>
+#include <wpe/unstable/fdo-shm.h>
+#include <wpe/webkit.h>
+#include <wpe/wpe.h>
+
+#include <wayland-server.h>
+
+#include <cairo.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <mutex>
-#include <sstream>
+#include <utility>
 
 namespace net {
 
@@ -27,118 +28,21 @@ using foundation::URLRequest;
 
 namespace {
 
-constexpr const char* kMonospaceFamily = "DejaVu Sans Mono";
-// The URL-loading code of a local file that is not there.
+// The script world the view reads pages in, apart from the page's own.
+constexpr const char* kReaderWorld = "zvplayer-reader";
 constexpr int kFileDoesNotExist = -1100;
-constexpr float kParagraphGap = 6;
-constexpr float kRuleHeight = 1;
-constexpr float kRuleGap = 4;
-// A page with more words than this shows only the first ones.
-constexpr std::size_t kMaxLaidOutWords = 50000;
-// Nested elements deeper than this are not walked (a hostile page cannot exhaust the stack).
-constexpr int kMaxDepth = 256;
-constexpr gfx::Color kTextColor = gfx::Color::black();
-constexpr gfx::Color kLinkColor = gfx::Color::rgb(0x0000ee);
-constexpr gfx::Color kRuleColor = gfx::Color::gray(0.6f);
-constexpr gfx::Color kImagePlaceholderColor = gfx::Color::gray(0.9f);
 
-std::string lowercase(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
+// X keysyms of the editing keys.
+constexpr std::uint32_t kKeyBackSpace = 0xff08;
+constexpr std::uint32_t kKeyTab = 0xff09;
+constexpr std::uint32_t kKeyReturn = 0xff0d;
+constexpr std::uint32_t kKeyDelete = 0xffff;
+constexpr std::uint32_t kKeyHome = 0xff50;
+constexpr std::uint32_t kKeyLeft = 0xff51;
+constexpr std::uint32_t kKeyRight = 0xff53;
+constexpr std::uint32_t kKeyEnd = 0xff57;
 
-std::string trim(const std::string& s)
-{
-    const char* blanks = " \t\r\n\f";
-    auto first = s.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
-std::string schemeOf(const std::string& url)
-{
-    auto colon = url.find(':');
-    return colon == std::string::npos ? std::string() : lowercase(url.substr(0, colon));
-}
-
-// Bytes outside printable ASCII, and spaces, as percent escapes (what a browser sends).
-std::string escapeForURL(const std::string& s)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (c <= 0x20 || c >= 0x7f) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-URLError makeError(const char* domain, int code, std::string description)
-{
-    return URLError { domain, code, std::move(description) };
-}
-
-URLError cancelledError()
-{
-    return makeError(foundation::URLErrorDomain, foundation::URLErrorCancelled, "cancelled");
-}
-
-void initializeParserOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
-}
-
-// The width and height a picture will decode to, from its header; nothing for a format the
-// view does not show or a header it cannot read.
-std::optional<std::pair<long, long>> pictureSize(const std::string& b)
-{
-    auto u8 = [&](std::size_t i) { return static_cast<long>(static_cast<unsigned char>(b[i])); };
-    if (b.size() >= 24 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0)
-        return std::pair { (u8(16) << 24) | (u8(17) << 16) | (u8(18) << 8) | u8(19),
-            (u8(20) << 24) | (u8(21) << 16) | (u8(22) << 8) | u8(23) };
-    if (b.size() >= 10 && (b.compare(0, 6, "GIF87a") == 0 || b.compare(0, 6, "GIF89a") == 0))
-        return std::pair { u8(6) | (u8(7) << 8), u8(8) | (u8(9) << 8) };
-    if (b.size() >= 26 && b.compare(0, 2, "BM") == 0) {
-        long w = u8(18) | (u8(19) << 8) | (u8(20) << 16) | (u8(21) << 24);
-        long h = u8(22) | (u8(23) << 8) | (u8(24) << 16) | (u8(25) << 24);
-        return std::pair { std::labs(static_cast<int32_t>(w)), std::labs(static_cast<int32_t>(h)) };
-    }
-    if (b.size() >= 4 && u8(0) == 0xff && u8(1) == 0xd8) {
-        std::size_t i = 2;
-        while (i + 9 < b.size()) {
-            if (u8(i) != 0xff)
-                return std::nullopt;
-            const long marker = u8(i + 1);
-            const std::size_t length = static_cast<std::size_t>((u8(i + 2) << 8) | u8(i + 3));
-            const bool startOfFrame
-                = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-            if (startOfFrame)
-                return std::pair { (u8(i + 7) << 8) | u8(i + 8), (u8(i + 5) << 8) | u8(i + 6) };
-            i += 2 + length;
-        }
-    }
-    return std::nullopt;
-}
-
-std::shared_ptr<gfx::Image> decodePicture(const std::string& bytes)
-{
-    auto size = pictureSize(bytes);
-    if (!size || size->first <= 0 || size->second <= 0 || size->first > WebView::kMaxImageSide
-        || size->second > WebView::kMaxImageSide)
-        return nullptr;
-    return gfx::Image::fromData(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-}
-
-} // namespace
-
+// Whether `url` has the form scheme ":" rest, with no space or control character.
 bool isWellFormedURL(const std::string& url)
 {
     auto colon = url.find(':');
@@ -152,1022 +56,569 @@ bool isWellFormedURL(const std::string& url)
     return std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
-std::string resolveURL(const std::string& reference, const std::string& base)
+std::string schemeOf(const std::string& url)
 {
-    std::string ref = escapeForURL(trim(reference));
-    xmlChar* built = xmlBuildURI(reinterpret_cast<const xmlChar*>(ref.c_str()),
-        base.empty() ? nullptr : reinterpret_cast<const xmlChar*>(base.c_str()));
-    if (!built)
-        return {};
-    std::string result = reinterpret_cast<const char*>(built);
-    xmlFree(built);
-    return isWellFormedURL(result) ? result : std::string();
+    std::string scheme = url.substr(0, url.find(':'));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    return scheme;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The page: what the document says (a flat list of inline items) and where it goes on screen.
+// The schemes a page may show; anything else is for the delegate to catch.
+bool isShownScheme(const std::string& scheme)
+{
+    return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "about" || scheme == "data"
+        || scheme == "blob";
+}
 
-namespace {
-
-struct Style {
-    float size = WebView::kBodyFontSize;
-    bool bold = false;
-    bool italic = false;
-    bool monospace = false;
-    bool preformatted = false;
-    int link = -1;
-
-    gfx::Font font() const
-    {
-        return gfx::Font(monospace ? kMonospaceFamily : gfx::Font::systemFamily, size, bold, italic);
+WebViewNavigationType navigationType(WebKitNavigationType type)
+{
+    switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+        return WebViewNavigationType::linkClicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+        return WebViewNavigationType::formSubmitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+        return WebViewNavigationType::backForward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+        return WebViewNavigationType::reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+        return WebViewNavigationType::formResubmitted;
+    default:
+        return WebViewNavigationType::other;
     }
-};
+}
 
-struct Item {
-    enum class Kind { text, image, lineBreak, blockBreak, rule };
-    Kind kind;
-    std::string text;
-    Style style;
-    int image = -1;
-};
-
-struct Fragment {
-    ui::Rect rect;
-    std::string text;
-    gfx::Font font;
-    int link = -1;
-    int image = -1;
-    bool rule = false;
-    int line = 0;
-};
+URLError urlError(const GError* error)
+{
+    const std::string description = error->message ? error->message : "";
+    if (error->domain == WEBKIT_POLICY_ERROR)
+        return { WebKitErrorDomain, error->code, description };
+    if (error->domain == WEBKIT_NETWORK_ERROR) {
+        switch (error->code) {
+        case WEBKIT_NETWORK_ERROR_CANCELLED:
+            return { foundation::URLErrorDomain, foundation::URLErrorCancelled, description };
+        case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
+            return { foundation::URLErrorDomain, kFileDoesNotExist, description };
+        case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
+            return { foundation::URLErrorDomain, foundation::URLErrorUnsupportedURL, description };
+        default:
+            break;
+        }
+    }
+    return { foundation::URLErrorDomain, foundation::URLErrorCannotConnectToHost, description };
+}
 
 } // namespace
 
-struct WebView::Page {
-    std::string URL;
-    std::string title;
-    bool local = false;
-    std::vector<Item> items;
-    struct LinkTarget {
-        std::string URL;
-    };
-    std::vector<LinkTarget> links;
-    struct Picture {
-        std::string URL;
-        float declaredWidth = 0, declaredHeight = 0;
-        std::shared_ptr<gfx::Image> image;
-    };
-    std::vector<Picture> pictures;
-    std::vector<Fragment> fragments;
-    float height = 0;
-};
+// The view's page in the engine. Signals and frames arrive on the main thread through the pump.
+struct WebView::Engine {
+    WebView& owner;
+    std::shared_ptr<WebEngine> engine = WebEngine::shared();
+    wpe_view_backend_exportable_fdo* exportable = nullptr;
+    WebKitWebView* page = nullptr;
+    WebFrameBuffer frames;
+    std::unique_ptr<WebInput> input;
+    // Whether the load under way was reported failed (its finish then tells nobody).
+    bool failed = false;
+    // The load under way is being made again after its server's certificate was accepted; its
+    // new start continues the one reported.
+    bool continuing = false;
+    // Bumped by every load start: a page read for an earlier load is dropped.
+    std::uint64_t loadNumber = 0;
+    // Asynchronous replies come back only while this lives.
+    std::shared_ptr<Engine*> alive = std::make_shared<Engine*>(this);
 
-namespace {
-
-bool isOneOf(const std::string& name, std::initializer_list<const char*> names)
-{
-    return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
-}
-
-bool isBlock(const std::string& name)
-{
-    return isOneOf(name,
-        { "p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol", "li", "dl", "dt", "dd", "blockquote", "pre",
-            "table", "tr", "form", "section", "article", "header", "footer", "nav", "main", "aside", "center",
-            "address", "figure", "figcaption", "fieldset", "details", "summary", "body", "html", "listing", "plaintext",
-            "xmp", "caption", "noscript" });
-}
-
-// Never shown: scripts above all, and what needs a plug-in or an engine the view lacks.
-bool isHidden(const std::string& name)
-{
-    return isOneOf(name,
-        { "head", "title", "script", "style", "template", "iframe", "frame", "frameset", "object", "embed", "applet",
-            "noembed", "select", "textarea", "input", "svg", "math", "canvas", "audio", "video", "map", "datalist",
-            "meta", "link", "base" });
-}
-
-std::string attribute(xmlNode* node, const char* name)
-{
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!value)
-        return {};
-    std::string s = reinterpret_cast<const char*>(value);
-    xmlFree(value);
-    return s;
-}
-
-float dimension(const std::string& value)
-{
-    char* end = nullptr;
-    float v = std::strtof(value.c_str(), &end);
-    if (end == value.c_str() || v <= 0 || (end && *end == '%'))
-        return 0;
-    return std::min(v, static_cast<float>(WebView::kMaxImageSide));
-}
-
-xmlNode* findElement(xmlNode* node, const char* name, int depth = 0)
-{
-    for (; node && depth < kMaxDepth; node = node->next) {
-        if (node->type == XML_ELEMENT_NODE && lowercase(reinterpret_cast<const char*>(node->name)) == name)
-            return node;
-        if (xmlNode* found = findElement(node->children, name, depth + 1))
-            return found;
-    }
-    return nullptr;
-}
-
-std::string textContent(xmlNode* node)
-{
-    xmlChar* content = xmlNodeGetContent(node);
-    if (!content)
-        return {};
-    std::string s = reinterpret_cast<const char*>(content);
-    xmlFree(content);
-    return s;
-}
-
-class PageBuilder {
-public:
-    PageBuilder(WebView::Page& page, std::string base)
-        : page_(page)
-        , base_(std::move(base))
+    Engine(WebView& owner, ui::Size size)
+        : owner(owner)
     {
+        static const wpe_view_backend_exportable_fdo_client client = {
+            nullptr,
+            nullptr,
+            [](void* data, wpe_fdo_shm_exported_buffer* buffer) { static_cast<Engine*>(data)->frame(buffer); },
+            nullptr,
+            nullptr,
+        };
+        exportable = wpe_view_backend_exportable_fdo_create(&client, this, pixels(size.width), pixels(size.height));
+        wpe_view_backend* backend = wpe_view_backend_exportable_fdo_get_view_backend(exportable);
+        input = std::make_unique<WebInput>(backend);
+        WebKitWebViewBackend* viewBackend = webkit_web_view_backend_new(
+            backend,
+            [](gpointer data) {
+                wpe_view_backend_exportable_fdo_destroy(static_cast<wpe_view_backend_exportable_fdo*>(data));
+            },
+            exportable);
+        WebKitSettings* settings = webkit_settings_new();
+        webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+        webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+        page = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "backend", viewBackend, "web-context",
+            engine->context(), "settings", settings, nullptr));
+        g_object_unref(settings);
+        wpe_view_backend_add_activity_state(
+            backend, wpe_view_activity_state_visible | wpe_view_activity_state_in_window);
+        g_signal_connect(page, "decide-policy", G_CALLBACK(decidePolicy), this);
+        g_signal_connect(page, "load-changed", G_CALLBACK(loadChanged), this);
+        g_signal_connect(page, "load-failed", G_CALLBACK(loadFailed), this);
+        g_signal_connect(page, "load-failed-with-tls-errors", G_CALLBACK(untrustedCertificate), this);
+        g_signal_connect(page, "create", G_CALLBACK(createPage), this);
+        engine->pump().kick();
     }
 
-    void walk(xmlNode* node, Style style, int depth)
+    ~Engine()
     {
-        for (; node && depth < kMaxDepth; node = node->next) {
-            if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-                if (node->content)
-                    push(Item::Kind::text, reinterpret_cast<const char*>(node->content), style);
-                continue;
+        g_signal_handlers_disconnect_by_data(page, this);
+        webkit_web_view_stop_loading(page);
+        // Dropping the page closes it in the web process and destroys the view backend.
+        g_object_unref(page);
+        engine->pump().kick();
+    }
+
+    static std::uint32_t pixels(float points) { return static_cast<std::uint32_t>(std::max(1.0f, points)); }
+
+    wpe_view_backend* backend() const { return wpe_view_backend_exportable_fdo_get_view_backend(exportable); }
+
+    // Work handed to the engine from outside its callbacks is served at the next turn.
+    void kick() const { engine->pump().kick(); }
+
+    void key(std::uint32_t keysym, std::uint32_t modifiers = 0)
+    {
+        input->key(keysym, modifiers);
+        kick();
+    }
+
+    void editingCommand(const char* command)
+    {
+        webkit_web_view_execute_editing_command(page, command);
+        kick();
+    }
+
+    void frame(wpe_fdo_shm_exported_buffer* buffer)
+    {
+        wl_shm_buffer* shm = wpe_fdo_shm_exported_buffer_get_shm_buffer(buffer);
+        wl_shm_buffer_begin_access(shm);
+        auto damage = frames.take(static_cast<const std::uint8_t*>(wl_shm_buffer_get_data(shm)),
+            wl_shm_buffer_get_width(shm), wl_shm_buffer_get_height(shm), wl_shm_buffer_get_stride(shm));
+        wl_shm_buffer_end_access(shm);
+        wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(exportable, buffer);
+        wpe_view_backend_exportable_fdo_dispatch_frame_complete(exportable);
+        owner.frameArrived(damage);
+    }
+
+    // The delegate's question for every navigation; anything it allows that no page shows (a
+    // document the engine cannot display) is refused when its response arrives.
+    static gboolean decidePolicy(
+        WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, Engine* self)
+    {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (webkit_response_policy_decision_is_mime_type_supported(response))
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        URLRequest asked(webkit_uri_request_get_uri(request));
+        if (const char* method = webkit_uri_request_get_http_method(request))
+            asked.setHTTPMethod(method);
+        WebView& owner = self->owner;
+        auto alive = std::weak_ptr<Engine*>(self->alive);
+        const bool allowed = !owner.delegate_
+            || owner.delegate_->webViewShouldStartLoadWithRequest(
+                owner, asked, navigationType(webkit_navigation_action_get_navigation_type(action)));
+        if (alive.expired())
+            return TRUE; // the delegate closed the view: WebKit drops the decision with the page
+        const std::string scheme = schemeOf(asked.URL());
+        const std::string current = schemeOf(self->currentURI());
+        // Only code, or a local page, may open a local file.
+        const bool localFromElsewhere = scheme == "file" && current != "file" && !owner.requested_;
+        if (!allowed || !isShownScheme(scheme) || localFromElsewhere) {
+            webkit_policy_decision_ignore(decision);
+            const bool wasRequested = owner.requested_;
+            owner.requested_ = false;
+            if (allowed) {
+                foundation::NSLog("WebView: not loading %s", foundation::loggableURL(asked.URL()).c_str());
+                // What code or the user asked for fails; a page's own link to elsewhere is dropped.
+                if (wasRequested)
+                    owner.loadFailed(scheme == "file" ? URLError { WebKitErrorDomain, WebKitErrorCannotShowURL,
+                                         "A page may not open a local file" }
+                                                      : URLError { foundation::URLErrorDomain,
+                                                          foundation::URLErrorUnsupportedURL, "unsupported URL" });
             }
-            if (node->type != XML_ELEMENT_NODE)
-                continue;
-            element(node, lowercase(reinterpret_cast<const char*>(node->name)), style, depth);
+            return TRUE;
+        }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            // A link meant for a new window opens here: the view has no other windows.
+            webkit_policy_decision_ignore(decision);
+            webkit_web_view_load_request(self->page, request);
+            return TRUE;
+        }
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+
+    static WebKitWebView* createPage(WebKitWebView*, WebKitNavigationAction*, Engine*) { return nullptr; }
+
+    std::string currentURI() const
+    {
+        const char* uri = webkit_web_view_get_uri(page);
+        return uri ? uri : "";
+    }
+
+    static void loadChanged(WebKitWebView*, WebKitLoadEvent event, Engine* self)
+    {
+        switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            if (std::exchange(self->continuing, false))
+                break;
+            self->failed = false;
+            self->owner.requested_ = false;
+            ++self->loadNumber;
+            self->owner.request_ = URLRequest(self->currentURI());
+            self->owner.loadStarted();
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+        case WEBKIT_LOAD_COMMITTED:
+            self->owner.request_ = URLRequest(self->currentURI());
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            if (!self->failed && !self->continuing)
+                self->readPage();
+            break;
         }
     }
 
-private:
-    void push(Item::Kind kind, std::string text, const Style& style, int image = -1)
+    static gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, const char*, GError* error, Engine* self)
     {
-        page_.items.push_back(Item { kind, std::move(text), style, image });
+        // A load stopped by code was reported ended then.
+        if (self->failed)
+            return TRUE;
+        self->failed = true;
+        self->owner.request_ = URLRequest(self->currentURI());
+        self->owner.loadFailed(urlError(error));
+        // The page on display stays: no error page of the engine's.
+        return TRUE;
     }
 
-    void element(xmlNode* node, const std::string& name, Style style, int depth)
+    // A server whose certificate the configured authorities vouch for is trusted and the load
+    // made again; any other certificate error fails the load.
+    static gboolean untrustedCertificate(
+        WebKitWebView*, const char* uri, GTlsCertificate* certificate, GTlsCertificateFlags, Engine* self)
     {
-        if (isHidden(name))
-            return;
-        if (name == "br") {
-            push(Item::Kind::lineBreak, {}, style);
-            return;
-        }
-        if (name == "hr") {
-            push(Item::Kind::rule, {}, style);
-            return;
-        }
-        if (name == "img") {
-            image(node, style);
-            return;
-        }
-        if (name == "a") {
-            const std::string href = attribute(node, "href");
-            if (!href.empty()) {
-                std::string target = resolveURL(href, base_);
-                if (!target.empty()) {
-                    style.link = static_cast<int>(page_.links.size());
-                    page_.links.push_back({ std::move(target) });
-                }
-            }
-        } else if (isOneOf(name, { "b", "strong", "th" })) {
-            style.bold = true;
-        } else if (isOneOf(name, { "i", "em", "cite", "var", "dfn", "address" })) {
-            style.italic = true;
-        } else if (isOneOf(name, { "code", "tt", "kbd", "samp" })) {
-            style.monospace = true;
-        } else if (isOneOf(name, { "pre", "listing", "xmp", "plaintext" })) {
-            style.monospace = style.preformatted = true;
-        } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
-            static constexpr float sizes[] = { 32, 24, 19, 16, 13, 11 };
-            style.size = sizes[name[1] - '1'];
-            style.bold = true;
-        } else if (name == "small") {
-            style.size *= 0.83f;
-        } else if (name == "big") {
-            style.size *= 1.2f;
-        }
-        const bool block = isBlock(name);
-        if (block)
-            push(Item::Kind::blockBreak, {}, style);
-        if (name == "li")
-            push(Item::Kind::text, "\u2022 ", style);
-        walk(node->children, style, depth + 1);
-        if (isOneOf(name, { "td", "th" }))
-            push(Item::Kind::text, " ", style);
-        if (block)
-            push(Item::Kind::blockBreak, {}, style);
+        if (!isTrustedByConfiguredAuthority(certificate, uri))
+            return FALSE;
+        GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+        if (!parsed)
+            return FALSE;
+        webkit_web_context_allow_tls_certificate_for_host(self->engine->context(), certificate, g_uri_get_host(parsed));
+        g_uri_unref(parsed);
+        self->continuing = true;
+        webkit_web_view_load_uri(self->page, uri);
+        return TRUE;
     }
 
-    void image(xmlNode* node, const Style& style)
+    void readPage()
     {
-        if (page_.pictures.size() >= WebView::kMaxImagesPerPage)
-            return;
-        const std::string src = resolveURL(attribute(node, "src"), base_);
-        WebView::Page::Picture picture { src, dimension(attribute(node, "width")), dimension(attribute(node, "height")),
-            nullptr };
-        if (src.empty() && (picture.declaredWidth <= 0 || picture.declaredHeight <= 0))
-            return;
-        page_.pictures.push_back(std::move(picture));
-        push(Item::Kind::image, {}, style, static_cast<int>(page_.pictures.size() - 1));
+        const std::uint64_t load = loadNumber;
+        evaluate(pageContentScript(), [this, load](std::optional<std::string> json) {
+            if (load != loadNumber)
+                return;
+            auto content = json ? parsePageContent(*json) : std::nullopt;
+            owner.pageRead(content ? std::move(*content) : WebPageContent {});
+        });
     }
 
-    WebView::Page& page_;
-    std::string base_;
-};
-
-// The page of an HTML document.
-std::shared_ptr<WebView::Page> parseHTML(const std::string& body, const std::string& url, const std::string& charset)
-{
-    initializeParserOnce();
-    auto page = std::make_shared<WebView::Page>();
-    page->URL = url;
-    // The header's charset wins; else valid UTF-8 is read as such; else the document's own
-    // meta element decides.
-    std::string encoding = charset;
-    if (encoding.empty()) {
-        if (xmlCheckUTF8(reinterpret_cast<const xmlChar*>(body.c_str())) && body.find('\0') == std::string::npos)
-            encoding = "UTF-8";
-    }
-    htmlDocPtr doc = htmlReadMemory(body.data(), static_cast<int>(body.size()), url.c_str(),
-        encoding.empty() ? nullptr : encoding.c_str(),
-        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-    if (!doc)
-        return page;
-    xmlNode* root = xmlDocGetRootElement(doc);
-    if (xmlNode* title = findElement(root, "title")) {
-        std::string text = textContent(title);
-        std::string collapsed;
-        std::istringstream words(text);
-        for (std::string w; words >> w;)
-            collapsed += (collapsed.empty() ? "" : " ") + w;
-        page->title = collapsed;
-    }
-    std::string base = url;
-    if (xmlNode* baseElement = findElement(root, "base")) {
-        std::string resolved = resolveURL(attribute(baseElement, "href"), url);
-        if (!resolved.empty())
-            base = resolved;
-    }
-    PageBuilder(*page, base).walk(root, Style {}, 0);
-    xmlFreeDoc(doc);
-    return page;
-}
-
-std::shared_ptr<WebView::Page> plainTextPage(const std::string& body, const std::string& url)
-{
-    auto page = std::make_shared<WebView::Page>();
-    page->URL = url;
-    Style style;
-    style.monospace = style.preformatted = true;
-    page->items.push_back(Item { Item::Kind::text, body, style, -1 });
-    return page;
-}
-
-// Lays the items out `width` points wide.
-class Layout {
-public:
-    Layout(WebView::Page& page, float width)
-        : page_(page)
-        , right_(std::max(width - WebView::kMargin, WebView::kMargin + 1))
+    void evaluate(const std::string& script, std::function<void(std::optional<std::string>)> done)
     {
-    }
-
-    void run()
-    {
-        page_.fragments.clear();
-        y_ = WebView::kMargin;
-        for (const Item& item : page_.items) {
-            if (words_ >= kMaxLaidOutWords)
-                break;
-            switch (item.kind) {
-            case Item::Kind::text:
-                item.style.preformatted ? preformatted(item) : flowing(item);
-                break;
-            case Item::Kind::image:
-                picture(item);
-                break;
-            case Item::Kind::lineBreak:
-                lineBreak(item.style.font());
-                break;
-            case Item::Kind::blockBreak:
-                blockBreak();
-                break;
-            case Item::Kind::rule:
-                blockBreak();
-                y_ += kRuleGap;
-                page_.fragments.push_back(Fragment {
-                    { WebView::kMargin, y_, right_ - WebView::kMargin, kRuleHeight }, {}, {}, -1, -1, true, line_ });
-                y_ += kRuleHeight + kRuleGap;
-                break;
-            }
-        }
-        endLine();
-        page_.height = y_ + WebView::kMargin;
-    }
-
-private:
-    void place(Fragment fragment)
-    {
-        if (!lineFragments_.empty() && x_ + fragment.rect.size.width > right_)
-            endLine();
-        fragment.rect.origin.x = x_;
-        fragment.line = line_;
-        x_ += fragment.rect.size.width;
-        lineFragments_.push_back(page_.fragments.size());
-        page_.fragments.push_back(std::move(fragment));
-        pendingSpace_ = false;
-        ++words_;
-    }
-
-    void flowing(const Item& item)
-    {
-        const gfx::Font font = item.style.font();
-        const std::string& text = item.text;
-        std::size_t i = 0;
-        while (i < text.size()) {
-            if (std::isspace(static_cast<unsigned char>(text[i]))) {
-                pendingSpace_ = !lineFragments_.empty();
-                ++i;
-                continue;
-            }
-            std::size_t end = i;
-            while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
-                ++end;
-            std::string word = text.substr(i, end - i);
-            i = end;
-            if (pendingSpace_) {
-                const float space = spaceWidth(font);
-                if (x_ + space + gfx::textWidth(word, font) <= right_) {
-                    x_ += space;
-                    // The space inside a link belongs to it: taps there follow it too.
-                    Fragment& previous = page_.fragments[lineFragments_.back()];
-                    if (previous.link >= 0 && previous.link == item.style.link)
-                        previous.rect.size.width += space;
+        struct Call {
+            std::weak_ptr<Engine*> alive;
+            std::function<void(std::optional<std::string>)> done;
+        };
+        auto* call = new Call { alive, std::move(done) };
+        webkit_web_view_run_javascript_in_world(
+            page, script.c_str(), kReaderWorld, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<Call> call(static_cast<Call*>(data));
+                GError* error = nullptr;
+                WebKitJavascriptResult* value
+                    = webkit_web_view_run_javascript_in_world_finish(WEBKIT_WEB_VIEW(source), result, &error);
+                std::optional<std::string> text;
+                if (value) {
+                    JSCValue* js = webkit_javascript_result_get_js_value(value);
+                    if (!jsc_value_is_undefined(js) && !jsc_value_is_null(js)) {
+                        char* string = jsc_value_to_string(js);
+                        text = string;
+                        g_free(string);
+                    }
+                    webkit_javascript_result_unref(value);
                 } else {
-                    endLine();
+                    foundation::NSLog("WebView: a script failed: %s", error ? error->message : "");
+                    g_clear_error(&error);
                 }
-            }
-            const float width = gfx::textWidth(word, font);
-            place(
-                Fragment { { 0, 0, width, font.lineHeight() }, std::move(word), font, item.style.link, -1, false, 0 });
-        }
-    }
-
-    void preformatted(const Item& item)
-    {
-        const gfx::Font font = item.style.font();
-        std::size_t start = 0;
-        while (start <= item.text.size()) {
-            std::size_t newline = item.text.find('\n', start);
-            std::string segment = item.text.substr(start, newline == std::string::npos ? newline : newline - start);
-            std::replace(segment.begin(), segment.end(), '\t', ' ');
-            segment.erase(std::remove(segment.begin(), segment.end(), '\r'), segment.end());
-            if (!segment.empty()) {
-                const float width = gfx::textWidth(segment, font);
-                place(Fragment {
-                    { 0, 0, width, font.lineHeight() }, std::move(segment), font, item.style.link, -1, false, 0 });
-            }
-            if (newline == std::string::npos)
-                break;
-            lineBreak(font);
-            start = newline + 1;
-        }
-    }
-
-    void picture(const Item& item)
-    {
-        const auto& picture = page_.pictures[static_cast<std::size_t>(item.image)];
-        float width = picture.declaredWidth, height = picture.declaredHeight;
-        if (picture.image) {
-            const gfx::Size natural = picture.image->size();
-            if (width <= 0 && height <= 0) {
-                width = natural.width;
-                height = natural.height;
-            } else if (width <= 0) {
-                width = natural.height > 0 ? natural.width * height / natural.height : 0;
-            } else if (height <= 0) {
-                height = natural.width > 0 ? natural.height * width / natural.width : 0;
-            }
-        }
-        if (width <= 0 || height <= 0)
-            return;
-        const float room = right_ - WebView::kMargin;
-        if (width > room) {
-            height *= room / width;
-            width = room;
-        }
-        if (pendingSpace_)
-            x_ += spaceWidth(item.style.font());
-        place(Fragment { { 0, 0, width, height }, {}, {}, item.style.link, item.image, false, 0 });
-    }
-
-    void lineBreak(const gfx::Font& font)
-    {
-        if (lineFragments_.empty())
-            y_ += font.lineHeight();
-        else
-            endLine();
-    }
-
-    void blockBreak()
-    {
-        if (lineFragments_.empty())
-            return;
-        endLine();
-        y_ += kParagraphGap;
-    }
-
-    void endLine()
-    {
-        float height = 0;
-        for (std::size_t index : lineFragments_)
-            height = std::max(height, page_.fragments[index].rect.size.height);
-        for (std::size_t index : lineFragments_) {
-            auto& rect = page_.fragments[index].rect;
-            rect.origin.y = y_ + height - rect.size.height;
-        }
-        y_ += height;
-        x_ = WebView::kMargin;
-        if (!lineFragments_.empty())
-            ++line_;
-        lineFragments_.clear();
-        pendingSpace_ = false;
-    }
-
-    float spaceWidth(const gfx::Font& font)
-    {
-        auto found = spaces_.find(font.family() + std::to_string(font.pointSize()) + (font.isBold() ? "b" : ""));
-        if (found != spaces_.end())
-            return found->second;
-        float width = gfx::textWidth(" ", font);
-        spaces_[font.family() + std::to_string(font.pointSize()) + (font.isBold() ? "b" : "")] = width;
-        return width;
-    }
-
-    WebView::Page& page_;
-    float right_;
-    float x_ = WebView::kMargin;
-    float y_ = 0;
-    int line_ = 0;
-    bool pendingSpace_ = false;
-    std::size_t words_ = 0;
-    std::vector<std::size_t> lineFragments_;
-    std::map<std::string, float> spaces_;
-};
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Drawing: one view the size of the visible rectangle, drawing what lies under it.
-
-class DocumentView : public ui::View {
-public:
-    explicit DocumentView(WebView& owner)
-        : owner_(owner)
-    {
-        setUserInteractionEnabled(false);
-        setBackgroundColor(ui::Color::white());
-    }
-
-    void drawRect(gfx::Context& context, ui::Rect) override
-    {
-        const auto& page = owner_.page_;
-        if (!page)
-            return;
-        const ui::Point origin = frame().origin;
-        const ui::Rect visible = frame();
-        for (const Fragment& f : page->fragments) {
-            if (!f.rect.intersects(visible))
-                continue;
-            const ui::Rect r = f.rect.offsetBy(-origin.x, -origin.y);
-            if (f.rule) {
-                context.setFillColor(kRuleColor);
-                context.fillRect(r);
-            } else if (f.image >= 0) {
-                const auto& image = page->pictures[static_cast<std::size_t>(f.image)].image;
-                if (image) {
-                    context.drawImage(*image, r);
-                } else {
-                    context.setFillColor(kImagePlaceholderColor);
-                    context.fillRect(r);
-                }
-            } else {
-                context.setFillColor(f.link >= 0 ? kLinkColor : kTextColor);
-                context.drawTextAtPoint(f.text, r.origin, f.font);
-                if (f.link >= 0)
-                    context.fillRect({ r.x(), r.y() + f.font.ascender() + 1, r.width(), 1 });
-            }
-        }
-    }
-
-private:
-    WebView& owner_;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Transfers.
-
-// The page load under way: its request and, for the network, its connection.
-struct WebView::Load : foundation::URLConnectionDelegate {
-    WebView& view;
-    URLRequest request;
-    WebViewNavigationType type;
-    long historyTarget;
-    std::optional<std::string> html;
-    std::unique_ptr<foundation::URLConnection> connection;
-    std::string finalURL;
-    std::string contentType;
-    std::string charset;
-    std::string body;
-    long redirects = 0;
-
-    Load(WebView& v, URLRequest r, WebViewNavigationType t, long target, std::optional<std::string> text)
-        : view(v)
-        , request(std::move(r))
-        , type(t)
-        , historyTarget(target)
-        , html(std::move(text))
-        , finalURL(request.URL())
-    {
-    }
-
-    void connectionDidReceiveResponse(foundation::URLConnection&, const foundation::HTTPURLResponse& response) override
-    {
-        finalURL = response.URL().empty() ? request.URL() : response.URL();
-        const int status = response.statusCode();
-        const std::string location = response.valueForHTTPHeaderField("Location");
-        if (status >= 300 && status < 400 && !location.empty()) {
-            followRedirect(resolveURL(location, finalURL));
-            return;
-        }
-        std::string type = lowercase(response.valueForHTTPHeaderField("Content-Type"));
-        auto semicolon = type.find(';');
-        if (semicolon != std::string::npos) {
-            auto at = type.find("charset=", semicolon);
-            if (at != std::string::npos) {
-                charset = trim(type.substr(at + 8));
-                charset = charset.substr(0, charset.find(';'));
-                charset.erase(std::remove(charset.begin(), charset.end(), '"'), charset.end());
-            }
-            type = type.substr(0, semicolon);
-        }
-        contentType = trim(type);
-        const bool shown = contentType.empty() || contentType == "text/html" || contentType == "application/xhtml+xml"
-            || contentType == "text/plain" || contentType.rfind("image/", 0) == 0;
-        if (!shown) {
-            view.failLoad(
-                makeError(WebKitErrorDomain, WebKitErrorFrameLoadInterruptedByPolicyChange, "Frame load interrupted"));
-            return;
-        }
-        if (response.expectedContentLength() > static_cast<int64_t>(kMaxPageBytes))
-            view.failLoad(makeError(WebKitErrorDomain, WebKitErrorResourceTooLarge, "The page is too large"));
-    }
-
-    void connectionDidReceiveData(foundation::URLConnection&, const foundation::Data& data) override
-    {
-        if (body.size() + data.size() > kMaxPageBytes) {
-            view.failLoad(makeError(WebKitErrorDomain, WebKitErrorResourceTooLarge, "The page is too large"));
-            return;
-        }
-        body.append(data.begin(), data.end());
-    }
-
-    void connectionDidFinishLoading(foundation::URLConnection&) override { complete(); }
-
-    void connectionDidFailWithError(foundation::URLConnection&, const URLError& error) override
-    {
-        view.failLoad(error);
-    }
-
-    // Each redirect is the delegate's to allow, also one to a scheme the view does not load
-    // (a sign-in page sends the application its own URL that way).
-    void followRedirect(const std::string& next)
-    {
-        if (++redirects > foundation::URLConnection::kMaxRedirects) {
-            view.failLoad(makeError(
-                foundation::URLErrorDomain, foundation::URLErrorHTTPTooManyRedirects, "too many HTTP redirects"));
-            return;
-        }
-        if (next.empty()
-            || (view.delegate_
-                && !view.delegate_->webViewShouldStartLoadWithRequest(
-                    view, URLRequest(next), WebViewNavigationType::other))) {
-            view.failLoad(
-                makeError(WebKitErrorDomain, WebKitErrorFrameLoadInterruptedByPolicyChange, "Frame load interrupted"));
-            return;
-        }
-        const std::string scheme = schemeOf(next);
-        if (scheme != "http" && scheme != "https") {
-            view.failLoad(makeError(foundation::URLErrorDomain, foundation::URLErrorUnsupportedURL, "unsupported URL"));
-            return;
-        }
-        request.setURL(next);
-        finalURL = next;
-        connection = foundation::URLConnection::connectionWithRequest(request, this);
-    }
-
-    // Hands the document to the view, which may destroy this load: nothing may follow.
-    void complete() { view.finishDocument(*this, finalURL, body); }
-};
-
-// One image of the page on display.
-struct ImageLoad : foundation::URLConnectionDelegate {
-    std::function<void(std::shared_ptr<gfx::Image>)> done;
-    std::unique_ptr<foundation::URLConnection> connection;
-    std::string bytes;
-    bool tooLarge = false;
-
-    void connectionDidReceiveResponse(foundation::URLConnection&, const foundation::HTTPURLResponse& response) override
-    {
-        if (response.statusCode() >= 400
-            || response.expectedContentLength() > static_cast<int64_t>(WebView::kMaxImageBytes))
-            finish(nullptr);
-    }
-    void connectionDidReceiveData(foundation::URLConnection&, const foundation::Data& data) override
-    {
-        if (bytes.size() + data.size() > WebView::kMaxImageBytes) {
-            finish(nullptr);
-            return;
-        }
-        bytes.append(data.begin(), data.end());
-    }
-    void connectionDidFinishLoading(foundation::URLConnection&) override { finish(decodePicture(bytes)); }
-    void connectionDidFailWithError(foundation::URLConnection&, const URLError&) override { finish(nullptr); }
-
-    // The view may destroy this load in `done`: nothing may follow.
-    void finish(std::shared_ptr<gfx::Image> image)
-    {
-        if (connection)
-            connection->cancel();
-        auto call = std::move(done);
-        if (call)
-            call(std::move(image));
+                if (!call->alive.expired())
+                    call->done(std::move(text));
+            },
+            call);
+        kick();
     }
 };
-
-struct WebView::ImageLoads {
-    std::vector<std::size_t> pending;
-    std::map<std::size_t, std::unique_ptr<ImageLoad>> running;
-};
-
-// ---------------------------------------------------------------------------------------------
 
 WebView::WebView(ui::Rect frame)
-    : ui::ScrollView(frame)
+    : ui::View(frame)
+    , engine_(std::make_unique<Engine>(*this, frame.size))
 {
     setBackgroundColor(ui::Color::white());
-    setClipsToBounds(true);
-    documentView_ = std::make_shared<DocumentView>(*this);
-    addSubview(documentView_);
-    tap_ = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { handleTap(); });
-    tap_->setCancelsTouchesInView(false);
-    addGestureRecognizer(tap_);
 }
 
-WebView::~WebView()
-{
-    // Nobody hears of loads cut short by the view's end.
-    delegate_ = nullptr;
-    load_.reset();
-    images_.reset();
-}
-
-bool WebView::isLoading() const
-{
-    return load_ != nullptr || (images_ && (!images_->pending.empty() || !images_->running.empty()));
-}
-
-const std::string& WebView::pageTitle() const
-{
-    static const std::string none;
-    return page_ ? page_->title : none;
-}
+WebView::~WebView() = default;
 
 void WebView::loadRequest(const URLRequest& request)
 {
-    startLoad(request, WebViewNavigationType::other, -1);
+    if (!isWellFormedURL(request.URL()))
+        return;
+    requested_ = true;
+    WebKitURIRequest* uri = webkit_uri_request_new(request.URL().c_str());
+    webkit_web_view_load_request(engine_->page, uri);
+    g_object_unref(uri);
+    engine_->kick();
 }
 
 void WebView::loadHTMLStringBaseURL(const std::string& html, const std::string& baseURL)
 {
-    URLRequest request(baseURL.empty() || !isWellFormedURL(baseURL) ? "about:blank" : baseURL);
-    startLoad(request, WebViewNavigationType::other, -1, html);
+    requested_ = true;
+    webkit_web_view_load_html(engine_->page, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
+    engine_->kick();
 }
 
 void WebView::reload()
 {
-    if (historyIndex_ < 0)
-        return;
-    const HistoryItem& item = history_[static_cast<std::size_t>(historyIndex_)];
-    startLoad(URLRequest(item.URL), WebViewNavigationType::reload, historyIndex_, item.html);
-}
-
-void WebView::goBack()
-{
-    if (canGoBack()) {
-        const HistoryItem& item = history_[static_cast<std::size_t>(historyIndex_ - 1)];
-        startLoad(URLRequest(item.URL), WebViewNavigationType::backForward, historyIndex_ - 1, item.html);
-    }
-}
-
-void WebView::goForward()
-{
-    if (canGoForward()) {
-        const HistoryItem& item = history_[static_cast<std::size_t>(historyIndex_ + 1)];
-        startLoad(URLRequest(item.URL), WebViewNavigationType::backForward, historyIndex_ + 1, item.html);
-    }
+    requested_ = !request_.URL().empty();
+    webkit_web_view_reload(engine_->page);
+    engine_->kick();
 }
 
 void WebView::stopLoading()
 {
-    if (loadReported_)
-        failLoad(cancelledError());
-}
-
-void WebView::startLoad(
-    URLRequest request, WebViewNavigationType type, long historyTarget, std::optional<std::string> html)
-{
-    const bool fromString = html.has_value();
-    if (!fromString) {
-        if (!isWellFormedURL(request.URL()))
-            return;
-        request.setURL(escapeForURL(request.URL()));
-    }
-    if (delegate_ && !delegate_->webViewShouldStartLoadWithRequest(*this, request, type))
-        return;
-    // A page from the network never opens a local file; only code does.
-    const std::string scheme = schemeOf(request.URL());
-    const bool fromNetworkPage = page_ && !page_->local;
-    stopLoading();
-    images_.reset();
-    load_ = std::make_unique<Load>(*this, request, type, historyTarget, html);
-    loadReported_ = true;
-    if (delegate_)
-        delegate_->webViewDidStartLoad(*this);
-    if (!load_)
-        return; // the delegate stopped it
-    Load* load = load_.get();
-    auto later = [this, load](std::function<void()> step) {
-        // Runs on a later turn of the loop unless the load was replaced by then.
-        std::weak_ptr<int> alive = lifetime_;
-        foundation::RunLoop::main().post([this, load, alive, step = std::move(step)] {
-            if (alive.lock() && load_.get() == load)
-                step();
-        });
-    };
-    if (fromString || scheme == "about") {
-        later([this, url = request.URL()] {
-            Load& current = *load_;
-            current.contentType = "text/html";
-            current.charset = "UTF-8";
-            finishDocument(current, url, current.html.value_or(""));
-        });
-    } else if (scheme == "http" || scheme == "https") {
-        // Redirects are followed one at a time, each asked of the delegate.
-        load->request.setFollowsRedirects(false);
-        load->connection = foundation::URLConnection::connectionWithRequest(load->request, load);
-    } else if (scheme == "file" && !(fromNetworkPage && type == WebViewNavigationType::linkClicked)) {
-        later([this, url = request.URL()] {
-            std::string rest = url.substr(std::strlen("file:"));
-            rest = rest.substr(0, rest.find_first_of("?#"));
-            if (rest.rfind("//localhost/", 0) == 0)
-                rest = rest.substr(std::strlen("//localhost"));
-            else if (rest.rfind("//", 0) == 0)
-                rest = rest.substr(2);
-            char* unescaped = xmlURIUnescapeString(rest.c_str(), 0, nullptr);
-            std::string path = unescaped ? unescaped : "";
-            xmlFree(unescaped);
-            std::ifstream in(path, std::ios::binary);
-            std::string body;
-            if (in) {
-                in.seekg(0, std::ios::end);
-                const auto size = in.tellg();
-                if (size < 0 || static_cast<std::size_t>(size) > kMaxPageBytes) {
-                    failLoad(makeError(WebKitErrorDomain, WebKitErrorResourceTooLarge, "The page is too large"));
-                    return;
-                }
-                in.seekg(0);
-                body.assign(std::istreambuf_iterator<char>(in), {});
-            }
-            if (!in && body.empty()) {
-                failLoad(makeError(foundation::URLErrorDomain, kFileDoesNotExist, "The file does not exist"));
-                return;
-            }
-            Load& current = *load_;
-            current.contentType = lowercase(path).ends_with(".txt") ? "text/plain" : "text/html";
-            finishDocument(current, url, body);
-        });
-    } else if (scheme == "file") {
-        later([this] { failLoad(makeError(WebKitErrorDomain, WebKitErrorCannotShowURL, "Cannot show URL")); });
-    } else {
-        later([this] {
-            failLoad(makeError(foundation::URLErrorDomain, foundation::URLErrorUnsupportedURL, "unsupported URL"));
-        });
+    webkit_web_view_stop_loading(engine_->page);
+    engine_->kick();
+    requested_ = false;
+    // Stopped now for the caller: the engine's own word of it comes later and is not repeated.
+    if (loading_ && !engine_->failed) {
+        engine_->failed = true;
+        loadFailed({ foundation::URLErrorDomain, foundation::URLErrorCancelled, "cancelled" });
     }
 }
 
-void WebView::finishDocument(Load& load, const std::string& finalURL, const std::string& body)
+void WebView::goBack()
 {
-    std::shared_ptr<Page> page;
-    if (load.contentType.rfind("image/", 0) == 0) {
-        page = std::make_shared<Page>();
-        page->URL = finalURL;
-        auto image = decodePicture(body);
-        if (image) {
-            page->pictures.push_back({ finalURL, 0, 0, image });
-            page->items.push_back(Item { Item::Kind::image, {}, Style {}, 0 });
-        }
-    } else if (load.contentType == "text/plain") {
-        page = plainTextPage(body, finalURL);
-    } else {
-        page = parseHTML(body, finalURL, load.charset);
-    }
-    page->local = schemeOf(finalURL) == "file";
-    const long target = load.historyTarget;
-    std::optional<std::string> html = std::move(load.html);
-    load_.reset(); // `load` and the strings it held end here
-    commit(std::move(page), target, std::move(html));
-    startImageLoads();
-    completeIfDone();
+    requested_ = requested_ || canGoBack();
+    webkit_web_view_go_back(engine_->page);
+    engine_->kick();
 }
 
-void WebView::failLoad(const URLError& error)
+void WebView::goForward()
 {
-    const bool reported = loadReported_;
-    loadReported_ = false;
-    load_.reset();
-    images_.reset();
-    if (reported && delegate_)
-        delegate_->webViewDidFailLoadWithError(*this, error);
+    requested_ = requested_ || canGoForward();
+    webkit_web_view_go_forward(engine_->page);
+    engine_->kick();
 }
 
-void WebView::commit(std::shared_ptr<Page> page, long historyTarget, std::optional<std::string> html)
+bool WebView::canGoBack() const
 {
-    if (historyTarget >= 0 && historyTarget < static_cast<long>(history_.size())) {
-        historyIndex_ = historyTarget;
-        history_[static_cast<std::size_t>(historyIndex_)] = HistoryItem { page->URL, std::move(html) };
-    } else {
-        history_.resize(static_cast<std::size_t>(historyIndex_ + 1));
-        history_.push_back(HistoryItem { page->URL, std::move(html) });
-        historyIndex_ = static_cast<long>(history_.size()) - 1;
-    }
-    request_ = URLRequest(page->URL);
-    page_ = std::move(page);
-    laidOutWidth_ = -1;
-    setContentOffset({ 0, 0 });
-    relayout();
+    return webkit_web_view_can_go_back(engine_->page);
 }
 
-void WebView::startImageLoads()
+bool WebView::canGoForward() const
 {
-    images_ = std::make_unique<ImageLoads>();
-    for (std::size_t i = 0; i < page_->pictures.size(); ++i) {
-        const std::string scheme = schemeOf(page_->pictures[i].URL);
-        if (scheme == "http" || scheme == "https")
-            images_->pending.push_back(i);
-    }
-    startWaitingImages();
+    return webkit_web_view_can_go_forward(engine_->page);
 }
 
-void WebView::startWaitingImages()
+void WebView::setPageScriptsEnabled(bool enabled)
 {
-    while (!images_->pending.empty() && images_->running.size() < kMaxImageLoads) {
-        const std::size_t index = images_->pending.front();
-        images_->pending.erase(images_->pending.begin());
-        auto load = std::make_unique<ImageLoad>();
-        load->done = [this, index](std::shared_ptr<gfx::Image> image) { imageLoaded(index, std::move(image)); };
-        load->connection
-            = foundation::URLConnection::connectionWithRequest(URLRequest(page_->pictures[index].URL), load.get());
-        images_->running[index] = std::move(load);
-    }
-}
-
-void WebView::imageLoaded(std::size_t index, std::shared_ptr<gfx::Image> image)
-{
-    if (!images_ || !page_)
-        return;
-    auto found = images_->running.find(index);
-    if (found != images_->running.end()) {
-        // The load is still on the stack, in its own call: it ends on a later turn.
-        std::shared_ptr<ImageLoad> finished = std::move(found->second);
-        foundation::RunLoop::main().post([finished] {});
-        images_->running.erase(found);
-    }
-    if (image) {
-        page_->pictures[index].image = std::move(image);
-        relayout();
-    }
-    startWaitingImages();
-    completeIfDone();
-}
-
-void WebView::completeIfDone()
-{
-    if (images_ && (!images_->pending.empty() || !images_->running.empty()))
-        return;
-    if (!loadReported_)
-        return;
-    loadReported_ = false;
-    if (delegate_)
-        delegate_->webViewDidFinishLoad(*this);
-}
-
-void WebView::relayout()
-{
-    const float width = bounds().size.width;
-    if (page_) {
-        Layout(*page_, width).run();
-        setContentSize({ width, std::max(page_->height, bounds().size.height) });
-    } else {
-        setContentSize({ width, bounds().size.height });
-    }
-    laidOutWidth_ = width;
-    didScroll();
-}
-
-void WebView::layoutSubviews()
-{
-    ui::ScrollView::layoutSubviews();
-    if (bounds().size.width != laidOutWidth_)
-        relayout();
-    else
-        didScroll();
-}
-
-void WebView::didScroll()
-{
-    documentView_->setFrame(bounds());
-    documentView_->setNeedsDisplay();
-}
-
-std::string WebView::pageText() const
-{
-    std::string text;
-    if (!page_)
-        return text;
-    int line = -1;
-    for (const Fragment& f : page_->fragments) {
-        if (f.text.empty())
-            continue;
-        if (line >= 0)
-            text += f.line != line ? "\n" : " ";
-        text += f.text;
-        line = f.line;
-    }
-    return text;
-}
-
-std::vector<WebView::Link> WebView::links() const
-{
-    std::vector<Link> result;
-    if (!page_)
-        return result;
-    for (const auto& target : page_->links)
-        result.push_back(Link { target.URL, {}, {} });
-    for (const Fragment& f : page_->fragments) {
-        if (f.link < 0)
-            continue;
-        Link& link = result[static_cast<std::size_t>(f.link)];
-        if (!f.text.empty())
-            link.text += (link.text.empty() ? "" : " ") + f.text;
-        link.rects.push_back(f.rect);
-    }
-    return result;
+    webkit_settings_set_enable_javascript_markup(webkit_web_view_get_settings(engine_->page), enabled);
 }
 
 std::optional<std::string> WebView::linkAtPoint(ui::Point point) const
 {
-    if (!page_)
-        return std::nullopt;
-    for (const Fragment& f : page_->fragments)
-        if (f.link >= 0 && f.rect.contains(point))
-            return page_->links[static_cast<std::size_t>(f.link)].URL;
+    for (const Link& link : page_.links)
+        for (const ui::Rect& rect : link.rects)
+            if (rect.contains(point))
+                return link.URL;
     return std::nullopt;
 }
 
 bool WebView::followLinkAtPoint(ui::Point point)
 {
-    auto target = linkAtPoint(point);
-    if (!target)
+    if (!linkAtPoint(point))
         return false;
-    startLoad(URLRequest(*target), WebViewNavigationType::linkClicked, -1);
+    engine_->input->click(point);
+    engine_->kick();
     return true;
 }
 
-void WebView::handleTap()
+void WebView::evaluateJavaScript(const std::string& script, std::function<void(std::optional<std::string>)> done)
 {
-    followLinkAtPoint(tap_->locationInView(this));
+    engine_->evaluate(script, std::move(done));
+}
+
+std::uint64_t WebView::framesDrawn() const
+{
+    return engine_->frames.frames();
+}
+
+void WebView::setFrame(ui::Rect frame)
+{
+    ui::View::setFrame(frame);
+    wpe_view_backend_dispatch_set_size(
+        engine_->backend(), Engine::pixels(frame.size.width), Engine::pixels(frame.size.height));
+    engine_->kick();
+}
+
+void WebView::drawRect(gfx::Context& context, ui::Rect rect)
+{
+    cairo_surface_t* surface = engine_->frames.surface();
+    if (!surface)
+        return;
+    cairo_t* cr = context.cairo();
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void WebView::frameArrived(std::optional<ui::Rect> damage)
+{
+    if (!layer().hasDrawer())
+        setNeedsDisplay();
+    else if (damage)
+        layer().setNeedsDisplayInRect(*damage);
+}
+
+void WebView::touchesBegan(const ui::Touches& touches, const ui::Event&)
+{
+    becomeFirstResponder();
+    engine_->input->touchBegan(touches.front()->locationInView(this));
+    engine_->kick();
+}
+
+void WebView::touchesMoved(const ui::Touches& touches, const ui::Event&)
+{
+    engine_->input->touchMoved(touches.front()->locationInView(this));
+    engine_->kick();
+}
+
+void WebView::touchesEnded(const ui::Touches& touches, const ui::Event&)
+{
+    engine_->input->touchEnded(touches.front()->locationInView(this));
+    engine_->kick();
+}
+
+void WebView::touchesCancelled(const ui::Touches&, const ui::Event&)
+{
+    engine_->input->touchCancelled();
+}
+
+bool WebView::scrollWheel(float dx, float dy)
+{
+    engine_->input->wheel({ bounds().size.width / 2, bounds().size.height / 2 }, dx, dy);
+    engine_->kick();
+    return true;
+}
+
+bool WebView::becomeFirstResponder()
+{
+    if (!ui::View::becomeFirstResponder())
+        return false;
+    wpe_view_backend_add_activity_state(engine_->backend(), wpe_view_activity_state_focused);
+    engine_->kick();
+    return true;
+}
+
+bool WebView::resignFirstResponder()
+{
+    if (!ui::View::resignFirstResponder())
+        return false;
+    wpe_view_backend_remove_activity_state(engine_->backend(), wpe_view_activity_state_focused);
+    engine_->kick();
+    return true;
+}
+
+void WebView::insertText(const std::string& text)
+{
+    webkit_web_view_execute_editing_command_with_argument(engine_->page, "InsertText", text.c_str());
+    engine_->kick();
+}
+
+void WebView::deleteBackward()
+{
+    engine_->key(kKeyBackSpace);
+}
+
+void WebView::deleteForward()
+{
+    engine_->key(kKeyDelete);
+}
+
+void WebView::insertNewline()
+{
+    engine_->key(kKeyReturn);
+}
+
+void WebView::insertTab(bool backward)
+{
+    engine_->key(kKeyTab, backward ? wpe_input_keyboard_modifier_shift : 0);
+}
+
+void WebView::moveCaret(CaretMotion motion, bool extendSelection)
+{
+    static constexpr std::uint32_t keys[] = { kKeyLeft, kKeyRight, kKeyHome, kKeyEnd };
+    engine_->key(keys[static_cast<int>(motion)], extendSelection ? wpe_input_keyboard_modifier_shift : 0);
+}
+
+void WebView::selectAll()
+{
+    engine_->editingCommand(WEBKIT_EDITING_COMMAND_SELECT_ALL);
+}
+
+void WebView::copy()
+{
+    engine_->editingCommand(WEBKIT_EDITING_COMMAND_COPY);
+}
+
+void WebView::cut()
+{
+    engine_->editingCommand(WEBKIT_EDITING_COMMAND_CUT);
+}
+
+void WebView::paste()
+{
+    engine_->editingCommand(WEBKIT_EDITING_COMMAND_PASTE);
+}
+
+void WebView::loadStarted()
+{
+    loading_ = true;
+    if (delegate_)
+        delegate_->webViewDidStartLoad(*this);
+}
+
+void WebView::loadFailed(const URLError& error)
+{
+    loading_ = false;
+    requested_ = false;
+    if (delegate_)
+        delegate_->webViewDidFailLoadWithError(*this, error);
+}
+
+void WebView::pageRead(WebPageContent page)
+{
+    page_ = std::move(page);
+    loading_ = false;
+    if (delegate_)
+        delegate_->webViewDidFinishLoad(*this);
 }
 
 } // namespace net

@@ -1,27 +1,26 @@
 #pragma once
-// A simple web view: loads an HTML page over http or https (or from a local file or a string
-// given by code), shows its text, links and images reflowed to the view's width, and follows a
-// tapped link. It keeps a back / forward history and asks its delegate before every load. It
-// has no script engine: script elements, event attributes and "javascript:" links never run.
+// A web view on the web engine: pages run their scripts and styles and are drawn offscreen by
+// the engine into this view's layer, where the window redraws only what changed. Taps, drags
+// (which scroll the page), the wheel and typing go to the page. It asks its delegate before
+// every navigation (typed or loaded by code, a tapped link, a form, back or forward, reload, a
+// server redirect) and tells it when a load starts, finishes or fails.
 //
 // Every load that the delegate was told had started ends in exactly one finish or one failure;
-// a load replaced by another, or stopped, fails with URLErrorCancelled. A page that fails
-// leaves the page on display as it was. Main thread only.
+// a load replaced by another, or stopped, fails with URLErrorCancelled. The engine's processes
+// run while any web view lives. Main thread only.
 
 #include "platform/foundation/URLError.h"
 #include "platform/foundation/URLRequest.h"
-#include "platform/graphics/Image.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/net/WebPageReader.h"
+#include "platform/ui/View.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace ui {
-class TapGestureRecognizer;
-}
 
 namespace net {
 
@@ -32,10 +31,9 @@ enum class WebViewNavigationType { linkClicked, formSubmitted, backForward, relo
 // The domain of the failures that are the view's own rather than the transfer's.
 inline constexpr const char* WebKitErrorDomain = "WebKitErrorDomain";
 enum WebKitErrorCode {
-    // A document the view cannot show (a movie, an archive), or a redirect the delegate refused.
+    // A document the view cannot show (a movie, an archive), or a navigation the delegate refused
+    // while it was under way (a redirect).
     WebKitErrorFrameLoadInterruptedByPolicyChange = 102,
-    // A page or image larger than the view takes.
-    WebKitErrorResourceTooLarge = 103,
     // A page from the network may not open a local file.
     WebKitErrorCannotShowURL = 101,
 };
@@ -43,8 +41,8 @@ enum WebKitErrorCode {
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
-    // Asked for every page load: typed or loaded by code (other), a tapped link, back or
-    // forward, reload, and a redirect of a load under way (other). False: nothing loads.
+    // Asked for every navigation: typed or loaded by code (other), a tapped link, a form, back
+    // or forward, reload, and a redirect of a load under way (other). False: nothing loads.
     virtual bool webViewShouldStartLoadWithRequest(WebView&, const foundation::URLRequest&, WebViewNavigationType)
     {
         return true;
@@ -54,7 +52,7 @@ public:
     virtual void webViewDidFailLoadWithError(WebView&, const foundation::URLError&) { }
 };
 
-class WebView : public ui::ScrollView {
+class WebView : public ui::View {
 public:
     explicit WebView(ui::Rect frame = {});
     ~WebView() override;
@@ -70,91 +68,78 @@ public:
     void stopLoading();
     void goBack();
     void goForward();
-    bool canGoBack() const { return historyIndex_ > 0; }
-    bool canGoForward() const { return historyIndex_ + 1 < static_cast<long>(history_.size()); }
-    bool isLoading() const;
+    bool canGoBack() const;
+    bool canGoForward() const;
+    // From a load asked for (or started by the page) until its finish, with the page read, or
+    // its failure is reported; false again at once when the delegate refuses it.
+    bool isLoading() const { return requested_ || loading_; }
 
     // The request of the page on display (its URL after redirects); empty before the first page.
     const foundation::URLRequest& request() const { return request_; }
     bool scalesPageToFit() const { return scalesPageToFit_; }
-    // Pages are always laid out to the view's width; the flag is kept for callers that ask.
+    // Pages are laid out to the view's width; the flag is kept for callers that ask.
     void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
+    // Off: the page's own scripts never run (documents from outside); the view still reads it.
+    void setPageScriptsEnabled(bool enabled);
 
-    // What the page shows, for callers and tests: its title, its text (words joined by single
-    // spaces, one line per line of the layout) and its links in document order.
-    const std::string& pageTitle() const;
-    std::string pageText() const;
-    struct Link {
-        std::string URL; // absolute
-        std::string text;
-        std::vector<ui::Rect> rects; // in content coordinates
-    };
-    std::vector<Link> links() const;
+    // What the page showed when its load finished, for callers and tests: its title, its text
+    // (one line per line of the rendered text, blanks collapsed) and its links in document order.
+    const std::string& pageTitle() const { return page_.title; }
+    const std::string& pageText() const { return page_.text; }
+    // Rectangles in the view's bounds space, as the page was scrolled then.
+    using Link = WebPageContent::Link;
+    const std::vector<Link>& links() const { return page_.links; }
     // The absolute URL of the link under `point` (the view's bounds space), if any.
     std::optional<std::string> linkAtPoint(ui::Point point) const;
-    // Follows the link under `point` as a tap does; false when there is none.
+    // Taps the link under `point`; false (and no tap) when there is none.
     bool followLinkAtPoint(ui::Point point);
+    // Runs `script` (an expression) in a world of its own beside the page's and hands its value
+    // as a string to `done` on the main thread; nothing when it threw or the view went away.
+    void evaluateJavaScript(const std::string& script, std::function<void(std::optional<std::string>)> done);
+    // How many frames the engine has drawn into the view.
+    std::uint64_t framesDrawn() const;
 
-    void layoutSubviews() override;
+    void setFrame(ui::Rect frame) override;
+    void drawRect(gfx::Context& context, ui::Rect rect) override;
+    void touchesBegan(const ui::Touches& touches, const ui::Event& event) override;
+    void touchesMoved(const ui::Touches& touches, const ui::Event& event) override;
+    void touchesEnded(const ui::Touches& touches, const ui::Event& event) override;
+    void touchesCancelled(const ui::Touches& touches, const ui::Event& event) override;
+    bool scrollWheel(float dx, float dy) override;
+    bool canBecomeFirstResponder() const override { return true; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    void insertText(const std::string& text) override;
+    void deleteBackward() override;
+    void deleteForward() override;
+    void insertNewline() override;
+    void insertTab(bool backward) override;
+    void moveCaret(CaretMotion motion, bool extendSelection) override;
+    void selectAll() override;
+    void copy() override;
+    void cut() override;
+    void paste() override;
 
-    // Limits on what one page may bring in.
+    // The largest document handed in as a string.
     static constexpr std::size_t kMaxPageBytes = 8 * 1024 * 1024;
-    static constexpr std::size_t kMaxImageBytes = 8 * 1024 * 1024;
-    static constexpr std::size_t kMaxImagesPerPage = 64;
-    // Decoded pictures larger than this on either side are not shown.
-    static constexpr int kMaxImageSide = 4096;
-    // Image transfers running at once.
-    static constexpr std::size_t kMaxImageLoads = 4;
-    static constexpr float kMargin = 8;
-    static constexpr float kBodyFontSize = 16;
 
-    struct Page;
-    struct Load;
-
-protected:
-    void didScroll() override;
+    struct Engine;
 
 private:
-    friend struct Load;
-    friend class DocumentView;
-    void startLoad(foundation::URLRequest request, WebViewNavigationType type, long historyTarget,
-        std::optional<std::string> html = std::nullopt);
-    void finishDocument(Load& load, const std::string& finalURL, const std::string& body);
-    void failLoad(const foundation::URLError& error);
-    void commit(std::shared_ptr<Page> page, long historyTarget, std::optional<std::string> html);
-    void startImageLoads();
-    void startWaitingImages();
-    void imageLoaded(std::size_t index, std::shared_ptr<gfx::Image> image);
-    void completeIfDone();
-    void relayout();
-    void handleTap();
+    friend struct Engine;
+    void loadStarted();
+    void loadFailed(const foundation::URLError& error);
+    void pageRead(WebPageContent page);
+    void frameArrived(std::optional<ui::Rect> damage);
 
     WebViewDelegate* delegate_ = nullptr;
     foundation::URLRequest request_;
     bool scalesPageToFit_ = false;
-    std::shared_ptr<Page> page_;
-    std::unique_ptr<Load> load_;
-    // Image transfers of the page on display; the page load finishes when they are done.
-    struct ImageLoads;
-    std::unique_ptr<ImageLoads> images_;
-    bool loadReported_ = false;
-    // A page given as a string keeps its text, so going back shows it again.
-    struct HistoryItem {
-        std::string URL;
-        std::optional<std::string> html;
-    };
-    std::vector<HistoryItem> history_;
-    long historyIndex_ = -1;
-    float laidOutWidth_ = -1;
-    std::shared_ptr<ui::View> documentView_;
-    std::shared_ptr<ui::TapGestureRecognizer> tap_;
-    // Work posted for a later turn of the loop runs only while this lives.
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    // A load asked for by code that the engine has not started yet.
+    bool requested_ = false;
+    bool loading_ = false;
+    WebPageContent page_;
+    std::unique_ptr<Engine> engine_;
 };
-
-// Whether `url` has the form scheme ":" rest, with no space or control character.
-bool isWellFormedURL(const std::string& url);
-// `reference` resolved against `base`; empty when it cannot be.
-std::string resolveURL(const std::string& reference, const std::string& base);
 
 } // namespace net

@@ -60,6 +60,8 @@ TEST(LinkPlaybackTest, AMovieLinkThatCannotPlayReturnsToThePageAndAnAlertSaysWhy
 
     ui::Rect link = web.links().at(0).rects.at(0);
     harness.tap(web.convertPointToView({ link.midX(), link.midY() }, nullptr));
+    // The engine takes the tap on its own time.
+    ASSERT_TRUE(harness.runUntil([] { return !ui::AlertView::visibleAlerts().empty(); }, 20));
     harness.settle();
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u) << "the question whether to play";
     tapCentre(harness, *ui::AlertView::visibleAlerts()[0]->buttonAtIndex(BrowserViewController::kPlayButtonIndex));

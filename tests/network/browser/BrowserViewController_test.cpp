@@ -10,6 +10,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -70,17 +72,23 @@ protected:
         return navigation ? dynamic_cast<NewPlaylistItem*>(navigation->topViewController()) : nullptr;
     }
 
-    // Taps the link whose text is `text` where the window shows it.
-    void tapLink(const std::string& text)
+    // Taps the link whose text is `text` where the window shows it, and waits for `answered`: the
+    // engine takes the tap on its own time.
+    void tapLink(const std::string& text, const std::function<bool()>& answered)
     {
         for (const auto& link : web().links())
             if (link.text == text) {
                 const ui::Rect r = link.rects.at(0);
                 harness_.tap(web().convertPointToView({ r.midX(), r.midY() }, nullptr));
+                EXPECT_TRUE(harness_.runUntil(answered, 20)) << text;
                 harness_.settle();
                 return;
             }
         ADD_FAILURE() << "no link " << text;
+    }
+    void tapLinkForQuestion(const std::string& text)
+    {
+        tapLink(text, [&] { return question() != nullptr; });
     }
 
     ui::AlertView* question() const
@@ -120,8 +128,18 @@ TEST_F(BrowserTest, PlayableLinksAreAskedAboutInsteadOfLoadedAndOthersLoad)
         const auto& c = cases[i];
         ASSERT_TRUE(open(server_.url("/links.html"))) << c.href;
         const std::string target = web().links().at(i).URL;
-        tapLink("link" + std::to_string(i));
-        waitForLoad();
+        const auto answered = [&] {
+            switch (c.outcome) {
+            case Outcome::asks:
+                return question() != nullptr;
+            case Outcome::loads:
+                return web().request().URL() == target && !web().isLoading();
+            case Outcome::refused:
+                return logMentions("Refused to play");
+            }
+            return false;
+        };
+        tapLink("link" + std::to_string(i), answered);
         const std::string path = c.href.rfind("/", 0) == 0 ? c.href.substr(0, c.href.find('?')) : "";
         switch (c.outcome) {
         case Outcome::asks:
@@ -157,7 +175,7 @@ TEST_F(BrowserTest, TheSecondButtonPlaysTheLinkOverTheBrowserAndCancelLeavesTheP
     server_.serve("/movies.html", "<p><a href='/Movies/Clip.MKV'>clip</a></p>");
     ASSERT_TRUE(open(server_.url("/movies.html")));
 
-    tapLink("clip");
+    tapLinkForQuestion("clip");
     ASSERT_NE(question(), nullptr);
     EXPECT_EQ(question()->buttonTitleAtIndex(question()->cancelButtonIndex()), uiStrings[16]);
     EXPECT_EQ(question()->buttonTitleAtIndex(BrowserViewController::kPlayButtonIndex), uiStrings[17]);
@@ -169,7 +187,7 @@ TEST_F(BrowserTest, TheSecondButtonPlaysTheLinkOverTheBrowserAndCancelLeavesTheP
     EXPECT_EQ(player_->plays[0].from2, 0);
     EXPECT_EQ(player_->plays[0].on, browser_.get());
 
-    tapLink("clip");
+    tapLinkForQuestion("clip");
     ASSERT_NE(question(), nullptr);
     tapCenter(*question()->buttonAtIndex(question()->cancelButtonIndex()));
     EXPECT_EQ(question(), nullptr);
@@ -220,7 +238,7 @@ TEST_F(BrowserTest, TheIndicatorAndTheReloadButtonFollowTheLoad)
     server_.serve("/slow.html",
         LoopbackWebServer::Resource { "<p>Slow</p>", "text/html", 200, "", std::chrono::milliseconds(600) });
     browser_->openURL(server_.url("/slow.html"));
-    EXPECT_TRUE(browser_->act()->isAnimating());
+    EXPECT_TRUE(harness_.runUntil([&] { return browser_->act()->isAnimating(); }, 20));
     EXPECT_EQ(browser_->reloadButton()->tag(), BrowserViewController::kStopTag);
     waitForLoad();
     EXPECT_FALSE(browser_->act()->isAnimating());
@@ -230,6 +248,7 @@ TEST_F(BrowserTest, TheIndicatorAndTheReloadButtonFollowTheLoad)
 
     // Reload, then stop it with the same button.
     browser_->reloadButtonPressed();
+    EXPECT_TRUE(harness_.runUntil([&] { return browser_->act()->isAnimating(); }, 20));
     EXPECT_EQ(browser_->reloadButton()->tag(), BrowserViewController::kStopTag);
     EXPECT_TRUE(web().isLoading());
     browser_->reloadButtonPressed();

@@ -105,12 +105,15 @@ TEST_F(DocumentViewerTest, TextAndHTMLShowThroughTheWebView)
         // No extension: text by its content.
         { "README", "plain words only", "plain words only" },
         { "data.xml", "<a>1</a>", "<a>1</a>" },
+        // A page's script never runs.
+        { "script.html", "<p id='p'>as written</p><script>document.getElementById('p').textContent = 'ran'</script>",
+            "as written" },
     };
     for (const auto& c : cases) {
         auto viewer = open(c.name, bytesOf(c.content));
         ASSERT_EQ(viewer->content(), DocumentViewController::Content::web) << c.name << viewer->errorMessage();
         net::WebView* web = viewer->webView();
-        ASSERT_TRUE(harness_.runUntil([&] { return !web->isLoading(); }, 3)) << c.name;
+        ASSERT_TRUE(harness_.runUntil([&] { return !web->isLoading(); }, 20)) << c.name;
         EXPECT_NE(web->pageText().find(c.shown), std::string::npos) << c.name << ": " << web->pageText();
         EXPECT_EQ(readFile(viewer->temporaryPath()), c.content);
         viewer->back();
@@ -127,7 +130,7 @@ TEST_F(DocumentViewerTest, ADownloadedPageCannotOpenLocalFiles)
         "page.html", bytesOf("<html><body><a href=\"file://" + (secret / "secret.txt") + "\">open</a></body></html>"));
     ASSERT_EQ(viewer->content(), DocumentViewController::Content::web);
     net::WebView* web = viewer->webView();
-    ASSERT_TRUE(harness_.runUntil([&] { return !web->isLoading(); }, 3));
+    ASSERT_TRUE(harness_.runUntil([&] { return !web->isLoading(); }, 20));
     auto links = web->links();
     ASSERT_EQ(links.size(), 1u);
     ASSERT_FALSE(links[0].rects.empty());

@@ -56,6 +56,15 @@ public:
                 response.set_header("Location", resource.location);
             response.set_content(resource.body, resource.type);
         });
+        // A form posted to a path is written down and answered with the page served there.
+        server_.Post(R"(.*)", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(request.path);
+            posts_.push_back({ request.path, request.body });
+            auto found = resources_.find(request.path);
+            response.status = found == resources_.end() ? 404 : found->second.status;
+            response.set_content(found == resources_.end() ? "<p>Not found</p>" : found->second.body, "text/html");
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ > 0)
             thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -87,6 +96,15 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
+    struct Post {
+        std::string path;
+        std::string body;
+    };
+    std::vector<Post> posts() const
+    {
+        std::lock_guard lock(mutex_);
+        return posts_;
+    }
     bool wasRequested(const std::string& path) const
     {
         auto all = requests();
@@ -97,9 +115,10 @@ private:
     httplib::Server server_;
     int port_ = -1;
     std::thread thread_;
-    mutable std::mutex mutex_; // guards resources_ and requests_
+    mutable std::mutex mutex_; // guards resources_, requests_ and posts_
     std::map<std::string, Resource> resources_;
     std::vector<std::string> requests_;
+    std::vector<Post> posts_;
 };
 
 } // namespace webtest

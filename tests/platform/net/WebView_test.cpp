@@ -1,12 +1,16 @@
 #include "platform/net/WebView.h"
 
-#include "platform/graphics/Context.h"
+#include "platform/foundation/Container.h"
+#include "platform/net/WebEngine.h"
 #include "tests/platform/net/LoopbackWebServer.h"
 #include "tests/support/UiHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <netinet/in.h>
 #include <string>
@@ -47,6 +51,10 @@ struct RecordingDelegate : net::WebViewDelegate {
         return static_cast<int>(std::count_if(events.begin(), events.end(),
             [](const std::string& e) { return e == "finish" || e.rfind("fail", 0) == 0; }));
     }
+    bool wasAsked(const std::string& url, WebViewNavigationType type) const
+    {
+        return std::any_of(asked.begin(), asked.end(), [&](const Asked& a) { return a.url == url && a.type == type; });
+    }
 };
 
 // A port on loopback that nothing listens on.
@@ -63,23 +71,42 @@ int closedPort()
     return ntohs(address.sin_port);
 }
 
-std::string solidPNG(int width, int height, gfx::Color color)
+// The engine's processes: children of this process whose command names start with "WPE".
+int engineProcesses()
 {
-    auto context = gfx::BitmapContext::create({ static_cast<float>(width), static_cast<float>(height) });
-    context->setFillColor(color);
-    context->fillRect({ 0, 0, static_cast<float>(width), static_cast<float>(height) });
-    auto png = context->image()->pngData();
-    return std::string(png.begin(), png.end());
+    int count = 0;
+    const std::string self = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, name, state, parent;
+        if (!(stat >> pid >> name >> state >> parent))
+            continue;
+        if (parent == self && state != "Z" && name.rfind("(WPE", 0) == 0)
+            ++count;
+    }
+    return count;
 }
 
-constexpr const char* kIndexPage = R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>  Test
-   page </title></head>
-<body>
-<h1>Welcome</h1>
-<p>Plain words here.</p>
-<p><a href="second.html">Go to the second page</a></p>
-<p><img src="/red.png" width="40" height="30"></p>
+using PixelTest = bool (*)(int r, int g, int b);
+bool isRed(int r, int g, int b)
+{
+    return r > 200 && g < 60 && b < 60;
+}
+bool isGreen(int r, int g, int b)
+{
+    return g > 100 && r < 60 && b < 60;
+}
+bool isBlue(int r, int g, int b)
+{
+    return b > 200 && r < 60 && g < 60;
+}
+
+constexpr const char* kLinksPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>  Links
+   page </title><style>body{margin:0;font:20px sans-serif} a{display:block;height:40px}</style></head>
+<body><p>Plain words here.</p>
+<a href="second.html">Go to the second page</a>
+<a href="/clip.mkv">A movie</a>
 </body></html>)";
 
 class WebViewTest : public ::testing::Test {
@@ -87,11 +114,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server_.started()) << "the loopback HTTP server could not bind";
-        server_.serve("/index.html", kIndexPage);
-        server_.serve("/second.html", "<title>Second</title><p>Second page</p><p><a href='/third.html'>on</a></p>");
+        server_.serve("/index.html", kLinksPage);
+        server_.serve("/second.html", "<title>Second</title><p>Second page</p>");
         server_.serve("/third.html", "<p>Third page</p>");
-        server_.serve("/fourth.html", "<p>Fourth page</p>");
-        server_.serve("/red.png", LoopbackWebServer::Resource { solidPNG(40, 30, gfx::Color(1, 0, 0)), "image/png" });
+        server_.serve("/clip.mkv", LoopbackWebServer::Resource { "not a movie", "video/x-matroska" });
         web_ = std::make_shared<WebView>(ui::Rect { 0, 0, 800, 600 });
         web_->setDelegate(&delegate_);
         harness_.rootView().addSubview(web_);
@@ -108,16 +134,7 @@ protected:
     // Waits for the load under way to finish or fail; false when it does neither in time.
     bool waitForEnd(int endedBefore)
     {
-        bool ended = harness_.runUntil([&] { return delegate_.ended() > endedBefore; }, 10);
-        harness_.settle();
-        return ended;
-    }
-
-    bool load(const std::string& url)
-    {
-        const int before = delegate_.ended();
-        web_->loadRequest(URLRequest(url));
-        return waitForEnd(before);
+        return harness_.runUntil([&] { return delegate_.ended() > endedBefore; }, 20);
     }
 
     template <typename Step> bool navigate(Step step)
@@ -127,8 +144,13 @@ protected:
         return waitForEnd(before);
     }
 
+    bool load(const std::string& url)
+    {
+        return navigate([&] { web_->loadRequest(URLRequest(url)); });
+    }
+
     // How many pixels of the window inside `rect` pass `test`.
-    int countPixels(ui::Rect rect, const std::function<bool(int r, int g, int b)>& test)
+    int countPixels(ui::Rect rect, PixelTest test)
     {
         harness_.settle();
         int w = 0, h = 0;
@@ -142,9 +164,35 @@ protected:
         return count;
     }
 
-    static bool isBlue(int r, int g, int b) { return b > 180 && r < 120 && g < 120; }
-    static bool isDark(int r, int g, int b) { return r < 100 && g < 100 && b < 100; }
-    static bool isRed(int r, int g, int b) { return r > 200 && g < 60 && b < 60; }
+    // Waits until the window shows `test` over nearly all of `rect` (the engine draws on its own
+    // thread, after the load is reported).
+    bool shows(ui::Rect rect, PixelTest test)
+    {
+        const int wanted = static_cast<int>(rect.width() * rect.height() * 0.95f);
+        return harness_.runUntil([&] { return countPixels(rect, test) >= wanted; }, 20);
+    }
+
+    // The value of `script` in the page, waited for.
+    std::string evaluate(const std::string& script)
+    {
+        std::optional<std::string> value;
+        bool done = false;
+        web_->evaluateJavaScript(script, [&](std::optional<std::string> v) {
+            value = std::move(v);
+            done = true;
+        });
+        EXPECT_TRUE(harness_.runUntil([&] { return done; }, 20)) << script;
+        return value.value_or("<none>");
+    }
+
+    ui::Point centreOfLink(const std::string& text)
+    {
+        for (const auto& link : web_->links())
+            if (link.text == text && !link.rects.empty())
+                return { link.rects.front().midX(), link.rects.front().midY() };
+        ADD_FAILURE() << "no link " << text;
+        return {};
+    }
 
     testsupport::UiHarness harness_;
     LoopbackWebServer server_;
@@ -152,360 +200,228 @@ protected:
     std::shared_ptr<WebView> web_;
 };
 
-TEST_F(WebViewTest, ShowsThePagesTextLinksAndImagesWhenTheLoadFinishes)
+TEST_F(WebViewTest, ScriptsStylesAndTablesAreLaidOutByTheEngine)
+{
+    struct Box {
+        ui::Rect rect;
+        PixelTest colour;
+    };
+    struct Case {
+        const char* name;
+        const char* page;
+        const char* text;
+        std::vector<Box> boxes;
+    };
+    const Case cases[] = {
+        { "a script paints the page",
+            R"(<body style="margin:0"><div id="box">waiting</div><script>
+                const box = document.getElementById('box');
+                box.textContent = 'painted';
+                box.style.cssText = 'width:200px;height:100px;background:#f00;color:#f00';
+              </script></body>)",
+            "painted", { { { 0, 0, 200, 100 }, isRed } } },
+        { "a grid puts three boxes side by side",
+            R"(<style>body{margin:0} .g{display:grid;grid-template-columns:100px 150px 100px;column-gap:50px}
+                .g div{height:80px}</style>
+              <div class="g"><div style="background:#f00"></div><div style="background:#0a0"></div>
+              <div style="background:#00f"></div></div>)",
+            "", { { { 0, 0, 100, 80 }, isRed }, { { 150, 0, 150, 80 }, isGreen }, { { 350, 0, 100, 80 }, isBlue } } },
+        { "a table keeps its columns",
+            R"(<style>body{margin:0} table{border-collapse:collapse} td{width:120px;height:60px;padding:0}</style>
+              <table><tr><td style="background:#f00">A</td><td style="background:#0a0">B</td>
+              <td style="background:#00f">C</td></tr></table>)",
+            "A B C",
+            { { { 5, 10, 110, 40 }, isRed }, { { 125, 10, 110, 40 }, isGreen }, { { 245, 10, 110, 40 }, isBlue } } },
+    };
+    for (const Case& c : cases) {
+        server_.serve("/case.html", c.page);
+        ASSERT_TRUE(load(server_.url("/case.html"))) << c.name;
+        EXPECT_EQ(web_->pageText(), c.text) << c.name;
+        for (const Box& box : c.boxes)
+            EXPECT_TRUE(shows(box.rect, box.colour)) << c.name << " at " << box.rect.x() << "," << box.rect.y();
+    }
+}
+
+TEST_F(WebViewTest, ALoadIsAskedForStartsAndFinishesWithThePageRead)
 {
     ASSERT_TRUE(load(server_.url("/index.html")));
     EXPECT_EQ(delegate_.events, (std::vector<std::string> { "start", "finish" }));
-    EXPECT_EQ(web_->pageTitle(), "Test page");
-    EXPECT_EQ(web_->pageText(), "Welcome\nPlain words here.\nGo to the second page");
+    EXPECT_TRUE(delegate_.wasAsked(server_.url("/index.html"), WebViewNavigationType::other));
+    EXPECT_FALSE(web_->isLoading());
+    EXPECT_EQ(web_->request().URL(), server_.url("/index.html"));
+    EXPECT_EQ(web_->pageTitle(), "Links page");
+    EXPECT_EQ(web_->pageText(), "Plain words here.\nGo to the second page\nA movie");
+    ASSERT_EQ(web_->links().size(), 2u);
+    EXPECT_EQ(web_->links()[0].URL, server_.url("/second.html"));
+    EXPECT_EQ(web_->linkAtPoint(centreOfLink("A movie")), server_.url("/clip.mkv"));
+    EXPECT_EQ(web_->linkAtPoint({ 790, 590 }), std::nullopt);
+}
+
+TEST_F(WebViewTest, ATappedLinkIsAskedAndLoadedButAMovieIsCaughtInsteadOfLoaded)
+{
+    delegate_.allow = [](const std::string& url) { return url.find(".mkv") == std::string::npos; };
+    ASSERT_TRUE(load(server_.url("/index.html")));
+
+    // The question comes back before anything is requested; nothing starts.
+    ui::Point movie = centreOfLink("A movie");
+    harness_.tap(movie);
+    ASSERT_TRUE(harness_.runUntil(
+        [&] { return delegate_.wasAsked(server_.url("/clip.mkv"), WebViewNavigationType::linkClicked); }, 20));
+    EXPECT_FALSE(server_.wasRequested("/clip.mkv"));
+    EXPECT_EQ(delegate_.events.size(), 2u);
     EXPECT_EQ(web_->request().URL(), server_.url("/index.html"));
 
-    auto links = web_->links();
-    ASSERT_EQ(links.size(), 1u);
-    EXPECT_EQ(links[0].URL, server_.url("/second.html"));
-    EXPECT_EQ(links[0].text, "Go to the second page");
-    ASSERT_FALSE(links[0].rects.empty());
-    ui::Rect link = links[0].rects.front();
-    for (const auto& r : links[0].rects)
-        link = link.unionWith(r);
-
-    // The link is drawn blue where the view says it is; the text above it is dark, not blue.
-    EXPECT_GT(countPixels(link, isBlue), 20);
-    const ui::Rect above { 0, 0, 800, link.y() };
-    EXPECT_GT(countPixels(above, isDark), 50);
-    EXPECT_EQ(countPixels(above, isBlue), 0);
-    // The image arrived before the load was reported finished: 40 x 30 red pixels below the link.
-    EXPECT_GE(countPixels({ 0, link.maxY(), 800, 100 }, isRed), 40 * 30 * 9 / 10);
-
-    EXPECT_EQ(web_->linkAtPoint({ link.midX(), link.midY() }), server_.url("/second.html"));
-    EXPECT_EQ(web_->linkAtPoint({ link.maxX() + 50, link.midY() }), std::nullopt);
-    EXPECT_EQ(web_->linkAtPoint({ 10, above.midY() }), std::nullopt);
-}
-
-TEST_F(WebViewTest, TappingALinkAsksTheDelegateAndLoadsItsPage)
-{
-    ASSERT_TRUE(load(server_.url("/index.html")));
-    const auto link = web_->links().at(0).rects.at(0);
-
-    ASSERT_TRUE(navigate([&] { harness_.tap({ link.midX(), link.midY() }); }));
-
-    ASSERT_FALSE(delegate_.asked.empty());
-    EXPECT_EQ(delegate_.asked.back().url, server_.url("/second.html"));
-    EXPECT_EQ(delegate_.asked.back().type, WebViewNavigationType::linkClicked);
-    EXPECT_EQ(delegate_.events.back(), "finish");
+    ASSERT_TRUE(navigate([&] { harness_.tap(centreOfLink("Go to the second page")); }));
+    EXPECT_TRUE(delegate_.wasAsked(server_.url("/second.html"), WebViewNavigationType::linkClicked));
+    EXPECT_EQ(web_->pageText(), "Second page");
     EXPECT_EQ(web_->request().URL(), server_.url("/second.html"));
-    EXPECT_EQ(web_->pageText(), "Second page\non");
-    EXPECT_TRUE(web_->canGoBack());
-
-    // A tap beside the text follows nothing.
-    const size_t asked = delegate_.asked.size();
-    harness_.tap({ 700, 500 });
-    // A followed link would be fetched on the connection's thread: real time, the shortest
-    // wait that lets its start through.
-    harness_.runFor(0.5);
-    EXPECT_EQ(delegate_.asked.size(), asked);
 }
 
-TEST_F(WebViewTest, BackAndForwardWalkTheHistoryAndANewPageDropsWhatLayAhead)
+TEST_F(WebViewTest, AFormIsPostedToTheServerWithWhatWasTypedIntoIt)
 {
-    ASSERT_TRUE(load(server_.url("/second.html")));
-    ASSERT_TRUE(load(server_.url("/third.html")));
-    ASSERT_TRUE(load(server_.url("/fourth.html")));
+    server_.serve("/form.html", R"(<body style="margin:0"><form method="post" action="/answer">
+        <input name="q" style="display:block;width:300px;height:40px">
+        <button type="submit" style="display:block;width:300px;height:40px">Send</button></form></body>)");
+    server_.serve("/answer", "<p>Thanks</p>");
+    ASSERT_TRUE(load(server_.url("/form.html")));
+    harness_.tap({ 100, 20 });
+    ASSERT_TRUE(harness_.runUntil([&] { return evaluate("document.activeElement.name") == "q"; }, 20));
+    harness_.typeText("two words");
+    ASSERT_TRUE(harness_.runUntil([&] { return evaluate("document.forms[0].q.value") == "two words"; }, 20));
+
+    ASSERT_TRUE(navigate([&] { harness_.tap({ 100, 60 }); }));
+    EXPECT_TRUE(delegate_.wasAsked(server_.url("/answer"), WebViewNavigationType::formSubmitted));
+    ASSERT_EQ(server_.posts().size(), 1u);
+    EXPECT_EQ(server_.posts()[0].body, "q=two+words");
+    EXPECT_EQ(web_->pageText(), "Thanks");
+}
+
+TEST_F(WebViewTest, BackAndForwardWalkTheHistoryAndAreAskedFor)
+{
+    EXPECT_FALSE(web_->canGoBack());
+    for (const char* page : { "/index.html", "/second.html", "/third.html" })
+        ASSERT_TRUE(load(server_.url(page)));
+    ASSERT_TRUE(web_->canGoBack());
     EXPECT_FALSE(web_->canGoForward());
 
-    struct Step {
-        void (WebView::*move)();
-        const char* text;
-        bool canGoBack, canGoForward;
-    };
-    const Step steps[] = {
-        { &WebView::goBack, "Third page", true, true },
-        { &WebView::goBack, "Second page\non", false, true },
-        { &WebView::goForward, "Third page", true, true },
-    };
-    for (const auto& step : steps) {
-        ASSERT_TRUE(navigate([&] { (web_.get()->*step.move)(); }));
-        EXPECT_EQ(delegate_.asked.back().type, WebViewNavigationType::backForward);
-        EXPECT_EQ(web_->pageText(), step.text);
-        EXPECT_EQ(web_->canGoBack(), step.canGoBack) << step.text;
-        EXPECT_EQ(web_->canGoForward(), step.canGoForward) << step.text;
-    }
-
-    ASSERT_TRUE(load(server_.url("/index.html")));
-    EXPECT_FALSE(web_->canGoForward());
     ASSERT_TRUE(navigate([&] { web_->goBack(); }));
-    EXPECT_EQ(web_->pageText(), "Third page");
+    EXPECT_EQ(web_->pageText(), "Second page");
+    EXPECT_TRUE(delegate_.wasAsked(server_.url("/second.html"), WebViewNavigationType::backForward));
+    ASSERT_TRUE(navigate([&] { web_->goBack(); }));
+    EXPECT_EQ(web_->request().URL(), server_.url("/index.html"));
+    EXPECT_FALSE(web_->canGoBack());
+    ASSERT_TRUE(navigate([&] { web_->goForward(); }));
+    EXPECT_EQ(web_->pageText(), "Second page");
+    EXPECT_TRUE(web_->canGoForward());
+
+    // Reload asks again, as a reload.
+    ASSERT_TRUE(navigate([&] { web_->reload(); }));
+    EXPECT_TRUE(delegate_.wasAsked(server_.url("/second.html"), WebViewNavigationType::reload));
 }
 
-TEST_F(WebViewTest, AFailedLoadIsReportedAndLeavesThePageOnDisplay)
-{
-    server_.serve("/movie.mkv", LoopbackWebServer::Resource { std::string(1000, 'x'), "video/x-matroska" });
-    server_.serve("/huge.html", std::string(WebView::kMaxPageBytes + 1, 'a'));
-    const struct {
-        const char* what;
-        std::string url;
-        std::string expected;
-    } cases[] = {
-        { "nobody listening", "http://127.0.0.1:" + std::to_string(closedPort()) + "/",
-            "fail NSURLErrorDomain " + std::to_string(foundation::URLErrorCannotConnectToHost) },
-        { "a movie is no page", server_.url("/movie.mkv"), "fail WebKitErrorDomain 102" },
-        { "a page past the limit", server_.url("/huge.html"), "fail WebKitErrorDomain 103" },
-        { "a protocol the view does not speak", "ftp://127.0.0.1/file.html",
-            "fail NSURLErrorDomain " + std::to_string(foundation::URLErrorUnsupportedURL) },
-    };
-    ASSERT_TRUE(load(server_.url("/second.html")));
-    for (const auto& c : cases) {
-        delegate_.events.clear();
-        ASSERT_TRUE(load(c.url)) << c.what;
-        EXPECT_EQ(delegate_.events, (std::vector<std::string> { "start", c.expected })) << c.what;
-        EXPECT_EQ(web_->pageText(), "Second page\non") << c.what;
-        EXPECT_EQ(web_->request().URL(), server_.url("/second.html")) << c.what;
-        EXPECT_FALSE(web_->canGoBack()) << c.what;
-        EXPECT_FALSE(web_->isLoading()) << c.what;
-    }
-}
-
-TEST_F(WebViewTest, AnAddressThatIsNoURLLoadsNothingAndARefusedRequestNeither)
-{
-    web_->loadRequest(URLRequest("not a url"));
-    delegate_.allow = [](const std::string&) { return false; };
-    web_->loadRequest(URLRequest(server_.url("/index.html")));
-    // A request that went out anyway would reach the server on its own thread: real time, the
-    // shortest wait that lets it through.
-    harness_.runFor(0.3);
-    EXPECT_TRUE(delegate_.events.empty());
-    ASSERT_EQ(delegate_.asked.size(), 1u);
-    EXPECT_FALSE(server_.wasRequested("/index.html"));
-    EXPECT_TRUE(web_->request().URL().empty());
-}
-
-TEST_F(WebViewTest, ScriptsNeverRun)
-{
-    server_.serve("/scripted.html", R"(<html><head>
-<script src="/evil.js"></script>
-<script>document.write('INJECTED'); location = '/by-inline-script';</script>
-</head>
-<body onload="location='/by-onload'">
-<p>Visible text</p>
-<script>document.write('ALSO INJECTED')</script>
-<noscript>Scripts are off</noscript>
-<p><a href="javascript:location='/by-link'">Run me</a></p>
-<img src="/missing.png" width="10" height="10" onerror="location='/by-onerror'">
-</body></html>)");
-    server_.serve("/evil.js", LoopbackWebServer::Resource { "location='/by-file'", "text/javascript" });
-
-    ASSERT_TRUE(load(server_.url("/scripted.html")));
-    EXPECT_EQ(web_->pageText(), "Visible text\nScripts are off\nRun me");
-    const auto link = web_->links().at(0);
-    EXPECT_EQ(link.URL.rfind("javascript:", 0), 0u);
-
-    delegate_.events.clear();
-    ASSERT_TRUE(navigate([&] { harness_.tap({ link.rects.at(0).midX(), link.rects.at(0).midY() }); }));
-    EXPECT_EQ(delegate_.events,
-        (std::vector<std::string> {
-            "start", "fail NSURLErrorDomain " + std::to_string(foundation::URLErrorUnsupportedURL) }));
-    EXPECT_EQ(web_->request().URL(), server_.url("/scripted.html"));
-    // A script's request would reach the server on its own thread: real time, the shortest wait
-    // that lets it through.
-    harness_.runFor(0.3);
-    for (const char* path : { "/evil.js", "/by-inline-script", "/by-onload", "/by-link", "/by-onerror", "/by-file" })
-        EXPECT_FALSE(server_.wasRequested(path)) << path;
-}
-
-TEST_F(WebViewTest, EveryStartedLoadEndsOnceAndAStoppedOrReplacedOneFailsAsCancelled)
+TEST_F(WebViewTest, FailuresAreReportedOnceAndTheShownPageStays)
 {
     server_.serve("/slow.html",
-        LoopbackWebServer::Resource { "<p>Slow page</p>", "text/html", 200, "", std::chrono::milliseconds(800) });
-    const std::string cancelled = "fail NSURLErrorDomain " + std::to_string(foundation::URLErrorCancelled);
-
-    web_->loadRequest(URLRequest(server_.url("/slow.html")));
-    EXPECT_TRUE(web_->isLoading());
-    web_->stopLoading();
-    EXPECT_FALSE(web_->isLoading());
-    web_->loadRequest(URLRequest(server_.url("/slow.html")));
-    ASSERT_TRUE(navigate([&] { web_->loadRequest(URLRequest(server_.url("/index.html"))); }));
-    // Long enough for the slow replies to arrive, had anyone still listened: they come on the
-    // connections' threads, on real time.
-    harness_.runFor(1.2);
-
-    EXPECT_EQ(
-        delegate_.events, (std::vector<std::string> { "start", cancelled, "start", cancelled, "start", "finish" }));
-    EXPECT_EQ(web_->pageTitle(), "Test page");
-}
-
-TEST_F(WebViewTest, ARedirectIsPutToTheDelegateAgain)
-{
-    server_.serve("/go", LoopbackWebServer::Resource { "", "text/html", 302, "/clip.mkv" });
-    server_.serve("/clip.mkv", LoopbackWebServer::Resource { std::string(100, 'x'), "text/html" });
-    server_.serve("/moved", LoopbackWebServer::Resource { "", "text/html", 301, "/third.html" });
-    delegate_.allow = [](const std::string& url) { return !url.ends_with(".mkv"); };
-
+        LoopbackWebServer::Resource { "<p>Slow</p>", "text/html", 200, {}, std::chrono::milliseconds(10000) });
     ASSERT_TRUE(load(server_.url("/second.html")));
-    ASSERT_TRUE(load(server_.url("/go")));
-    EXPECT_EQ(delegate_.events.back(), "fail WebKitErrorDomain 102");
-    EXPECT_EQ(delegate_.asked.back().url, server_.url("/clip.mkv"));
-    EXPECT_EQ(web_->pageText(), "Second page\non");
 
-    ASSERT_TRUE(load(server_.url("/moved")));
-    EXPECT_EQ(delegate_.events.back(), "finish");
-    EXPECT_EQ(web_->request().URL(), server_.url("/third.html"));
-
-    // Each step is asked before it is fetched: the refused movie never was, and a redirect to
-    // an application's own scheme reaches the delegate too.
-    auto asked = server_.requests();
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/clip.mkv"), 0);
-    server_.serve("/signin", LoopbackWebServer::Resource { "", "text/html", 302, "db-key://2/token?code=c&state=s" });
-    delegate_.allow = [](const std::string& url) { return url.rfind("db-", 0) != 0; };
-    ASSERT_TRUE(load(server_.url("/signin")));
-    EXPECT_EQ(delegate_.asked.back().url, "db-key://2/token?code=c&state=s");
-    EXPECT_EQ(delegate_.events.back(), "fail WebKitErrorDomain 102");
-}
-
-TEST_F(WebViewTest, APageGivenAsAStringResolvesAgainstItsBaseAndComesBackFromHistory)
-{
-    ASSERT_TRUE(navigate([&] {
-        web_->loadHTMLStringBaseURL("<p>From a string <a href='third.html'>next</a></p>", server_.url("/dir/"));
-    }));
-    EXPECT_EQ(web_->links().at(0).URL, server_.url("/dir/third.html"));
-    ASSERT_TRUE(load(server_.url("/third.html")));
-    ASSERT_TRUE(navigate([&] { web_->goBack(); }));
-    EXPECT_EQ(web_->pageText(), "From a string next");
-    EXPECT_FALSE(server_.wasRequested("/dir/"));
-}
-
-// A PNG whose header claims a picture too large to decode.
-std::string oversizedPNGHeader()
-{
-    std::string bytes = solidPNG(2, 2, gfx::Color(0, 1, 0));
-    // IHDR's width sits at bytes 16 to 19 (big-endian).
-    bytes[16] = 0;
-    bytes[17] = 1;
-    bytes[18] = 0;
-    bytes[19] = 0;
-    return bytes;
-}
-
-TEST_F(WebViewTest, DocumentsOfEachKindAreShownInTheirOwnCharacterSet)
-{
-    const struct {
-        const char* path;
-        LoopbackWebServer::Resource resource;
-        const char* text;
-    } cases[] = {
-        { "/latin1.html", { "<p>caf\xe9 cr\xe8me</p>", "text/html; charset=iso-8859-1" }, "caf\xc3\xa9 cr\xc3\xa8me" },
-        { "/meta.html", { "<meta charset='windows-1252'><p>\x80 5</p>", "text/html" }, "\xe2\x82\xac 5" },
-        { "/utf8.html", { "<p>\xc3\xbc\x62\x65r</p>", "text/html" }, "\xc3\xbc\x62\x65r" },
-        { "/notes.txt", { "first  line\n<b>second</b>", "text/plain" }, "first  line\n<b>second</b>" },
-        { "/picture.png", { solidPNG(30, 20, gfx::Color(1, 0, 0)), "image/png" }, "" },
-        // Too large to decode: shown as nothing, and the page still finishes.
-        { "/bomb.html", { "<p>before<img src='/bomb.png'>after</p>", "text/html" }, "before after" },
-    };
-    server_.serve("/bomb.png", LoopbackWebServer::Resource { oversizedPNGHeader(), "image/png" });
-    for (const auto& c : cases) {
-        server_.serve(c.path, c.resource);
-        delegate_.events.clear();
-        ASSERT_TRUE(load(server_.url(c.path))) << c.path;
-        EXPECT_EQ(delegate_.events.back(), "finish") << c.path;
-        EXPECT_EQ(web_->pageText(), c.text) << c.path;
-    }
-    EXPECT_TRUE(server_.wasRequested("/bomb.png"));
-    ASSERT_TRUE(load(server_.url("/picture.png")));
-    EXPECT_GE(countPixels({ 0, 0, 100, 100 }, isRed), 30 * 20 * 9 / 10);
-}
-
-TEST_F(WebViewTest, ALinkFurtherDownIsDrawnAndFollowedWhereItIsScrolledTo)
-{
-    std::string html;
-    for (int i = 0; i < 80; ++i)
-        html += "<p>Paragraph " + std::to_string(i) + "</p>";
-    html += "<p><a href='/third.html'>far link</a></p>";
-    server_.serve("/long.html", html);
-    ASSERT_TRUE(load(server_.url("/long.html")));
-    ASSERT_GT(web_->contentSize().height, 2 * web_->bounds().height());
-
-    const ui::Rect link = web_->links().at(0).rects.at(0);
-    web_->scrollRectToVisible(link, false);
-    harness_.settle();
-    const ui::Point shown = web_->convertPointToView({ link.midX(), link.midY() }, nullptr);
-    ASSERT_LT(shown.y, 600);
-    EXPECT_GT(
-        countPixels({ shown.x - link.width() / 2, shown.y - link.height() / 2, link.width(), link.height() }, isBlue),
-        20);
-    ASSERT_TRUE(navigate([&] { harness_.tap(shown); }));
-    EXPECT_EQ(web_->request().URL(), server_.url("/third.html"));
-    EXPECT_EQ(web_->contentOffset().y, 0) << "a new page starts at its top";
-}
-
-TEST_F(WebViewTest, APageFromTheNetworkCannotOpenALocalFileButCodeCan)
-{
-    testsupport::TempDir folder;
-    const std::string path = folder.path() + "/local page.html";
-    testsupport::writeFile(path, "<p>Local secret</p>");
-    const std::string url = "file://" + folder.path() + "/local%20page.html";
-    server_.serve("/linking.html", "<p><a href='" + url + "'>local</a></p>");
-
-    ASSERT_TRUE(load(server_.url("/linking.html")));
-    const auto link = web_->links().at(0).rects.at(0);
-    delegate_.events.clear();
-    ASSERT_TRUE(navigate([&] { harness_.tap({ link.midX(), link.midY() }); }));
-    EXPECT_EQ(delegate_.events, (std::vector<std::string> { "start", "fail WebKitErrorDomain 101" }));
-    EXPECT_EQ(web_->pageText(), "local");
-
-    ASSERT_TRUE(load(url));
-    EXPECT_EQ(delegate_.events.back(), "finish");
-    EXPECT_EQ(web_->pageText(), "Local secret");
-}
-
-TEST_F(WebViewTest, ManyImagesAllArriveBeforeTheLoadFinishesAndAMissingOneDoesNotHoldItUp)
-{
-    constexpr int kImages = 3 * static_cast<int>(WebView::kMaxImageLoads);
-    std::string html = "<p><img src='/missing.png' width='12' height='12'>";
-    for (int i = 0; i < kImages; ++i) {
-        const std::string path = "/img" + std::to_string(i) + ".png";
-        server_.serve(path, LoopbackWebServer::Resource { solidPNG(12, 12, gfx::Color(1, 0, 0)), "image/png" });
-        html += "<img src='" + path + "'> ";
-    }
-    server_.serve("/gallery.html", html + "</p>");
-
-    ASSERT_TRUE(load(server_.url("/gallery.html")));
-    EXPECT_EQ(delegate_.events, (std::vector<std::string> { "start", "finish" }));
+    // Nothing listens.
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    ASSERT_TRUE(load(closed));
+    EXPECT_EQ(delegate_.events.back(), "fail NSURLErrorDomain -1004");
     EXPECT_FALSE(web_->isLoading());
-    EXPECT_TRUE(server_.wasRequested("/missing.png"));
-    EXPECT_GE(countPixels({ 0, 0, 800, 100 }, isRed), kImages * 144 * 9 / 10);
+    EXPECT_EQ(web_->pageText(), "Second page");
+
+    // Stopped while the server still thinks.
+    web_->loadRequest(URLRequest(server_.url("/slow.html")));
+    ASSERT_TRUE(harness_.runUntil([&] { return web_->isLoading() && server_.wasRequested("/slow.html"); }, 20));
+    ASSERT_TRUE(navigate([&] { web_->stopLoading(); }));
+    EXPECT_EQ(delegate_.events.back(), "fail NSURLErrorDomain -999");
+    EXPECT_FALSE(web_->isLoading());
+
+    // Refused, or no URL at all: nothing starts.
+    const auto before = delegate_.events;
+    delegate_.allow = [](const std::string&) { return false; };
+    web_->loadRequest(URLRequest(server_.url("/third.html")));
+    web_->loadRequest(URLRequest("not a url"));
+    ASSERT_TRUE(harness_.runUntil(
+        [&] { return delegate_.wasAsked(server_.url("/third.html"), WebViewNavigationType::other); }, 20));
+    EXPECT_EQ(delegate_.events, before);
+    EXPECT_FALSE(server_.wasRequested("/third.html"));
+    EXPECT_EQ(web_->pageText(), "Second page");
 }
 
-TEST(WebViewURLs, WellFormedURLsAndReferencesResolvedAgainstABase)
+TEST_F(WebViewTest, ARedirectIsAskedForAndCanBeCaught)
 {
-    const struct {
-        const char* reference;
-        const char* base;
-        const char* resolved;
-    } references[] = {
-        { "b.html", "http://h/a/index.html", "http://h/a/b.html" },
-        { "../up.html", "http://h/a/b/", "http://h/a/up.html" },
-        { "/x?y=1#f", "http://h/a/", "http://h/x?y=1#f" },
-        { "//other/p", "https://h/", "https://other/p" },
-        { "  http://h/\xc3\xa4 b.mkv  ", "http://base/", "http://h/%C3%A4%20b.mkv" },
-        { "rtsp://cam/live", "http://h/", "rtsp://cam/live" },
-    };
-    for (const auto& r : references)
-        EXPECT_EQ(net::resolveURL(r.reference, r.base), r.resolved) << r.reference;
+    server_.serve("/moved", LoopbackWebServer::Resource { "", "text/html", 302, "/second.html" });
+    ASSERT_TRUE(load(server_.url("/moved")));
+    EXPECT_TRUE(delegate_.wasAsked(server_.url("/second.html"), WebViewNavigationType::other));
+    EXPECT_EQ(web_->request().URL(), server_.url("/second.html"));
 
-    const struct {
-        const char* url;
-        bool wellFormed;
-    } urls[] = {
-        { "http://h", true },
-        { "about:blank", true },
-        { "HTTP://H/Path", true },
-        { "example.com", false },
-        { "1http://x", false },
-        { "http://a b", false },
-        { "http://a\tb", false },
-        { "", false },
-    };
-    for (const auto& u : urls)
-        EXPECT_EQ(net::isWellFormedURL(u.url), u.wellFormed) << u.url;
+    // A sign-in catches its redirect: the target is never requested and the load ends.
+    server_.serve("/signin", LoopbackWebServer::Resource { "", "text/html", 302, "/callback?code=1" });
+    delegate_.allow = [](const std::string& url) { return url.find("/callback") == std::string::npos; };
+    ASSERT_TRUE(load(server_.url("/signin")));
+    EXPECT_TRUE(delegate_.wasAsked(server_.url("/callback?code=1"), WebViewNavigationType::other));
+    EXPECT_FALSE(server_.wasRequested("/callback"));
+    EXPECT_EQ(delegate_.events.back(), "fail WebKitErrorDomain 102");
+}
+
+TEST_F(WebViewTest, TheWheelAndADragScrollThePage)
+{
+    server_.serve("/long.html", R"(<body style="margin:0"><div style="height:5000px;background:#f00"></div></body>)");
+    ASSERT_TRUE(load(server_.url("/long.html")));
+    ASSERT_TRUE(shows({ 0, 0, 800, 600 }, isRed));
+    harness_.drag({ 400, 500 }, { 400, 200 }, 10);
+    ASSERT_TRUE(harness_.runUntil([&] { return std::stoi(evaluate("scrollY")) >= 250; }, 20));
+    const int dragged = std::stoi(evaluate("scrollY"));
+    EXPECT_LE(dragged, 300);
+    // The wheel turned towards the user moves on down the page.
+    web_->scrollWheel(0, -3);
+    ASSERT_TRUE(harness_.runUntil([&] { return std::stoi(evaluate("scrollY")) > dragged; }, 20));
+}
+
+TEST_F(WebViewTest, APageGivenAsAStringResolvesAgainstItsBaseAndDocumentsRunNoScripts)
+{
+    server_.serve(
+        "/style.css", LoopbackWebServer::Resource { "div{width:100px;height:50px;background:#00f}", "text/css" });
+    const std::string page = R"(<link rel="stylesheet" href="style.css"><body style="margin:0"><div></div>
+        <p id="p">static</p><script>document.getElementById('p').textContent = 'scripted'</script></body>)";
+    ASSERT_TRUE(navigate([&] { web_->loadHTMLStringBaseURL(page, server_.url("/")); }));
+    EXPECT_TRUE(shows({ 0, 0, 100, 50 }, isBlue));
+    EXPECT_EQ(web_->pageText(), "scripted");
+
+    web_->setPageScriptsEnabled(false);
+    ASSERT_TRUE(navigate([&] { web_->loadHTMLStringBaseURL(page, server_.url("/")); }));
+    EXPECT_EQ(web_->pageText(), "static");
+}
+
+TEST_F(WebViewTest, SiteDataLivesUnderTheLibraryAndTheEngineEndsWithTheLastView)
+{
+    server_.serve("/store.html", R"(<script>document.cookie = 'kept=1; max-age=3600';
+        localStorage.setItem('kept', 'yes');</script><p>stored</p>)");
+    ASSERT_TRUE(load(server_.url("/store.html")));
+    EXPECT_GT(engineProcesses(), 0);
+
+    // A second view shares the engine and sees the first one's cookie.
+    auto other = std::make_shared<WebView>(ui::Rect { 0, 0, 400, 300 });
+    RecordingDelegate otherDelegate;
+    other->setDelegate(&otherDelegate);
+    other->loadRequest(URLRequest(server_.url("/second.html")));
+    ASSERT_TRUE(harness_.runUntil([&] { return otherDelegate.ended() == 1; }, 20));
+    std::optional<std::string> cookie;
+    other->evaluateJavaScript("document.cookie", [&](std::optional<std::string> v) { cookie = v; });
+    ASSERT_TRUE(harness_.runUntil([&] { return cookie.has_value(); }, 20));
+    EXPECT_EQ(*cookie, "kept=1");
+
+    web_->removeFromSuperview();
+    web_.reset();
+    other.reset();
+    EXPECT_FALSE(net::WebEngine::isRunning());
+    ASSERT_TRUE(harness_.runUntil([] { return engineProcesses() == 0; }, 20));
+    const std::string library = foundation::Container::libraryDirectory() + "/WebKit";
+    EXPECT_TRUE(std::filesystem::exists(library + "/cookies.sqlite"));
+    EXPECT_TRUE(std::filesystem::exists(library + "/localstorage"));
 }
 
 } // namespace
