@@ -282,12 +282,20 @@ void Compositor::setClearColor(const Color& c)
     fullRedraw_ = true;
 }
 
+void Compositor::setTargetFramebuffer(unsigned framebuffer)
+{
+    target_ = framebuffer;
+    // Another framebuffer may have other components to copy.
+    kept_.reset();
+}
+
 void Compositor::setTargetPreserved(bool preserved)
 {
     if (preserved == targetPreserved_)
         return;
     targetPreserved_ = preserved;
     window_.reset();
+    kept_.reset();
     fullRedraw_ = true;
 }
 

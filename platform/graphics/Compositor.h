@@ -49,7 +49,7 @@ public:
     // the target framebuffer (0, the window, unless set). True when the target has a new picture
     // to present.
     bool render(Layer& root, int pixelWidth, int pixelHeight, float scale);
-    void setTargetFramebuffer(unsigned framebuffer) { target_ = framebuffer; }
+    void setTargetFramebuffer(unsigned framebuffer);
     // Whether the target keeps its pixels from one frame to the next (a pbuffer, or a window
     // surface whose buffer is preserved when presented); then frames draw straight into it.
     void setTargetPreserved(bool preserved);
@@ -165,7 +165,8 @@ private:
     std::vector<Item> previous_;
     std::unordered_map<std::uint64_t, Clipper> previousClippers_;
     std::unordered_map<std::uint64_t, std::size_t> previousAt_; // item id to its index in previous_
-    std::shared_ptr<Texture> kept_; // the pixels a scroll moves, on their way
+    // The pixels a scroll moves, on their way; of the target's size and format.
+    std::shared_ptr<Texture> kept_;
     std::unordered_map<std::uint64_t, Backing> backings_;
     std::unordered_map<std::uint64_t, std::weak_ptr<Texture>> imageTextures_; // by image id
     FrameStats stats_;
