@@ -284,6 +284,8 @@ void Compositor::setClearColor(const Color& c)
 
 void Compositor::setTargetFramebuffer(unsigned framebuffer)
 {
+    if (framebuffer == target_)
+        return;
     target_ = framebuffer;
     // Another framebuffer may have other components to copy.
     kept_.reset();
