@@ -18,9 +18,10 @@
 
 class AssetPreviews {
 public:
-    // About 60 KB each: the cells built (a screen and its margins, some 40 on a tablet) and a
-    // screen's worth more either way, for a scroll that turns back.
-    static constexpr std::size_t kKeptPreviews = 96;
+    // About 60 KB each: the cells built (a screen and its margins, some 40 on a tablet) and two
+    // rows more, for a scroll that turns back. A slide drawn keeps its picture in its backing
+    // store; only a cell drawn again needs its preview.
+    static constexpr std::size_t kKeptPreviews = 48;
     static constexpr std::size_t kMaxQueued = 64;
 
     static AssetPreviews& shared();

@@ -282,12 +282,22 @@ void Compositor::setClearColor(const Color& c)
     fullRedraw_ = true;
 }
 
+void Compositor::setTargetFramebuffer(unsigned framebuffer)
+{
+    if (framebuffer == target_)
+        return;
+    target_ = framebuffer;
+    // Another framebuffer may have other components to copy.
+    kept_.reset();
+}
+
 void Compositor::setTargetPreserved(bool preserved)
 {
     if (preserved == targetPreserved_)
         return;
     targetPreserved_ = preserved;
     window_.reset();
+    kept_.reset();
     fullRedraw_ = true;
 }
 
@@ -429,7 +439,8 @@ void Compositor::renderBackingStore(Layer& layer, Backing& backing, int width, i
     }
     cairo_destroy(cr);
     cairo_surface_flush(s);
-    if (!backing.texture)
+    // An image's texture is shared with other layers: the layer's own content gets one of its own.
+    if (!backing.texture || backing.imageId != 0)
         backing.texture = Texture::create(width, height);
     if (backing.texture)
         backing.texture->upload(cairo_image_surface_get_data(s), width, height, true);
@@ -485,13 +496,7 @@ void Compositor::updateBackings(const std::vector<Item>& items, float scale)
         } else if (l.contents()) {
             const Image& image = *l.contents();
             if (!backing.texture || backing.imageId != image.uniqueId()) {
-                cairo_surface_t* s = image.surface();
-                cairo_surface_flush(s);
-                if (!backing.texture)
-                    backing.texture = Texture::create(image.pixelWidth(), image.pixelHeight());
-                if (backing.texture)
-                    backing.texture->upload(
-                        cairo_image_surface_get_data(s), image.pixelWidth(), image.pixelHeight(), true);
+                backing.texture = imageTexture(image);
                 backing.imageId = image.uniqueId();
             }
         }
@@ -500,6 +505,36 @@ void Compositor::updateBackings(const std::vector<Item>& items, float scale)
         backing.scale = scale;
         l.needsDisplay_ = false;
     }
+}
+
+std::shared_ptr<Texture> Compositor::imageTexture(const Image& image)
+{
+    std::weak_ptr<Texture>& cached = imageTextures_[image.uniqueId()];
+    if (auto texture = cached.lock())
+        return texture;
+    cairo_surface_t* s = image.surface();
+    cairo_surface_flush(s);
+    auto texture = Texture::create(image.pixelWidth(), image.pixelHeight());
+    if (texture)
+        texture->upload(cairo_image_surface_get_data(s), image.pixelWidth(), image.pixelHeight(), true);
+    cached = texture;
+    return texture;
+}
+
+void Compositor::releaseUnusedBackings(const Layer& root)
+{
+    for (auto it = backings_.begin(); it != backings_.end();) {
+        auto layer = it->second.layer.lock();
+        bool inTree
+            = layer && (previousAt_.contains(it->first) || layer.get() == &root || layer->isDescendantOf(&root));
+        it = inTree ? std::next(it) : backings_.erase(it);
+    }
+    std::erase_if(imageTextures_, [](const auto& entry) { return entry.second.expired(); });
+    std::unordered_set<const Texture*> held;
+    for (const auto& [id, backing] : backings_)
+        if (backing.texture)
+            held.insert(backing.texture.get());
+    stats_.backingTextures = static_cast<int>(held.size());
 }
 
 void Compositor::drawInPlace(const Item& item, unsigned framebuffer, int targetWidth, int targetHeight)
@@ -659,12 +694,20 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
             target, items, &clippers);
     updateBackings(items, scale);
 
+    unsigned framebuffer = window_ ? window_->id() : target_;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, pixelWidth, pixelHeight);
+    glEnable(GL_SCISSOR_TEST);
+    if (!kept_ || kept_->width() != pixelWidth || kept_->height() != pixelHeight)
+        prepareMoves(pixelWidth, pixelHeight);
+
     std::vector<Rect> damage;
     std::optional<Reuse> reuse;
     if (fullRedraw_) {
         damage.push_back(target);
     } else {
-        reuse = findScroll(items, clippers);
+        if (kept_)
+            reuse = findScroll(items, clippers);
         damage = damageSince(items, reuse);
     }
     std::vector<Rect> cut;
@@ -675,14 +718,10 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
     }
     damage = mergeDamage(std::move(cut));
 
-    unsigned framebuffer = window_ ? window_->id() : target_;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, pixelWidth, pixelHeight);
-    glEnable(GL_SCISSOR_TEST);
-    if (reuse)
-        moveKeptPixels(*reuse, pixelWidth, pixelHeight);
-    else
-        kept_.reset();
+    if (reuse) {
+        moveKeptPixels(reuse->area, reuse->shift, pixelWidth, pixelHeight);
+        stats_.movedPixels = static_cast<std::int64_t>(reuse->area.width()) * std::int64_t(reuse->area.height());
+    }
     for (const Rect& d : damage) {
         stats_.damagedPixels += static_cast<std::int64_t>(d.width()) * static_cast<std::int64_t>(d.height());
         compose(items, d, framebuffer, pixelWidth, pixelHeight, 0);
@@ -711,8 +750,7 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
     previousClippers_.clear();
     for (Clipper& c : clippers)
         previousClippers_[c.id] = std::move(c);
-    for (auto it = backings_.begin(); it != backings_.end();)
-        it = it->second.layer.expired() ? backings_.erase(it) : std::next(it);
+    releaseUnusedBackings(root);
     fullRedraw_ = false;
     lastChangeCount_ = Layer::changeCount();
     if (!stats_.composed)
@@ -722,16 +760,21 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
     return true;
 }
 
-void Compositor::moveKeptPixels(const Reuse& reuse, int targetWidth, int targetHeight)
+void Compositor::prepareMoves(int targetWidth, int targetHeight)
+{
+    // Of the target's size whatever a scroll moves, and kept: a software GL sets up its copy and
+    // its sampling afresh for a texture of a new size, which takes longer than a frame. The
+    // first move is made here, one pixel onto itself, so that no scroll frame pays for it.
+    kept_ = Texture::createForCopies(targetWidth, targetHeight);
+    if (kept_)
+        moveKeptPixels(Rect(0, 0, 1, 1), Point {}, targetWidth, targetHeight);
+}
+
+void Compositor::moveKeptPixels(const Rect& to, Point shift, int targetWidth, int targetHeight)
 {
     // A framebuffer cannot be read and drawn at once: the pixels go through a texture.
-    const Rect& to = reuse.area;
-    const Rect from = to.offsetBy(-reuse.shift.x, -reuse.shift.y);
+    const Rect from = to.offsetBy(-shift.x, -shift.y);
     const int width = int(to.width()), height = int(to.height());
-    if (!kept_)
-        kept_ = Texture::create(1, 1);
-    if (!kept_)
-        return;
     kept_->copyFromFramebuffer(int(from.x()), targetHeight - int(from.maxY()), width, height);
     glDisable(GL_BLEND);
     glScissor(int(to.x()), targetHeight - int(to.maxY()), width, height);
@@ -741,12 +784,13 @@ void Compositor::moveKeptPixels(const Reuse& reuse, int targetWidth, int targetH
     glUniform1i(textured_->uniform("u_texture"), 0);
     glUniformMatrix4fv(textured_->uniform("u_matrix"), 1, GL_FALSE, &mvp.m[0][0]);
     glUniform4f(textured_->uniform("u_rect"), to.x(), to.y(), to.width(), to.height());
-    glUniform4f(textured_->uniform("u_uv"), 0, 1, 1, -1);
+    // The copy fills the texture's bottom-left corner, its first row at the bottom.
+    const float u = float(width) / float(kept_->width()), v = float(height) / float(kept_->height());
+    glUniform4f(textured_->uniform("u_uv"), 0, v, u, -v);
     glUniform1f(textured_->uniform("u_alpha"), 1);
     glUniform1f(textured_->uniform("u_bgra"), 0);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glEnable(GL_BLEND);
-    stats_.movedPixels = static_cast<std::int64_t>(width) * height;
 }
 
 std::vector<std::uint8_t> Compositor::readPixels(int x, int y, int width, int height) const

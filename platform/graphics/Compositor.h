@@ -34,6 +34,7 @@ struct FrameStats {
     int layersDrawn = 0; // draw calls of layer content and backgrounds
     int backingStoresRendered = 0; // drawer or GL drawer calls
     std::int64_t movedPixels = 0; // kept from the last picture by a scroll, moved into place
+    int backingTextures = 0; // textures the backing stores hold after the frame; a shared image's counts once
 };
 
 class Compositor {
@@ -48,7 +49,7 @@ public:
     // the target framebuffer (0, the window, unless set). True when the target has a new picture
     // to present.
     bool render(Layer& root, int pixelWidth, int pixelHeight, float scale);
-    void setTargetFramebuffer(unsigned framebuffer) { target_ = framebuffer; }
+    void setTargetFramebuffer(unsigned framebuffer);
     // Whether the target keeps its pixels from one frame to the next (a pbuffer, or a window
     // surface whose buffer is preserved when presented); then frames draw straight into it.
     void setTargetPreserved(bool preserved);
@@ -108,7 +109,8 @@ private:
     };
     struct Backing {
         std::weak_ptr<Layer> layer;
-        std::shared_ptr<Texture> texture; // cairo content or the uploaded contents image
+        // Cairo content, or the contents image's texture, which every layer showing it shares.
+        std::shared_ptr<Texture> texture;
         int width = 0;
         int height = 0;
         float scale = 0;
@@ -128,12 +130,19 @@ private:
     static bool movedAlong(const Item& before, const Item& now, Point shift);
     // The scroller's own item: its bounds' origin moved, and its picture stayed.
     static bool stayedWithItsBounds(const Item& before, const Item& now, Point shift);
-    // Into the bound framebuffer.
-    void moveKeptPixels(const Reuse& reuse, int targetWidth, int targetHeight);
+    // Within the bound framebuffer: the pixels of `to` moved back by `shift` go to `to`.
+    void moveKeptPixels(const Rect& to, Point shift, int targetWidth, int targetHeight);
+    // Makes the texture that moves go through, for the bound framebuffer's size.
+    void prepareMoves(int targetWidth, int targetHeight);
     void updateBackings(const std::vector<Item>& items, float scale);
     // Lowers the pixel size of a drawn backing store that would be far larger than the window.
     void limitBackingStore(int& width, int& height) const;
     void renderBackingStore(Layer& layer, Backing& backing, int width, int height);
+    // The texture of an image, uploaded once for all the layers that show it.
+    std::shared_ptr<Texture> imageTexture(const Image& image);
+    // Lets go of what no layer of the tree under `root` needs: the backing stores of layers that
+    // are gone, or that left the tree (a cell kept for reuse draws anew when it shows again).
+    void releaseUnusedBackings(const Layer& root);
     void compose(const std::vector<Item>& items, const Rect& area, unsigned framebuffer, int targetWidth,
         int targetHeight, int depth);
     void drawItem(const Item& item, const Rect& scissor, unsigned framebuffer, int targetWidth, int targetHeight);
@@ -156,8 +165,10 @@ private:
     std::vector<Item> previous_;
     std::unordered_map<std::uint64_t, Clipper> previousClippers_;
     std::unordered_map<std::uint64_t, std::size_t> previousAt_; // item id to its index in previous_
-    std::shared_ptr<Texture> kept_; // the pixels a scroll moves, on their way
+    // The pixels a scroll moves, on their way; of the target's size and format.
+    std::shared_ptr<Texture> kept_;
     std::unordered_map<std::uint64_t, Backing> backings_;
+    std::unordered_map<std::uint64_t, std::weak_ptr<Texture>> imageTextures_; // by image id
     FrameStats stats_;
 };
 

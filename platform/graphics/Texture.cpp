@@ -2,9 +2,11 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+
 namespace gfx {
 
-std::shared_ptr<Texture> Texture::create(int width, int height)
+std::shared_ptr<Texture> Texture::make(int width, int height, unsigned format)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
@@ -17,9 +19,27 @@ std::shared_ptr<Texture> Texture::create(int width, int height)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
     t->width_ = width;
     t->height_ = height;
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::create(int width, int height)
+{
+    return make(width, height, GL_RGBA);
+}
+
+std::shared_ptr<Texture> Texture::createForCopies(int width, int height)
+{
+    // A copy may take only the components the framebuffer has.
+    GLint alphaBits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    auto t = make(width, height, alphaBits > 0 ? GL_RGBA : GL_RGB);
+    if (t) {
+        t->copies_ = true;
+        t->bottomUp_ = true;
+    }
     return t;
 }
 
@@ -47,17 +67,10 @@ void Texture::upload(const void* pixels, int width, int height, bool bgra)
 
 void Texture::copyFromFramebuffer(int x, int y, int width, int height)
 {
+    if (!copies_)
+        return;
     glBindTexture(GL_TEXTURE_2D, id_);
-    if (!copies_ || width != width_ || height != height_) {
-        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, x, y, width, height, 0);
-        width_ = width;
-        height_ = height;
-        copies_ = true;
-    } else {
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
-    }
-    bgra_ = false;
-    bottomUp_ = true;
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, std::min(width, width_), std::min(height, height_));
 }
 
 std::unique_ptr<Framebuffer> Framebuffer::create(int width, int height)

@@ -28,18 +28,23 @@ public:
     // Replaces the contents with `width` x `height` premultiplied pixels, rows top first and tightly
     // packed; re-sizes the texture when needed.
     void upload(const void* pixels, int width, int height, bool bgra);
-    // Replaces the contents with an opaque copy of `width` x `height` pixels of the bound
-    // framebuffer, from (x, y) counted from its bottom left; re-sizes the texture when needed.
+    // A texture for copies of the bound framebuffer: RGBA when that has alpha, else opaque RGB.
+    static std::shared_ptr<Texture> createForCopies(int width, int height);
+    // Copies `width` x `height` pixels of the bound framebuffer, from (x, y) counted from its
+    // bottom left, into the bottom-left corner of a texture made for copies, cut to its size. The
+    // storage stays as it is: copies of every size reuse it, and the driver's copy path too.
     void copyFromFramebuffer(int x, int y, int width, int height);
 
 private:
     Texture() = default;
+    // `format` is GL_RGBA or GL_RGB.
+    static std::shared_ptr<Texture> make(int width, int height, unsigned format);
     unsigned id_ = 0;
     int width_ = 0;
     int height_ = 0;
     bool bottomUp_ = false;
     bool bgra_ = false;
-    // Whether the storage holds opaque copies (a framebuffer may have no alpha to copy).
+    // Whether the storage was made for copies (see createForCopies).
     bool copies_ = false;
 };
 

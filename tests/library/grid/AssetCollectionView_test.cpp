@@ -16,8 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <set>
 
@@ -202,6 +206,76 @@ TEST(GridCellsTest, ShowEveryAdmittedFileOfAFolderWithItsPreviewAndTexts)
     grid->setAssetCollection(nullptr);
     EXPECT_TRUE(grid->nodes().empty());
     EXPECT_TRUE(grid->subviews().empty());
+}
+
+TEST(GridCellsTest, CellsReusedByAScrollShowTheirNewItemsPreviews)
+{
+    // Pictures of colours far apart in a grid two cells wide, so a scroll of a screen hands cells
+    // over to other items; back at the top, the previews of the first items are still kept and
+    // come to the reused cells at once.
+    constexpr int kPictures = 40;
+    auto colourOf = [](int i) {
+        auto level = [](int step) { return std::uint8_t(20 + step * 50); };
+        return std::array<std::uint8_t, 3> { level(i % 5), level(i / 5 % 5), level(i / 25) };
+    };
+    Library lib;
+    std::string dir = lib.media() + "/many";
+    for (int i = 0; i < kPictures; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/p%03d.png", i);
+        auto [r, g, b] = colourOf(i);
+        writePicture(dir + name, r, g, b);
+    }
+    auto collection = std::make_shared<AssetCollection>(dir);
+    collection->startRefresh();
+    lib.hideMaster();
+    ui::ScrollView* scroller = detail_screen->thumbScrollView();
+    auto grid = lib.addGrid({ 0, 0, 2 * AssetCollectionViewNode::cellSide() + 20, 160 * kPictures });
+    scroller->setContentSize(grid->frame().size);
+    grid->setAssetCollection(collection);
+    // The cells go from the origin to their places in the layout's animation.
+    lib.harness.advance(AssetCollectionView::kLayoutDuration);
+
+    // Every cell that shows draws its own item's picture; answers the cell of each item shown.
+    auto expectOwnPictures = [&] {
+        EXPECT_TRUE(lib.harness.settleUntil(
+            [&] {
+                return std::ranges::all_of(
+                    grid->nodes(), [](const auto& node) { return node->asset()->previewImage() != nullptr; });
+            },
+            5));
+        lib.harness.settle();
+        const ui::Rect shown = scroller->frameInWindow();
+        std::map<std::string, const AssetCollectionViewNode*> cells;
+        for (const auto& node : grid->nodes()) {
+            ui::Rect area = node->rootView()->convertRectToView(node->rootView()->thumbnailArea(), nullptr);
+            if (!shown.contains(ui::Point { area.midX(), area.midY() }))
+                continue;
+            const std::string& name = node->asset()->filename();
+            auto [r, g, b] = colourOf(std::stoi(name.substr(1, 3)));
+            auto pixel = lib.harness.pixel(int(area.midX()), int(area.midY()));
+            EXPECT_TRUE(testsupport::near(pixel, r, g, b, 8))
+                << name << ": " << pixel.r << "," << pixel.g << "," << pixel.b;
+            cells[name] = node.get();
+        }
+        EXPECT_FALSE(cells.empty());
+        return cells;
+    };
+    // Held, so that no later cell takes the address of one let go.
+    const std::vector<std::shared_ptr<AssetCollectionViewNode>> firstCells = grid->nodes();
+    const auto atFirst = expectOwnPictures();
+
+    scroller->setContentOffset({ 0, scroller->bounds().height() });
+    lib.harness.settle();
+    ASSERT_GT(scroller->contentOffset().y, 0);
+    expectOwnPictures();
+
+    scroller->setContentOffset({ 0, 0 });
+    lib.harness.settle();
+    int handedOver = 0;
+    for (const auto& [name, cell] : expectOwnPictures())
+        handedOver += atFirst.contains(name) && atFirst.at(name) != cell;
+    EXPECT_GT(handedOver, 0) << "no item came back in another cell";
 }
 
 TEST(GridCellsTest, DrawsTheGridGradientAndABlackAreaForAnItemWithoutPreview)

@@ -820,6 +820,57 @@ TEST_F(CompositorTest, AScrollMovesWhatStillShowsAndDrawsOnlyWhatCameIntoView)
     }
 }
 
+TEST_F(CompositorTest, LayersShowingOneImageShareItsTextureAndLayersThatLeftTheTreeLetGo)
+{
+    const std::uint8_t red[4 * 4 * 4] = { 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0,
+        255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0,
+        255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 };
+    auto image = Image::fromPixels(red, 4, 4, 16, PixelFormat::RGBA8);
+    ASSERT_TRUE(image);
+    std::shared_ptr<Layer> cells[3];
+    for (int i = 0; i < 3; ++i) {
+        cells[i] = Layer::create();
+        cells[i]->setFrame(Rect(4 + i * 20, 10, 16, 16));
+        cells[i]->setContents(image);
+        root->addSublayer(cells[i]);
+    }
+    auto fill = [](Color c) {
+        return [c](Context& ctx, const Rect& b) {
+            ctx.setFillColor(c);
+            ctx.fillRect(b);
+        };
+    };
+    render();
+    EXPECT_EQ(compositor->lastFrameStats().backingTextures, 1);
+    for (int i = 0; i < 3; ++i)
+        expectPixel(12 + i * 20, 18, { 255, 0, 0, 255 });
+
+    // One of them draws content of its own: the others keep showing the image.
+    cells[1]->setContents(nullptr);
+    cells[1]->setDrawer(fill(Color(0, 1, 0)));
+    render();
+    compositor->setNeedsFullRedraw();
+    render();
+    EXPECT_EQ(compositor->lastFrameStats().backingTextures, 2);
+    expectPixel(12, 18, { 255, 0, 0, 255 });
+    expectPixel(32, 18, { 0, 255, 0, 255 });
+    expectPixel(52, 18, { 255, 0, 0, 255 });
+
+    // Out of the tree (a cell kept for reuse) a layer holds no texture; back in, it draws its
+    // content again though nothing asked for it.
+    cells[1]->removeFromSuperlayer();
+    render();
+    EXPECT_EQ(compositor->lastFrameStats().backingTextures, 1);
+    root->addSublayer(cells[1]);
+    render();
+    expectPixel(32, 18, { 0, 255, 0, 255 });
+    EXPECT_EQ(pixelsDifferingFromAFullRedraw(*compositor, *root), 0);
+    cells[0]->removeFromSuperlayer();
+    cells[2]->removeFromSuperlayer();
+    render();
+    EXPECT_EQ(compositor->lastFrameStats().backingTextures, 1) << "the image's texture goes with its last layer";
+}
+
 TEST_F(CompositorTest, DrawsContentFarLargerThanTheWindowWhereItBelongs)
 {
     // 40 x 40,000 points: far more pixels than a backing store holds, so it is drawn at a lower
