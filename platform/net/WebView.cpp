@@ -1,5 +1,6 @@
 #include "platform/net/WebView.h"
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/LoggableURL.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/net/GLibPump.h"
@@ -58,9 +59,7 @@ bool isWellFormedURL(const std::string& url)
 
 std::string schemeOf(const std::string& url)
 {
-    std::string scheme = url.substr(0, url.find(':'));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    return scheme;
+    return foundation::asciiLowercase(url.substr(0, url.find(':')));
 }
 
 // The schemes a page may show; anything else is for the delegate to catch.
