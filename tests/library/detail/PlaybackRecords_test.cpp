@@ -195,9 +195,9 @@ TEST(PlaybackRecordsTest, EveryWayAPlaybackEndsKeepsWhereItStood)
     }
 }
 
-// The application ends right after the clip opened at its resume point, before the resumed
-// picture showed: the engine's position is still the start, and the earlier record stays.
-TEST(PlaybackRecordsTest, AnEndBeforeTheResumedPictureKeepsTheEarlierRecord)
+// The application ends right after the clip opened at its resume point, whether or not the
+// resumed picture showed by then: the record keeps the resume place, never the start.
+TEST(PlaybackRecordsTest, AnEndRightAfterAResumedOpenKeepsTheResumePlace)
 {
     const std::string media = clip();
     ASSERT_FALSE(media.empty());
@@ -214,7 +214,8 @@ TEST(PlaybackRecordsTest, AnEndBeforeTheResumedPictureKeepsTheEarlierRecord)
 
     std::optional<foundation::Dictionary> record = player.record();
     ASSERT_TRUE(record);
-    EXPECT_EQ(record->at("pos").integerValue(), kEarlier);
+    // The resume goes by whole percent of the duration, which may land up to a second short.
+    EXPECT_NEAR(record->at("pos").integerValue(), kEarlier, 1);
     EXPECT_EQ(record->at("dur").integerValue(), kClipSeconds);
 }
 
