@@ -13,7 +13,7 @@ double seconds(std::chrono::milliseconds duration)
 
 } // namespace
 
-ClockDeadline::ClockDeadline(const asio::any_io_executor& executor)
+ClockDeadline::ClockDeadline(const boost::asio::any_io_executor& executor)
     : timer_(executor)
     , self_(std::make_shared<ClockDeadline*>(this))
 {
@@ -60,9 +60,9 @@ void ClockDeadline::arm()
     armed_ = true;
     timer_.expires_after(
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(wait)));
-    timer_.async_wait([weak = std::weak_ptr<ClockDeadline*>(self_)](const asio::error_code& error) {
+    timer_.async_wait([weak = std::weak_ptr<ClockDeadline*>(self_)](const boost::system::error_code& error) {
         auto self = weak.lock();
-        if (!self || error == asio::error::operation_aborted)
+        if (!self || error == boost::asio::error::operation_aborted)
             return;
         ClockDeadline& deadline = **self;
         deadline.armed_ = false;

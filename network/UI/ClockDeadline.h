@@ -4,7 +4,8 @@
 // cheap (a transfer does so for every piece); the timer looks at it when it would have passed.
 // Lives on the thread of its executor, like the connection that owns it.
 
-#include <asio.hpp>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
 #include <functional>
@@ -18,7 +19,7 @@ public:
     // no timer hears of a clock moved by hand.
     static constexpr std::chrono::milliseconds kStoppedClockPoll { 20 };
 
-    explicit ClockDeadline(const asio::any_io_executor& executor);
+    explicit ClockDeadline(const boost::asio::any_io_executor& executor);
     ~ClockDeadline();
     ClockDeadline(const ClockDeadline&) = delete;
     ClockDeadline& operator=(const ClockDeadline&) = delete;
@@ -34,7 +35,7 @@ public:
 private:
     void arm();
 
-    asio::steady_timer timer_;
+    boost::asio::steady_timer timer_;
     std::chrono::milliseconds timeout_ { 0 };
     Expired expired_;
     double dueAt_ = 0; // toolkit clock, seconds

@@ -2,19 +2,23 @@
 // One FTP control connection: reads command lines, dispatches them through the server's
 // command table, answers, and sets up the data connections of the passive and active modes.
 // Lives on the server's thread; every field is touched only there.
+// The implementation is split by job: FtpConnection.cpp (the connection's life, reading lines,
+// writing replies), FtpCommandDispatch.cpp, FtpLoginCommands.cpp, FtpStatusCommands.cpp,
+// FtpFileCommands.cpp, FtpTransferCommands.cpp and FtpDataPorts.cpp.
 
 #include "network/UI/ClockDeadline.h"
 #include "network/UI/ConnectionGate.h"
 #include "network/UI/FtpDataConnection.h"
 #include "network/UI/ReplacingFile.h"
 
-#include <asio.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 class FtpServer;
@@ -31,7 +35,7 @@ public:
 
     using Handler = void (FtpConnection::*)(const std::vector<std::string>&);
 
-    FtpConnection(asio::ip::tcp::socket socket, FtpServer& server, ConnectionGate::Id gateId);
+    FtpConnection(boost::asio::ip::tcp::socket socket, FtpServer& server, ConnectionGate::Id gateId);
     ~FtpConnection();
     FtpConnection(const FtpConnection&) = delete;
     FtpConnection& operator=(const FtpConnection&) = delete;
@@ -85,8 +89,15 @@ private:
     struct PendingTransfer {
         enum class Kind { Text, File, Store } kind = Kind::Text;
         std::shared_ptr<StreamedText> text;
-        FtpFileHandle file;
+        foundation::FileDescriptor file;
         uint64_t size = 0;
+    };
+
+    // A file or folder that a command names, as it was found.
+    struct NamedItem {
+        std::string name;
+        std::string path;
+        struct stat status;
     };
 
     void pump();
@@ -101,6 +112,15 @@ private:
     void watchIdle();
     // A command that needs a name and has none is answered 501.
     bool refusedWithoutName(const std::string& name);
+    // A transfer command without a data connection set up, or while another transfer holds
+    // it, is answered 425.
+    bool refusedWithoutFreeDataChannel();
+    // The item that `words` name, links followed; nothing, answered 501 or 550, when they name
+    // none or nothing is there.
+    std::optional<NamedItem> existingItemNamed(const std::vector<std::string>& words);
+    // Answers a change of the files: 250 with the delegate told, or `failureReply` with the
+    // `failure` logged.
+    void answerFileChange(const std::string& command, const std::string& failure, const std::string& failureReply);
 
     std::optional<std::string> makeFilePathFrom(const std::string& argument, bool followFinalLink = true) const;
     std::string visibleCurrentDir() const;
@@ -108,24 +128,26 @@ private:
     // Data connections.
     void dropDataConnection();
     void openPassiveSocket(bool extended);
-    void openActiveSocket(uint16_t port, const std::string& successReply);
+    // Connects to `port` of the client for the transfer `mode`; a missing or bad port is
+    // answered 501.
+    void openActiveSocket(std::optional<uint16_t> port, int mode, const std::string& successReply);
     void acceptPassive();
     // Gives up a data connection that has not come within the data connect timeout.
     void watchDataSetup();
     // Closes the passive listener; a transfer waiting for it is refused.
     void abandonPassiveListener();
-    void becameDataConnection(asio::ip::tcp::socket socket);
+    void becameDataConnection(boost::asio::ip::tcp::socket socket);
     bool hasDataChannel() const;
     void queueTransfer(PendingTransfer transfer);
     void startPendingTransfer();
     void transferFinished(FtpDataConnection::Result result);
     void doListing(const std::vector<std::string>& words);
 
-    asio::ip::tcp::socket connectionSocket_;
+    boost::asio::ip::tcp::socket connectionSocket_;
     FtpServer& server_;
     const ConnectionGate::Id gateId_;
-    asio::ip::address peerAddress_;
-    asio::ip::address localAddress_;
+    boost::asio::ip::address peerAddress_;
+    boost::asio::ip::address localAddress_;
 
     // Reading and dispatch.
     std::string inbuf_;
@@ -152,8 +174,8 @@ private:
     uint16_t dataPort_ = kInitialDataPort;
 
     // Data connection: at most one of a passive listener, an active connect or a connection.
-    std::unique_ptr<asio::ip::tcp::acceptor> dataListener_;
-    std::unique_ptr<asio::ip::tcp::socket> connectingSocket_;
+    std::unique_ptr<boost::asio::ip::tcp::acceptor> dataListener_;
+    std::unique_ptr<boost::asio::ip::tcp::socket> connectingSocket_;
     std::shared_ptr<FtpDataConnection> dataConnection_;
     ClockDeadline dataSetup_; // while a passive listener or an active connect waits
     std::optional<PendingTransfer> queuedTransfer_;

@@ -3,36 +3,16 @@
 #include "network/UI/ReplacingFile.h"
 #include "platform/foundation/SystemLog.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+
 #include <cerrno>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
+namespace asio = boost::asio;
 using asio::ip::tcp;
-
-FtpFileHandle& FtpFileHandle::operator=(FtpFileHandle&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int FtpFileHandle::release()
-{
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-bool FtpFileHandle::reset()
-{
-    if (fd_ < 0)
-        return true;
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result == 0;
-}
+using boost::system::error_code;
 
 namespace {
 
@@ -52,7 +32,7 @@ FtpDataConnection::FtpDataConnection(tcp::socket socket, std::chrono::millisecon
 
 FtpDataConnection::~FtpDataConnection()
 {
-    asio::error_code ignored;
+    error_code ignored;
     dataSocket_.close(ignored);
 }
 
@@ -75,8 +55,8 @@ void FtpDataConnection::makeTextPiece()
             if (!self->done_)
                 return;
             self->text_ = std::move(*piece);
-            asio::async_write(self->dataSocket_, asio::buffer(self->text_),
-                [self, more](const asio::error_code& error, size_t written) {
+            asio::async_write(
+                self->dataSocket_, asio::buffer(self->text_), [self, more](const error_code& error, size_t written) {
                     if (!self->done_)
                         return;
                     self->moved(written);
@@ -91,14 +71,14 @@ void FtpDataConnection::makeTextPiece()
     });
 }
 
-void FtpDataConnection::writeFile(FtpFileHandle file, uint64_t size, Completion done)
+void FtpDataConnection::writeFile(foundation::FileDescriptor file, uint64_t size, Completion done)
 {
     connectionState_ = kServerSending;
     done_ = std::move(done);
     file_ = std::move(file);
     fileSize_ = size;
     watchForStall();
-    asio::error_code error;
+    error_code error;
     dataSocket_.native_non_blocking(true, error);
     if (error) {
         finish(Result::PeerAborted);
@@ -136,7 +116,7 @@ void FtpDataConnection::sendNextFilePiece()
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN) {
-            dataSocket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](const asio::error_code& error) {
+            dataSocket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](const error_code& error) {
                 if (error)
                     self->finish(Result::PeerAborted);
                 else
@@ -174,7 +154,7 @@ void FtpDataConnection::sendFileByCopy()
         return;
     }
     asio::async_write(dataSocket_, asio::buffer(buffer_.data(), static_cast<size_t>(n)),
-        [self = shared_from_this()](const asio::error_code& error, size_t written) {
+        [self = shared_from_this()](const error_code& error, size_t written) {
             if (!self->done_)
                 return;
             self->moved(written);
@@ -198,7 +178,7 @@ void FtpDataConnection::readIntoFile(ReplacingFile& file, Completion done)
 void FtpDataConnection::receiveNextPiece()
 {
     dataSocket_.async_read_some(
-        asio::buffer(buffer_), [self = shared_from_this()](const asio::error_code& error, size_t received) {
+        asio::buffer(buffer_), [self = shared_from_this()](const error_code& error, size_t received) {
             if (!self->done_)
                 return;
             if (received > 0) {
@@ -254,10 +234,10 @@ void FtpDataConnection::finish(Result result)
     if (result != Result::Complete)
         foundation::NSLog("FDC:willDisconnect (state %d)", state);
     // A sender closes gracefully so the peer reads every byte before the end of the stream.
-    asio::error_code ignored;
+    error_code ignored;
     dataSocket_.shutdown(tcp::socket::shutdown_both, ignored);
     dataSocket_.close(ignored);
-    file_.reset();
+    file_.close();
     buffer_.clear();
     buffer_.shrink_to_fit();
     source_.reset();
@@ -272,8 +252,8 @@ void FtpDataConnection::closeConnection()
     stall_.stop();
     target_ = nullptr;
     connectionState_ = kIdle;
-    asio::error_code ignored;
+    error_code ignored;
     dataSocket_.close(ignored);
-    file_.reset();
+    file_.close();
     source_.reset();
 }

@@ -6,8 +6,10 @@
 
 #include "network/UI/ClockDeadline.h"
 #include "network/UI/StreamedText.h"
+#include "platform/foundation/FileDescriptor.h"
 
-#include <asio.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -16,33 +18,6 @@
 #include <vector>
 
 class ReplacingFile;
-
-// An open file descriptor, closed with its owner.
-class FtpFileHandle {
-public:
-    FtpFileHandle() = default;
-    explicit FtpFileHandle(int fd)
-        : fd_(fd)
-    {
-    }
-    ~FtpFileHandle() { reset(); }
-    FtpFileHandle(FtpFileHandle&& other) noexcept
-        : fd_(other.release())
-    {
-    }
-    FtpFileHandle& operator=(FtpFileHandle&& other) noexcept;
-    FtpFileHandle(const FtpFileHandle&) = delete;
-    FtpFileHandle& operator=(const FtpFileHandle&) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release();
-    // Closes the descriptor; false when close reported an error (a failed delayed write).
-    bool reset();
-
-private:
-    int fd_ = -1;
-};
 
 class FtpDataConnection : public std::enable_shared_from_this<FtpDataConnection> {
 public:
@@ -63,16 +38,16 @@ public:
     static constexpr size_t kTextPieceSize = 64 * 1024;
 
     // A transfer on which nothing moves for `stallTimeout` (toolkit clock) ends as Stalled.
-    FtpDataConnection(asio::ip::tcp::socket socket, std::chrono::milliseconds stallTimeout);
+    FtpDataConnection(boost::asio::ip::tcp::socket socket, std::chrono::milliseconds stallTimeout);
     ~FtpDataConnection();
     FtpDataConnection(const FtpDataConnection&) = delete;
     FtpDataConnection& operator=(const FtpDataConnection&) = delete;
 
     // Sends `text` a piece at a time, each made on one of `makers` once the socket has taken the
     // last, then closes the connection and reports.
-    void writeText(std::shared_ptr<StreamedText> text, asio::thread_pool& makers, Completion done);
+    void writeText(std::shared_ptr<StreamedText> text, boost::asio::thread_pool& makers, Completion done);
     // Sends `size` bytes of `file` from its start, then closes the connection and reports.
-    void writeFile(FtpFileHandle file, uint64_t size, Completion done);
+    void writeFile(foundation::FileDescriptor file, uint64_t size, Completion done);
     // Writes whatever arrives into `file` until the peer ends the connection, then reports.
     // The file stays with the caller, who keeps it until the report.
     void readIntoFile(ReplacingFile& file, Completion done);
@@ -94,15 +69,15 @@ private:
     void moved(size_t bytes);
     void finish(Result result);
 
-    asio::ip::tcp::socket dataSocket_;
+    boost::asio::ip::tcp::socket dataSocket_;
     const std::chrono::milliseconds stallTimeout_;
     ClockDeadline stall_;
     int connectionState_ = kIdle;
     Completion done_;
     std::shared_ptr<StreamedText> source_;
-    asio::thread_pool* makers_ = nullptr;
+    boost::asio::thread_pool* makers_ = nullptr;
     std::string text_; // the piece of `source_` being sent
-    FtpFileHandle file_;
+    foundation::FileDescriptor file_;
     ReplacingFile* target_ = nullptr;
     uint64_t fileSize_ = 0;
     uint64_t bytes_ = 0;

@@ -2,12 +2,11 @@
 
 #include "network/UI/FolderEntries.h"
 #include "network/UI/FtpArguments.h"
+#include "platform/foundation/PathConfinement.h"
 
 #include <glib.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <vector>
 
@@ -40,12 +39,10 @@ std::string composed(const std::string& text)
     return result;
 }
 
-bool isInside(const std::string& path, const std::string& base)
+bool isFolder(const std::string& path)
 {
-    if (base == "/")
-        return true;
-    return path == base
-        || (path.size() > base.size() && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/');
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string parentOf(const std::string& path)
@@ -58,7 +55,7 @@ std::optional<std::string> rootedPath(
     const std::string& baseDir, const std::string& currentDir, const std::string& argument, bool followFinalLink)
 {
     std::string resolved = !argument.empty() && argument[0] == '/' ? baseDir : currentDir;
-    if (!isInside(resolved, baseDir))
+    if (!foundation::isPathInside(resolved, baseDir))
         return std::nullopt;
     std::vector<std::string> components;
     for (std::string& component : split(argument, '/'))
@@ -103,12 +100,10 @@ std::optional<std::string> rootedPath(
             resolved = next;
             continue;
         }
-        char real[PATH_MAX];
-        if (!::realpath(next.c_str(), real))
+        std::optional<std::string> real = foundation::realPath(next);
+        if (!real || !foundation::isPathInside(*real, baseDir))
             return std::nullopt;
-        if (!isInside(real, baseDir))
-            return std::nullopt;
-        resolved = real;
+        resolved = std::move(*real);
     }
     return resolved;
 }

@@ -9,8 +9,8 @@ namespace ftp {
 // The text in composed (NFC) form, as listings show names; unchanged when it is not UTF-8.
 std::string composed(const std::string& text);
 
-// Whether `path` is `base` or lies below it, by whole components.
-bool isInside(const std::string& path, const std::string& base);
+// Whether `path` names a folder, links followed.
+bool isFolder(const std::string& path);
 std::string parentOf(const std::string& path);
 
 // A path argument resolved under `baseDir`: absolute arguments from the base folder, others

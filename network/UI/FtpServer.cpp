@@ -5,13 +5,13 @@
 #include "network/UI/FtpPaths.h"
 #include "network/UI/ServerThread.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/PathConfinement.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SystemLog.h"
 
 #include <glib.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace asio = boost::asio;
 using asio::ip::tcp;
 
 namespace {
@@ -75,13 +76,8 @@ std::string formatDate(time_t seconds)
     return text;
 }
 
-// IPv4 clients reached through an IPv6 socket count under their IPv4 address.
-std::string plainAddressText(const asio::ip::address& address)
-{
-    if (address.is_v6() && address.to_v6().is_v4_mapped())
-        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
-    return address.to_string();
-}
+// Sent whole to a client that finds every place taken.
+constexpr const char* kServerFull = "421 Too many connections, try again later.\r\n";
 
 // Whether `name` gets a line: a name that is not UTF-8 or holds a line break cannot be shown as
 // one listing line.
@@ -91,19 +87,13 @@ bool isListed(const std::string& name)
         && g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr);
 }
 
-bool isFolder(const std::string& path)
-{
-    struct stat status;
-    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // The listing of one folder, its lines made as the folder is read. The names are counted for
 // the first line by a reading of their own, so that no list of them is kept.
 class FolderListing : public StreamedText {
 public:
     explicit FolderListing(const std::string& folder)
         : folder_(folder)
-        , entries_(isFolder(folder) ? folder : std::string())
+        , entries_(ftp::isFolder(folder) ? folder : std::string())
     {
         while (std::optional<std::string> name = entries_.next())
             count_ += isListed(*name) ? 1 : 0;
@@ -195,30 +185,19 @@ std::unique_ptr<FtpServer> FtpServer::initWithPortWithDirNotifyObject(uint16_t p
     else if (auto table = foundation::PropertyList::readFile(commandsPath); table && table->dictionary())
         server->commands_ = *table->dictionary();
 
-    char real[PATH_MAX];
+    std::optional<std::string> real = foundation::realPath(dir);
     struct stat st;
-    if (!::realpath(dir.c_str(), real) || ::stat(real, &st) != 0 || !S_ISDIR(st.st_mode))
+    if (!real || ::stat(real->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return fail("the folder " + dir + " cannot be served");
-    server->baseDir_ = real;
+    server->baseDir_ = *real;
 
-    asio::error_code code;
-    asio::ip::address address = asio::ip::make_address(listenAddress, code);
-    if (code)
-        return fail("bad listening address " + listenAddress);
-    tcp::endpoint endpoint(address, port);
-    server->listenSocket_.open(endpoint.protocol(), code);
-    if (!code)
-        server->listenSocket_.set_option(tcp::acceptor::reuse_address(true), code);
-    if (!code)
-        server->listenSocket_.bind(endpoint, code);
-    if (!code)
-        server->listenSocket_.listen(asio::socket_base::max_listen_connections, code);
-    if (code)
-        return fail("cannot listen on port " + std::to_string(port) + ": " + code.message());
-    server->portNumber_ = server->listenSocket_.local_endpoint().port();
+    std::string listenError;
+    if (!server->listener_.listen(listenAddress, port, &listenError))
+        return fail(listenError);
+    server->portNumber_ = server->listener_.port();
     foundation::NSLog("Listening on %u", static_cast<unsigned>(server->portNumber_));
 
-    server->acceptNext();
+    server->listener_.acceptNext();
     FtpServer* raw = server.get();
     server->thread_ = startServerThread([raw] { raw->io_.run(); });
     return server;
@@ -227,6 +206,9 @@ std::unique_ptr<FtpServer> FtpServer::initWithPortWithDirNotifyObject(uint16_t p
 FtpServer::FtpServer(const FtpLimits& limits)
     : limits_(limits)
     , gate_(limits.maxConnections, limits.maxConnectionsPerAddress)
+    , listener_(io_, gate_, "FTP", kServerFull,
+          [this](
+              tcp::socket socket, ConnectionGate::Id id, const std::string&) { return admit(std::move(socket), id); })
     , loginThrottle_(limits.firstLoginDelay, limits.longestLoginDelay)
 {
 }
@@ -240,51 +222,16 @@ FtpServer::~FtpServer()
         thread_.join();
 }
 
-void FtpServer::acceptNext()
+ConnectionGate::Evict FtpServer::admit(tcp::socket socket, ConnectionGate::Id id)
 {
-    listenSocket_.async_accept([this](const asio::error_code& error, tcp::socket socket) {
-        if (stopped_)
-            return;
-        if (error == asio::error::operation_aborted)
-            return;
-        if (error) {
-            // Out of descriptors, most likely: try again a little later rather than spin.
-            foundation::NSLog("FTP: accept failed: %s", error.message().c_str());
-            acceptRetry_.expires_after(kAcceptRetryDelay);
-            acceptRetry_.async_wait([this](const asio::error_code& waitError) {
-                if (!waitError && !stopped_)
-                    acceptNext();
-            });
-            return;
-        }
-        admit(std::move(socket));
-        acceptNext();
-    });
-}
-
-void FtpServer::admit(tcp::socket socket)
-{
-    asio::error_code error;
-    const tcp::endpoint peer = socket.remote_endpoint(error);
-    if (error)
-        return;
-    auto slot = std::make_shared<std::weak_ptr<FtpConnection>>();
-    std::optional<ConnectionGate::Id> id = gate_.admit(plainAddressText(peer.address()), [this, slot] {
-        if (auto connection = slot->lock())
-            closeConnection(connection);
-    });
-    if (!id) {
-        static const char busy[] = "421 Too many connections, try again later.\r\n";
-        socket.non_blocking(true, error);
-        socket.write_some(asio::buffer(busy, sizeof busy - 1), error);
-        socket.close(error);
-        return;
-    }
-    auto connection = std::make_shared<FtpConnection>(std::move(socket), *this, *id);
-    *slot = connection;
+    auto connection = std::make_shared<FtpConnection>(std::move(socket), *this, id);
     connections_.push_back(connection);
     connectionCount_ = connections_.size();
     connection->start();
+    return [this, weak = std::weak_ptr<FtpConnection>(connection)] {
+        if (auto connection = weak.lock())
+            closeConnection(connection);
+    };
 }
 
 void FtpServer::stopFtpServer()
@@ -292,9 +239,7 @@ void FtpServer::stopFtpServer()
     if (stopped_.exchange(true))
         return;
     asio::post(io_, [this] {
-        asio::error_code ignored;
-        listenSocket_.close(ignored);
-        acceptRetry_.cancel();
+        listener_.close();
         for (auto& connection : connections_)
             connection->closeAll();
         connections_.clear();

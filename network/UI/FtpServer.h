@@ -4,11 +4,15 @@
 // server's own; the server never touches a view.
 
 #include "network/UI/ConnectionGate.h"
+#include "network/UI/GatedListener.h"
 #include "network/UI/LoginThrottle.h"
 #include "network/UI/StreamedText.h"
 #include "platform/foundation/Value.h"
 
-#include <asio.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -62,7 +66,6 @@ struct FtpLimits {
 class FtpServer {
 public:
     static constexpr uint16_t kDefaultPort = 2100;
-    static constexpr std::chrono::milliseconds kAcceptRetryDelay { 100 };
     // Threads for the file work that may take long (listings, deletions of whole folders).
     static constexpr int kWorkerThreads = 2;
 
@@ -101,27 +104,24 @@ public:
     void didReceiveFileListChanged();
     ConnectionGate& gate() { return gate_; }
     // The threads that do the file work, listings included.
-    asio::thread_pool& workers() { return workers_; }
+    boost::asio::thread_pool& workers() { return workers_; }
     LoginThrottle& loginThrottle() { return loginThrottle_; }
     // Runs `work` on a worker thread, then `done` with its result on the server's thread.
     template <typename Result> void offLoop(std::function<Result()> work, std::function<void(Result)> done)
     {
-        asio::post(workers_, [this, work = std::move(work), done = std::move(done)]() mutable {
+        boost::asio::post(workers_, [this, work = std::move(work), done = std::move(done)]() mutable {
             auto result = std::make_shared<Result>(work());
-            asio::post(io_, [done = std::move(done), result] { done(std::move(*result)); });
+            boost::asio::post(io_, [done = std::move(done), result] { done(std::move(*result)); });
         });
     }
 
 private:
     explicit FtpServer(const FtpLimits& limits);
-    void acceptNext();
-    void admit(asio::ip::tcp::socket socket);
+    ConnectionGate::Evict admit(boost::asio::ip::tcp::socket socket, ConnectionGate::Id id);
 
-    asio::io_context io_;
-    asio::thread_pool workers_ { kWorkerThreads };
-    asio::executor_work_guard<asio::io_context::executor_type> work_ { io_.get_executor() };
-    asio::ip::tcp::acceptor listenSocket_ { io_ };
-    asio::steady_timer acceptRetry_ { io_ };
+    boost::asio::io_context io_;
+    boost::asio::thread_pool workers_ { kWorkerThreads };
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ { io_.get_executor() };
     std::thread thread_;
     std::atomic<bool> stopped_ { false };
 
@@ -135,6 +135,7 @@ private:
     // Server thread only.
     std::vector<std::shared_ptr<FtpConnection>> connections_;
     ConnectionGate gate_;
+    GatedListener listener_;
     LoginThrottle loginThrottle_;
     std::atomic<size_t> connectionCount_ { 0 };
 };

@@ -1,5 +1,6 @@
 #include "network/UI/HTTPServer.h"
 
+#include "network/UI/GatedListener.h"
 #include "network/UI/HttpConnection.h"
 #include "network/UI/ServerThread.h"
 #include "platform/foundation/SystemLog.h"
@@ -17,15 +18,9 @@ using boost::system::error_code;
 
 namespace {
 
-// Out of descriptors, most likely: accepting is tried again after this pause rather than spun.
-constexpr std::chrono::milliseconds kAcceptRetryDelay { 100 };
-
-std::string addressText(const asio::ip::address& address)
-{
-    if (address.is_v6() && address.to_v6().is_v4_mapped())
-        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
-    return address.to_string();
-}
+// Sent whole to a client that finds every place taken.
+constexpr const char* kServerFull
+    = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 // The names a browser on the network may know this device by: its host name, and the same
 // under ".local" as Bonjour announces it.
@@ -39,83 +34,23 @@ std::vector<std::string> ownHostNames()
 
 } // namespace
 
-// The listening side of a running server: accepts within the gate's limits.
-class HttpListener {
-public:
-    HttpListener(HttpServerContext& server)
-        : server_(server)
-        , acceptor_(server.io)
-        , retry_(server.io)
-    {
-    }
-    tcp::acceptor& acceptor() { return acceptor_; }
-
-    void acceptNext()
-    {
-        acceptor_.async_accept([this](const error_code& error, tcp::socket socket) {
-            if (error == asio::error::operation_aborted || !acceptor_.is_open())
-                return;
-            if (error) {
-                foundation::NSLog("HTTP: accept failed: %s", error.message().c_str());
-                retry_.expires_after(kAcceptRetryDelay);
-                retry_.async_wait([this](const error_code& waitError) {
-                    if (!waitError)
-                        acceptNext();
-                });
-                return;
-            }
-            admit(std::move(socket));
-            acceptNext();
-        });
-    }
-
-    void close()
-    {
-        error_code ignored;
-        acceptor_.close(ignored);
-        retry_.cancel();
-    }
-
-private:
-    void admit(tcp::socket socket)
-    {
-        error_code error;
-        const tcp::endpoint peer = socket.remote_endpoint(error);
-        if (error)
-            return;
-        auto slot = std::make_shared<std::weak_ptr<HttpConnection>>();
-        const std::string address = addressText(peer.address());
-        std::optional<ConnectionGate::Id> id = server_.gate.admit(address, [slot] {
-            if (auto connection = slot->lock())
-                connection->makeRoom();
-        });
-        if (!id) {
-            static const char busy[]
-                = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            socket.non_blocking(true, error);
-            socket.write_some(asio::buffer(busy, sizeof busy - 1), error);
-            socket.close(error);
-            return;
-        }
-        auto connection = std::make_shared<HttpConnection>(std::move(socket), server_, *id, address);
-        *slot = connection;
-        server_.connections[*id] = connection;
-        connection->start();
-    }
-
-    HttpServerContext& server_;
-    tcp::acceptor acceptor_;
-    asio::steady_timer retry_;
-};
-
 struct HTTPServer::Instance {
     Instance(const HttpLimits& limits, const std::string& root)
         : context(limits, root)
-        , listener(context)
+        , listener(context.io, context.gate, "HTTP", kServerFull,
+              [this](tcp::socket socket, ConnectionGate::Id id, const std::string& address) {
+                  auto connection = std::make_shared<HttpConnection>(std::move(socket), context, id, address);
+                  context.connections[id] = connection;
+                  connection->start();
+                  return [weak = std::weak_ptr<HttpConnection>(connection)] {
+                      if (auto connection = weak.lock())
+                          connection->makeRoom();
+                  };
+              })
     {
     }
     HttpServerContext context;
-    HttpListener listener;
+    GatedListener listener;
     asio::executor_work_guard<asio::io_context::executor_type> work { context.io.get_executor() };
     std::thread thread;
 };
@@ -142,24 +77,11 @@ bool HTTPServer::start(std::string* error)
         return fail("the document root " + documentRoot_ + " is not a folder");
 
     auto instance = std::make_unique<Instance>(limits_, documentRoot_);
-    error_code code;
-    const asio::ip::address address = asio::ip::make_address(interface_, code);
-    if (code)
-        return fail("bad listening address " + interface_);
-    const tcp::endpoint endpoint(address, port_);
-    tcp::acceptor& acceptor = instance->listener.acceptor();
-    acceptor.open(endpoint.protocol(), code);
-    // Address reuse only: a second server on a port in use must fail to start, not share it.
-    if (!code)
-        acceptor.set_option(tcp::acceptor::reuse_address(true), code);
-    if (!code)
-        acceptor.bind(endpoint, code);
-    if (!code)
-        acceptor.listen(asio::socket_base::max_listen_connections, code);
-    if (code)
-        return fail("cannot listen on " + interface_ + " port " + std::to_string(port_) + ": " + code.message());
+    std::string listenError;
+    if (!instance->listener.listen(interface_, port_, &listenError))
+        return fail(listenError);
 
-    instance->context.port = acceptor.local_endpoint().port();
+    instance->context.port = instance->listener.port();
     instance->context.ownNames = ownHostNames();
     listeningPort_ = instance->context.port;
     instance->listener.acceptNext();

@@ -1,6 +1,7 @@
 #include "network/UI/HttpConnection.h"
 
 #include "network/UI/HttpRequestChecks.h"
+#include "network/UI/PlainAddress.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/StringEncoding.h"
 #include "platform/foundation/SystemLog.h"
@@ -30,13 +31,6 @@ constexpr const char* kLastChunk = "0\r\n\r\n";
 double seconds(std::chrono::milliseconds duration)
 {
     return std::chrono::duration<double>(duration).count();
-}
-
-std::string addressText(const asio::ip::address& address)
-{
-    if (address.is_v6() && address.to_v6().is_v4_mapped())
-        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
-    return address.to_string();
 }
 
 std::string statusLine(int status)
@@ -78,7 +72,7 @@ HttpConnection::HttpConnection(
     error_code error;
     tcp::endpoint local = socket_.local_endpoint(error);
     if (!error)
-        localAddress_ = addressText(local.address());
+        localAddress_ = plainAddress(local.address()).to_string();
 }
 
 HttpConnection::~HttpConnection()

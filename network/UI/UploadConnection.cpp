@@ -5,6 +5,7 @@
 #include "network/UI/ReplacingFile.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/PathConfinement.h"
 #include "platform/foundation/StringEncoding.h"
 #include "platform/foundation/SystemLog.h"
 
@@ -46,26 +47,6 @@ const char* const kPageTail
       "<input type=\"file\" name=\"file\"><input type=\"submit\" value=\" Send \"></form></body></html>";
 // Used only when neither the document root nor the bundle has the reply template.
 const char* const kFallbackTemplate = "<html><body><p>%MyFiles%</p><a href=\"/Media/\">Media</a></body></html>";
-
-std::optional<std::string> realPath(const std::string& path)
-{
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
-// Whether `path` is `folder` or lies inside it, compared by whole components.
-bool isInside(const std::string& path, const std::string& folder)
-{
-    if (path == folder)
-        return true;
-    if (folder == "/")
-        return path.size() > 1 && path[0] == '/';
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
 
 std::string contentTypeForPath(const std::string& path)
 {
@@ -136,8 +117,8 @@ bool isHiddenEntry(const std::string& root, const std::string& folder, const std
     // A link to a private item is kept out as well.
     struct stat status { };
     if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        std::optional<std::string> target = realPath(path);
-        return target && isInside(*target, root) && isPrivate(root, *target);
+        std::optional<std::string> target = foundation::realPath(path);
+        return target && foundation::isPathInside(*target, root) && isPrivate(root, *target);
     }
     return false;
 }
@@ -225,7 +206,7 @@ struct UploadConnection::Part {
 };
 
 UploadConnection::UploadConnection(const std::string& documentRoot)
-    : root_(realPath(documentRoot).value_or(documentRoot))
+    : root_(foundation::realPath(documentRoot).value_or(documentRoot))
 {
     while (root_.size() > 1 && root_.back() == '/')
         root_.pop_back();
@@ -284,8 +265,8 @@ std::optional<std::string> UploadConnection::resolveInsideRoot(const std::string
     std::string full = root_;
     for (const std::string& component : components)
         full += "/" + component;
-    std::optional<std::string> resolved = realPath(full);
-    if (!resolved || !isInside(*resolved, root_) || isPrivate(root_, *resolved))
+    std::optional<std::string> resolved = foundation::realPath(full);
+    if (!resolved || !foundation::isPathInside(*resolved, root_) || isPrivate(root_, *resolved))
         return std::nullopt;
     return resolved;
 }
@@ -496,8 +477,8 @@ void UploadConnection::processStartOfPartWithHeader(const std::string& filename,
         results_.push_back(PartResult::Refused);
         return;
     }
-    std::optional<std::string> folder = realPath(root_ + "/" + kMediaFolder);
-    if (!folder || !isInside(*folder, root_) || isPrivate(root_, *folder)) {
+    std::optional<std::string> folder = foundation::realPath(root_ + "/" + kMediaFolder);
+    if (!folder || !foundation::isPathInside(*folder, root_) || isPrivate(root_, *folder)) {
         NSLog("Cannot save uploads: no media folder in %s", root_.c_str());
         results_.push_back(PartResult::Failed);
         return;

@@ -13,6 +13,15 @@ FileDescriptor::~FileDescriptor()
         ::close(fd_);
 }
 
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        fd_ = other.release();
+    }
+    return *this;
+}
+
 int FileDescriptor::release()
 {
     int fd = fd_;

@@ -3,6 +3,7 @@
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/PathConfinement.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -188,27 +189,15 @@ std::string standardSlashes(const std::string& path)
     return withoutTrailingSlashes(result);
 }
 
-std::string resolved(const std::string& path)
-{
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real)
-        return "";
-    std::string result = real;
-    std::free(real);
-    return result;
-}
-
-// Whether `to` would lie inside the folder `from`, links resolved.
+// Whether `to` would lie below the folder `from`, links resolved.
 bool isInside(const std::string& from, const std::string& to)
 {
-    std::string source = resolved(from);
-    std::string parent
-        = resolved(stringByDeletingLastPathComponent(to).empty() ? "." : stringByDeletingLastPathComponent(to));
-    if (source.empty() || parent.empty())
+    const std::string folder = stringByDeletingLastPathComponent(to);
+    std::optional<std::string> source = realPath(from), parent = realPath(folder.empty() ? "." : folder);
+    if (!source || !parent)
         return false;
-    std::string target = stringByAppendingPathComponent(parent, lastPathComponent(to));
-    return target.size() > source.size() && target.compare(0, source.size(), source) == 0
-        && (source == "/" || target[source.size()] == '/');
+    std::string target = stringByAppendingPathComponent(*parent, lastPathComponent(to));
+    return target != *source && isPathInside(target, *source);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include "network/UI/FtpArguments.h"
 #include "network/UI/FtpPaths.h"
+#include "platform/foundation/PathConfinement.h"
 
 namespace netfuzz {
 
@@ -68,7 +69,7 @@ inline bool staysInside(const std::string& path, const std::string& base)
     while (!existing.empty() && !std::filesystem::exists(std::filesystem::symlink_status(existing, error)))
         existing = existing.parent_path();
     std::filesystem::path real = std::filesystem::weakly_canonical(existing, error);
-    return !error && ftp::isInside(path, base) && ftp::isInside(real.string(), base);
+    return !error && foundation::isPathInside(path, base) && foundation::isPathInside(real.string(), base);
 }
 
 inline bool commandLineIsSound(const std::string& line, const std::string& base, const std::string& current)
