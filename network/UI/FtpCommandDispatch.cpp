@@ -1,18 +1,11 @@
 #include "network/UI/FtpArguments.h"
 #include "network/UI/FtpConnection.h"
 #include "network/UI/FtpServer.h"
+#include "platform/foundation/AsciiCase.h"
 
 #include <map>
 
 namespace {
-
-std::string lowercased(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 const std::map<std::string, FtpConnection::Handler>& handlerTable()
 {
@@ -69,9 +62,8 @@ void FtpConnection::processDataRead(const std::string& line)
 void FtpConnection::processCommand(const std::vector<std::string>& msgComponents)
 {
     const std::string& word = msgComponents[0];
-    const foundation::Value& entry
-        = server_.commands().count(lowercased(word)) ? server_.commands().at(lowercased(word)) : foundation::Value();
-    const std::string* handlerName = entry.string();
+    const auto entry = server_.commands().find(foundation::asciiLowercase(word));
+    const std::string* handlerName = entry == server_.commands().end() ? nullptr : entry->second.string();
     Handler handler = handlerName ? handlerNamed(*handlerName) : nullptr;
     if (!handler) {
         sendMessage("500 '" + word + "': command not understood.");
