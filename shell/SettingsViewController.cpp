@@ -58,7 +58,8 @@ struct RendererChoice {
 constexpr RendererChoice kRendererChoices[] = {
     { "Auto", kVideoRendererAuto },
     { "CPU", kVideoRendererCPU },
-    { "Shader", kVideoRendererShader },
+    // The shader path is the one that works the GPU; "Shader" does not fit its segment.
+    { "GPU", kVideoRendererShader },
 };
 const ui::Rect kRendererSelectorFrame { 150, 7, 150, 30 };
 
