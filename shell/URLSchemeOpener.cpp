@@ -3,6 +3,7 @@
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/LoggableURL.h"
+#include "platform/foundation/PathConfinement.h"
 #include "platform/foundation/StringEncoding.h"
 #include "platform/foundation/SystemLog.h"
 #include "shell/AppGlobals.h"
@@ -93,10 +94,9 @@ Within isWithin(const fs::path& target, const char* folder, bool folderItself)
     const std::optional<fs::path> base = resolved(folder), item = resolved(target);
     if (!base || !item)
         return Within::Unknown;
-    auto [b, i] = std::mismatch(base->begin(), base->end(), item->begin(), item->end());
-    if (b != base->end())
+    if (!foundation::isPathInside(item->string(), base->string()))
         return Within::No;
-    return folderItself || i != item->end() ? Within::Yes : Within::No;
+    return folderItself || *item != *base ? Within::Yes : Within::No;
 }
 
 // Who names a local path: the user who handed the file over, or a link that anybody may have
