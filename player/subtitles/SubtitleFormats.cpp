@@ -107,8 +107,17 @@ bool clockTime(int64_t h, int64_t m, int64_t s, int64_t c, uint32_t& out)
 
 void addLine(subtitle_entry& entry, std::string text)
 {
-    if (entry.lines() < kSubtitleMaxLines)
-        entry.text.push_back(std::move(text));
+    if (entry.lines() >= kSubtitleMaxLines)
+        return;
+    // A line read whole can still grow past a line's room as its tags are rewritten; cut it
+    // at a character's start.
+    if (text.size() >= static_cast<size_t>(kSubtitleLineSize)) {
+        size_t cut = kSubtitleLineSize - 1;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text.resize(cut);
+    }
+    entry.text.push_back(std::move(text));
 }
 
 void stripLineEnd(std::string& text)
