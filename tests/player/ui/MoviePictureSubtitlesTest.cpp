@@ -287,7 +287,11 @@ TEST_F(MoviePictureSubtitles, LieWhereTheirCanvasPutsThemScaledWithTheMovie)
 
 TEST_F(MoviePictureSubtitles, StayHiddenWhileSubtitlesAreTurnedOff)
 {
-    set_subtitles_enabled(false);
+    // The defaults outlive the test: the setting is put back for the tests that follow.
+    struct SubtitlesOff {
+        SubtitlesOff() { set_subtitles_enabled(false); }
+        ~SubtitlesOff() { set_subtitles_enabled(true); }
+    } subtitlesOff;
     std::string clip = subtitledNumberedClip(
         "picture-subtitles-canvas-same", { { 256, 144, true, { { 500, 4500, 64, 72, 128, 32, kYellow } } } });
     ASSERT_FALSE(clip.empty());
