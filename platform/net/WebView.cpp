@@ -111,9 +111,17 @@ URLError urlError(const GError* error)
 
 // The view's page in the engine. Signals and frames arrive on the main thread through the pump.
 struct WebView::Engine {
+    // Where the backend sends frames. It lives as long as the backend, which the engine may
+    // keep (and serve a last frame from) after the view's page is gone.
+    struct FrameTarget {
+        Engine* engine;
+        wpe_view_backend_exportable_fdo* exportable = nullptr;
+    };
+
     WebView& owner;
     std::shared_ptr<WebEngine> engine = WebEngine::shared();
     wpe_view_backend_exportable_fdo* exportable = nullptr;
+    FrameTarget* frameTarget = new FrameTarget { this };
     WebKitWebView* page = nullptr;
     WebFrameBuffer frames;
     std::unique_ptr<WebInput> input;
@@ -133,19 +141,29 @@ struct WebView::Engine {
         static const wpe_view_backend_exportable_fdo_client client = {
             nullptr,
             nullptr,
-            [](void* data, wpe_fdo_shm_exported_buffer* buffer) { static_cast<Engine*>(data)->frame(buffer); },
+            [](void* data, wpe_fdo_shm_exported_buffer* buffer) {
+                auto* target = static_cast<FrameTarget*>(data);
+                if (target->engine)
+                    target->engine->frame(buffer);
+                else
+                    wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(target->exportable, buffer);
+            },
             nullptr,
             nullptr,
         };
-        exportable = wpe_view_backend_exportable_fdo_create(&client, this, pixels(size.width), pixels(size.height));
+        exportable
+            = wpe_view_backend_exportable_fdo_create(&client, frameTarget, pixels(size.width), pixels(size.height));
+        frameTarget->exportable = exportable;
         wpe_view_backend* backend = wpe_view_backend_exportable_fdo_get_view_backend(exportable);
         input = std::make_unique<WebInput>(backend);
         WebKitWebViewBackend* viewBackend = webkit_web_view_backend_new(
             backend,
             [](gpointer data) {
-                wpe_view_backend_exportable_fdo_destroy(static_cast<wpe_view_backend_exportable_fdo*>(data));
+                auto* target = static_cast<FrameTarget*>(data);
+                wpe_view_backend_exportable_fdo_destroy(target->exportable);
+                delete target;
             },
-            exportable);
+            frameTarget);
         WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
         webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
@@ -164,6 +182,7 @@ struct WebView::Engine {
 
     ~Engine()
     {
+        frameTarget->engine = nullptr;
         g_signal_handlers_disconnect_by_data(page, this);
         webkit_web_view_stop_loading(page);
         // Dropping the page closes it in the web process and destroys the view backend.
