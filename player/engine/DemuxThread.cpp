@@ -184,6 +184,7 @@ PlaybackFailure open_input(VideoState* is, const std::string& shown)
     // A resumed movie starts at its place: nothing from its beginning is read or heard.
     if (is->video_stream >= 0 && is->start_percent >= 1 && is->start_percent <= 99)
         seek_to_percent(is, is->start_percent, is->start_time_seconds);
+    is->input_opened = true;
     notify_playback_started();
     return PlaybackFailure::none;
 }

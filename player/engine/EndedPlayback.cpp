@@ -30,7 +30,7 @@ void keep_ended_playback(VideoState* is)
     {
         std::lock_guard lock(player_lock());
         const AVFormatContext* ic = is->ic;
-        if (ic && !is->awaiting_picture) {
+        if (ic && is->input_opened && !is->awaiting_picture) {
             char audio[MEDIA_INFO_SIZE], video[MEDIA_INFO_SIZE];
             describe_streams(ic, audio, video);
             const int duration = duration_seconds(ic->duration);

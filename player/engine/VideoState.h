@@ -68,6 +68,9 @@ struct VideoState {
     std::atomic<int64_t> start_deadline_us { 0 };
     // The first picture or sound has been played.
     std::atomic<int> output_started { 0 };
+    // The input's streams are open (and a resume asked for): until then the playback stands
+    // nowhere of its own.
+    std::atomic<bool> input_opened { false };
     // Why the playback ends before its media did (none: it does not); reported with its stop.
     std::atomic<PlaybackFailure> failure { PlaybackFailure::none };
     std::atomic<int> paused { 0 };
