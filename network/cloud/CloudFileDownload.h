@@ -35,7 +35,6 @@ public:
     // Stops the transfer. With `keepPartial` the part received goes to the destination by the
     // same rule as a whole reply, so a later request can ask for the rest.
     void stop(bool keepPartial);
-    int64_t bytesReceived() const { return file_.bytesWritten(); }
 
     void connectionDidReceiveResponse(foundation::URLConnection&, const foundation::HTTPURLResponse&) override;
     void connectionDidWriteBodyData(foundation::URLConnection&, int64_t totalBytes) override;
