@@ -25,6 +25,9 @@ constexpr std::size_t maxDamageRects = 8;
 constexpr int maxSplitDepth = 2;
 // Layers fainter than this are not drawn, nor their sublayers.
 constexpr float invisibleAlpha = 0.002f;
+// Backing stores of layers just outside the window drawn per frame, so content about to scroll in
+// is ready and a frame never draws a whole new row at once.
+constexpr int aheadPerFrame = 4;
 
 const char* vertexSource = R"(
 attribute vec2 a_position;
@@ -322,7 +325,7 @@ void Compositor::prepareState()
 }
 
 void Compositor::collect(Layer& layer, const Transform3D& matrix, float alpha, Rect clip, bool forced, Rect target,
-    std::vector<Item>& out, std::vector<Clipper>* clippers)
+    std::vector<Item>& out, std::vector<Clipper>* clippers, float reach)
 {
     Rect b = layer.bounds();
     float area = 0;
@@ -336,7 +339,8 @@ void Compositor::collect(Layer& layer, const Transform3D& matrix, float alpha, R
     Rect ownClip = clip;
     if (layer.masksToBounds()) {
         // A turned clip is approximated by its bounding box.
-        ownClip = clip.intersection(matrix.isAxisAligned() ? matrix.affine().apply(b) : boundsBox);
+        Rect mask = matrix.isAxisAligned() ? matrix.affine().apply(b) : boundsBox;
+        ownClip = clip.intersection(mask.insetBy(-reach, -reach));
     }
 
     if (drawsSomething(layer) && !ownClip.isEmpty()) {
@@ -385,7 +389,7 @@ void Compositor::collect(Layer& layer, const Transform3D& matrix, float alpha, R
         float a = alpha * child->opacity();
         if (a <= invisibleAlpha)
             continue;
-        collect(*child, layerToSuperlayer(*child).concat(matrix), a, clip, forceChildren, target, out, clippers);
+        collect(*child, layerToSuperlayer(*child).concat(matrix), a, clip, forceChildren, target, out, clippers, reach);
     }
     if (clippers && layer.masksToBounds())
         clippers->push_back({ layer.uniqueId(), matrix, b, clip, first, out.size() });
@@ -446,7 +450,6 @@ void Compositor::renderBackingStore(Layer& layer, Backing& backing, int width, i
         backing.texture->upload(cairo_image_surface_get_data(s), width, height, true);
     cairo_surface_destroy(s);
     backing.imageId = 0;
-    ++stats_.backingStoresRendered;
 }
 
 void Compositor::limitBackingStore(int& width, int& height) const
@@ -465,45 +468,96 @@ void Compositor::limitBackingStore(int& width, int& height) const
 
 void Compositor::updateBackings(const std::vector<Item>& items, float scale)
 {
-    for (const Item& item : items) {
-        Layer& l = *item.layer;
-        Backing& backing = backings_[item.id];
-        if (backing.layer.expired())
-            backing.layer = l.weak_from_this();
-        int width = std::clamp(static_cast<int>(std::ceil(l.bounds().width() * scale - 0.01f)), 1, maxTextureSide);
-        int height = std::clamp(static_cast<int>(std::ceil(l.bounds().height() * scale - 0.01f)), 1, maxTextureSide);
-        if (needsBackingStore(l))
-            limitBackingStore(width, height);
-        bool resized = width != backing.width || height != backing.height || scale != backing.scale;
+    for (const Item& item : items)
+        if (updateBacking(*item.layer, item.inPlace, scale))
+            ++stats_.backingStoresRendered;
+}
 
-        if (item.inPlace) {
-            // Drawn during the frame, straight into the target.
-            backing.glTarget.reset();
-        } else if (l.isGL()) {
-            if (!backing.glTarget || resized) {
-                backing.glTarget = Framebuffer::create(width, height);
-                l.needsDisplay_ = true;
-            }
-            if (backing.glTarget && l.needsDisplay_) {
-                backing.glTarget->bind();
-                l.glDrawer_(GLTarget { backing.glTarget->id(), width, height, scale });
-                ++stats_.backingStoresRendered;
-                prepareState();
-            }
-        } else if (needsBackingStore(l)) {
-            if (l.needsDisplay_ || !backing.texture || backing.imageId != 0 || (resized && l.redrawOnResize_))
-                renderBackingStore(l, backing, width, height);
-        } else if (l.contents()) {
-            const Image& image = *l.contents();
-            if (!backing.texture || backing.imageId != image.uniqueId()) {
-                backing.texture = imageTexture(image);
-                backing.imageId = image.uniqueId();
-            }
+bool Compositor::updateBacking(Layer& l, bool inPlace, float scale)
+{
+    Backing& backing = backings_[l.uniqueId()];
+    if (backing.layer.expired())
+        backing.layer = l.weak_from_this();
+    int width = std::clamp(static_cast<int>(std::ceil(l.bounds().width() * scale - 0.01f)), 1, maxTextureSide);
+    int height = std::clamp(static_cast<int>(std::ceil(l.bounds().height() * scale - 0.01f)), 1, maxTextureSide);
+    if (needsBackingStore(l))
+        limitBackingStore(width, height);
+    bool resized = width != backing.width || height != backing.height || scale != backing.scale;
+    bool drew = false;
+
+    if (inPlace) {
+        // Drawn during the frame, straight into the target.
+        backing.glTarget.reset();
+    } else if (l.isGL()) {
+        if (!backing.glTarget || resized) {
+            backing.glTarget = Framebuffer::create(width, height);
+            l.needsDisplay_ = true;
         }
-        backing.width = width;
-        backing.height = height;
-        backing.scale = scale;
-        l.needsDisplay_ = false;
+        if (backing.glTarget && l.needsDisplay_) {
+            backing.glTarget->bind();
+            l.glDrawer_(GLTarget { backing.glTarget->id(), width, height, scale });
+            drew = true;
+            prepareState();
+        }
+    } else if (needsBackingStore(l)) {
+        if (l.needsDisplay_ || !backing.texture || backing.imageId != 0 || (resized && l.redrawOnResize_)) {
+            renderBackingStore(l, backing, width, height);
+            drew = true;
+        }
+    } else if (l.contents()) {
+        const Image& image = *l.contents();
+        if (!backing.texture || backing.imageId != image.uniqueId()) {
+            backing.texture = imageTexture(image);
+            backing.imageId = image.uniqueId();
+        }
+    }
+    backing.width = width;
+    backing.height = height;
+    backing.scale = scale;
+    l.needsDisplay_ = false;
+    return drew;
+}
+
+bool Compositor::drawsAhead(const Layer& l) const
+{
+    if (l.isGL() || !needsBackingStore(l))
+        return false;
+    auto it = backings_.find(l.uniqueId());
+    return it == backings_.end() || !it->second.texture || it->second.imageId != 0 || l.needsDisplay_;
+}
+
+void Compositor::drawAhead(Layer& root, const Transform3D& matrix, const std::vector<Item>& items, float scale)
+{
+    int budget = aheadPerFrame - stats_.backingStoresRendered;
+    if (budget <= 0)
+        return;
+    // Half a window beyond each edge, through every clipping layer: what a scroll brings next.
+    float reach = std::max(width_, height_) / 2.0f;
+    Rect around = Rect(0, 0, float(width_), float(height_)).insetBy(-reach, -reach);
+    std::vector<Item> near;
+    collect(root, matrix, root.opacity(), around, false, around, near, nullptr, reach);
+    std::unordered_set<std::uint64_t> shown;
+    for (const Item& item : items)
+        shown.insert(item.id);
+    std::vector<const Item*> waiting;
+    for (const Item& item : near)
+        if (!shown.contains(item.id) && drawsAhead(*item.layer))
+            waiting.push_back(&item);
+    // The nearest first: they show first.
+    Rect window(0, 0, float(width_), float(height_));
+    auto distance = [&](const Item* item) {
+        const Rect& b = item->box;
+        float dx = std::max({ 0.0f, window.x() - b.maxX(), b.x() - window.maxX() });
+        float dy = std::max({ 0.0f, window.y() - b.maxY(), b.y() - window.maxY() });
+        return dx + dy;
+    };
+    std::stable_sort(
+        waiting.begin(), waiting.end(), [&](const Item* a, const Item* b) { return distance(a) < distance(b); });
+    for (const Item* item : waiting) {
+        if (budget-- <= 0)
+            break;
+        updateBacking(*item->layer, false, scale);
+        ++stats_.backingStoresDrawnAhead;
     }
 }
 
@@ -689,10 +743,12 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
     Rect target(0, 0, float(pixelWidth), float(pixelHeight));
     std::vector<Item> items;
     std::vector<Clipper> clippers;
-    if (!root.isHidden() && root.opacity() > invisibleAlpha)
-        collect(root, layerToSuperlayer(root).concat(Transform3D::scale(scale, scale)), root.opacity(), target, false,
-            target, items, &clippers);
-    updateBackings(items, scale);
+    Transform3D rootMatrix = layerToSuperlayer(root).concat(Transform3D::scale(scale, scale));
+    if (!root.isHidden() && root.opacity() > invisibleAlpha) {
+        collect(root, rootMatrix, root.opacity(), target, false, target, items, &clippers);
+        updateBackings(items, scale);
+        drawAhead(root, rootMatrix, items, scale);
+    }
 
     unsigned framebuffer = window_ ? window_->id() : target_;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

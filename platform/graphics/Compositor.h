@@ -4,7 +4,8 @@
 // the rectangles where something changed, drawing only the layers that meet them and are not
 // hidden there under an opaque layer. When a clipping layer scrolled (only its bounds' origin
 // moved), the pixels of what it holds that still show are moved on the window picture, and only
-// what came into view, and what changed otherwise, is drawn. The window's picture stays in the target when the target
+// what came into view, and what changed otherwise, is drawn; a frame that drew little also draws a
+// few backing stores of layers just outside the window, so a scroll finds them ready. The window's picture stays in the target when the target
 // keeps its pixels between frames; otherwise it is kept in a framebuffer of our own and copied
 // to the target after each frame. The caller makes the GL context current before every call
 // (destruction included) and presents the window when render says so.
@@ -32,7 +33,8 @@ struct FrameStats {
     int damageRects = 0;
     std::int64_t damagedPixels = 0;
     int layersDrawn = 0; // draw calls of layer content and backgrounds
-    int backingStoresRendered = 0; // drawer or GL drawer calls
+    int backingStoresRendered = 0; // drawer or GL drawer calls for what the frame shows
+    int backingStoresDrawnAhead = 0; // drawer calls for layers just outside the window
     std::int64_t movedPixels = 0; // kept from the last picture by a scroll, moved into place
     int backingTextures = 0; // textures the backing stores hold after the frame; a shared image's counts once
 };
@@ -120,7 +122,7 @@ private:
 
     Compositor() = default;
     void collect(Layer& layer, const Transform3D& matrix, float alpha, Rect clip, bool forced, Rect target,
-        std::vector<Item>& out, std::vector<Clipper>* clippers = nullptr);
+        std::vector<Item>& out, std::vector<Clipper>* clippers = nullptr, float reach = 0);
     // Where the picture changed since the last frame, in pixels; with `reuse`, after the kept
     // pixels were moved.
     std::vector<Rect> damageSince(const std::vector<Item>& items, const std::optional<Reuse>& reuse) const;
@@ -135,6 +137,12 @@ private:
     // Makes the texture that moves go through, for the bound framebuffer's size.
     void prepareMoves(int targetWidth, int targetHeight);
     void updateBackings(const std::vector<Item>& items, float scale);
+    // Brings one layer's backing store up to date; true when a drawer ran.
+    bool updateBacking(Layer& layer, bool inPlace, float scale);
+    // A layer outside the window whose cairo backing store is missing or stale.
+    bool drawsAhead(const Layer& layer) const;
+    // Draws a few backing stores of layers near the window, nearest first, when the frame drew few.
+    void drawAhead(Layer& root, const Transform3D& matrix, const std::vector<Item>& items, float scale);
     // Lowers the pixel size of a drawn backing store that would be far larger than the window.
     void limitBackingStore(int& width, int& height) const;
     void renderBackingStore(Layer& layer, Backing& backing, int width, int height);

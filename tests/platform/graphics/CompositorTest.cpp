@@ -871,6 +871,57 @@ TEST_F(CompositorTest, LayersShowingOneImageShareItsTextureAndLayersThatLeftTheT
     EXPECT_EQ(compositor->lastFrameStats().backingTextures, 1) << "the image's texture goes with its last layer";
 }
 
+TEST_F(CompositorTest, AFrameThatDrewLittleDrawsTheRowsAScrollBringsNext)
+{
+    // A clipping scroller the window's size over a column of 20 drawn rows, 10 pixels each.
+    constexpr int rows = 20;
+    int draws[rows] = {};
+    auto scroller = Layer::create();
+    scroller->setFrame(Rect(0, 0, W, H));
+    scroller->setMasksToBounds(true);
+    for (int i = 0; i < rows; ++i) {
+        auto row = Layer::create();
+        row->setFrame(Rect(0, i * 10.0f, W, 10));
+        row->setDrawer([&draws, i](Context& ctx, const Rect& b) {
+            ++draws[i];
+            ctx.setFillColor(Color(i / float(rows), 1 - i / float(rows), 0.5f));
+            ctx.fillRect(b);
+        });
+        scroller->addSublayer(row);
+    }
+    auto marker = solid(Rect(0, 0, 2, 2), Color(1, 1, 1));
+    root->addSublayer(scroller);
+    root->addSublayer(marker);
+    auto drawnRows = [&] {
+        std::vector<int> drawn;
+        for (int i = 0; i < rows; ++i)
+            if (draws[i])
+                drawn.push_back(i);
+        return drawn;
+    };
+
+    render();
+    EXPECT_EQ(compositor->lastFrameStats().backingStoresRendered, 5);
+    EXPECT_EQ(compositor->lastFrameStats().backingStoresDrawnAhead, 0) << "a busy frame draws nothing ahead";
+    EXPECT_EQ(drawnRows(), (std::vector<int> { 0, 1, 2, 3, 4 }));
+
+    // A quiet frame draws what lies within half a window below, through the scroller's clip.
+    marker->setPosition({ 3, 3 });
+    render();
+    EXPECT_EQ(compositor->lastFrameStats().backingStoresDrawnAhead, 3);
+    EXPECT_EQ(drawnRows(), (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+
+    // Scrolled down: the rows coming into view are ready, and the next ones are drawn ahead.
+    scroller->setBounds(Rect(0, 30, W, H));
+    render();
+    EXPECT_EQ(compositor->lastFrameStats().backingStoresRendered, 0);
+    EXPECT_EQ(compositor->lastFrameStats().backingStoresDrawnAhead, 3);
+    EXPECT_EQ(drawnRows(), (std::vector<int> { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
+    for (int i = 0; i < rows; ++i)
+        EXPECT_LE(draws[i], 1) << "row " << i << " drawn twice";
+    EXPECT_EQ(pixelsDifferingFromAFullRedraw(*compositor, *root), 0);
+}
+
 TEST_F(CompositorTest, DrawsContentFarLargerThanTheWindowWhereItBelongs)
 {
     // 40 x 40,000 points: far more pixels than a backing store holds, so it is drawn at a lower
