@@ -190,16 +190,29 @@ def main():
     serve(Handler, args)
 
 
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def finish_request(self, request, client_address):
+        # The TLS handshake runs on the connection's own thread: a client that connects and says
+        # nothing (a browser engine's preconnect, a cancelled transfer) must not stop the others.
+        if isinstance(request, ssl.SSLSocket):
+            try:
+                request.do_handshake()
+            except (OSError, ssl.SSLError):
+                return
+        super().finish_request(request, client_address)
+
+
 def serve(handler, args):
     """Serves `handler` on a free loopback port (https with --cert and --key), prints the port
     and ends when standard input closes. Other test servers of the same protocol use it too."""
     open(args.log, "w").close()
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    server.daemon_threads = True
+    server = Server(("127.0.0.1", 0), handler)
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
+        server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
     print(server.server_address[1], flush=True)
 
     def watch_parent():
