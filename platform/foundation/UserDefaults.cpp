@@ -25,9 +25,21 @@ Dictionary load(const std::string& path)
 
 UserDefaults& UserDefaults::standardUserDefaults()
 {
-    // Made on first use, so the container's home set at start-up (or by a test) is the one read.
-    static UserDefaults defaults(Container::preferencesDirectory() + "/" + defaultsFileName);
+    // Made on first use, so the container's home set at start-up is the one read; a container
+    // started again in another home (each test has its own) reads the defaults kept there.
+    std::string path = Container::preferencesDirectory() + "/" + defaultsFileName;
+    static UserDefaults defaults(path);
+    defaults.moveTo(path);
     return defaults;
+}
+
+void UserDefaults::moveTo(const std::string& plistPath)
+{
+    std::lock_guard lock(mutex_);
+    if (plistPath == path_)
+        return;
+    path_ = plistPath;
+    values_ = load(path_);
 }
 
 UserDefaults::UserDefaults(std::string plistPath)

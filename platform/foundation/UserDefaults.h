@@ -41,6 +41,8 @@ public:
     bool synchronize();
 
 private:
+    // Reads the persistent domain of another file from now on; the registered defaults stay.
+    void moveTo(const std::string& plistPath);
     Value lookup(const std::string& key) const;
     std::string path_;
     mutable std::mutex mutex_; // guards values_ and registered_

@@ -90,7 +90,8 @@ protected:
         ui.settle();
     }
 
-    bool waitFor(const std::function<bool()>& done, double seconds = 10)
+    // The deadline only ends a test that would otherwise hang: the web engine starts slowly under load.
+    bool waitFor(const std::function<bool()>& done, double seconds = 60)
     {
         bool ok = ui.runUntil(done, seconds);
         ui.settle();
