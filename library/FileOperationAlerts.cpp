@@ -29,9 +29,15 @@ void putAway(const std::shared_ptr<ui::AlertView>& alert)
 
 } // namespace
 
+FileOperationAlerts::FileOperationAlerts(std::function<void()> presenting)
+    : presenting_(std::move(presenting))
+{
+}
+
 FileOperationAlerts::~FileOperationAlerts()
 {
-    for (auto* alert : { createAlertView_.get(), deleteAlertView_.get(), failureAlertView_.get() })
+    for (auto* alert :
+        { createAlertView_.get(), deleteAlertView_.get(), failureAlertView_.get(), newItemAlertView_.get() })
         if (alert)
             alert->setDelegate(nullptr);
 }
@@ -73,6 +79,15 @@ void FileOperationAlerts::confirmDeletion(std::vector<std::string> targets, cons
     deleteAlertView_->show();
 }
 
+void FileOperationAlerts::confirmNewItem(const std::string& message, std::function<void()> create)
+{
+    putAway(newItemAlertView_);
+    createNewItem_ = std::move(create);
+    newItemAlertView_
+        = std::make_shared<ui::AlertView>("New directory", message, this, "Cancel", std::vector<std::string> { "OK" });
+    newItemAlertView_->show();
+}
+
 void FileOperationAlerts::reportFailure(const std::string& title, const std::string& text)
 {
     foundation::NSLog("%s: %s", title.c_str(), text.c_str());
@@ -82,11 +97,19 @@ void FileOperationAlerts::reportFailure(const std::string& title, const std::str
     failureAlertView_->show();
 }
 
+void FileOperationAlerts::willPresentAlertView(ui::AlertView&)
+{
+    presenting_();
+}
+
 void FileOperationAlerts::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index)
 {
     if (&alert == createAlertView_.get()) {
         if (index == 1 && nameField_)
             create_(nameField_->text());
+    } else if (&alert == newItemAlertView_.get()) {
+        if (index == 1)
+            createNewItem_();
     } else if (&alert == deleteAlertView_.get()) {
         std::vector<std::string> targets = std::move(pendingDeletion_);
         pendingDeletion_.clear();
@@ -105,5 +128,7 @@ void FileOperationAlerts::alertViewDidDismissWithButtonIndex(ui::AlertView& aler
         pendingDeletion_.clear();
     } else if (&alert == failureAlertView_.get()) {
         failureAlertView_.reset();
+    } else if (&alert == newItemAlertView_.get()) {
+        newItemAlertView_.reset();
     }
 }

@@ -58,6 +58,7 @@ std::shared_ptr<ui::Button> barButton(const char* image, std::function<void(ui::
 N4AccordionViewController::N4AccordionViewController()
     : sourceMenu_(std::make_shared<TreeSourceMenu>(*this, [this](int row) { doOp(row); }))
     , sortMenu_(std::make_unique<TreeSortMenu>([this] { sortChanged(); }))
+    , fileAlerts_([this] { closeNewFileMenu(); })
 {
     setContentSizeForViewInPopover(kPopoverSize);
 }
@@ -69,8 +70,6 @@ N4AccordionViewController::~N4AccordionViewController()
         navigationBar_->showItem(nullptr, nullptr, {});
     if (fileCreatorPopoverController_)
         fileCreatorPopoverController_->setDelegate(nullptr);
-    if (newItemAlertView_)
-        newItemAlertView_->setDelegate(nullptr);
     if (localSource_)
         localSource_->setDelegate(nullptr);
     if (upnpSource_)
@@ -780,14 +779,7 @@ void N4AccordionViewController::showNewItemAlert(NewItem kind)
         message = (duplicate ? "File will be duplicated at same level of "
                              : "New directory will be created at same level of ")
             + std::string(selected->name());
-    if (newItemAlertView_) {
-        newItemAlertView_->setDelegate(nullptr);
-        newItemAlertView_->dismissWithClickedButtonIndex(0, false);
-    }
-    newItemKind_ = kind;
-    newItemAlertView_
-        = std::make_shared<ui::AlertView>("New directory", message, this, "Cancel", std::vector<std::string> { "OK" });
-    newItemAlertView_->show();
+    fileAlerts_.confirmNewItem(message, [this, kind] { createNewItem(kind); });
 }
 
 void N4AccordionViewController::popoverControllerDidDismissPopover(ui::PopoverController& popover)
@@ -796,25 +788,13 @@ void N4AccordionViewController::popoverControllerDidDismissPopover(ui::PopoverCo
         fileCreatorPopoverController_.reset();
 }
 
-void N4AccordionViewController::willPresentAlertView(ui::AlertView&)
+void N4AccordionViewController::closeNewFileMenu()
 {
     if (!fileCreatorPopoverController_)
         return;
     auto popover = std::move(fileCreatorPopoverController_);
     popover->setDelegate(nullptr);
     popover->dismissPopoverAnimated(true);
-}
-
-void N4AccordionViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index)
-{
-    if (&alert == newItemAlertView_.get() && index == 1)
-        createNewItem(newItemKind_);
-}
-
-void N4AccordionViewController::alertViewDidDismissWithButtonIndex(ui::AlertView& alert, int)
-{
-    if (&alert == newItemAlertView_.get())
-        newItemAlertView_.reset();
 }
 
 void N4AccordionViewController::createNewItem(NewItem kind)

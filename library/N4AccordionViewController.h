@@ -54,8 +54,7 @@ class N4AccordionViewController : public MasterPane,
                                   public ui::TableViewDelegate,
                                   public DatasourceManagerDelegate,
                                   public EditListHolder,
-                                  public ui::PopoverControllerDelegate,
-                                  public ui::AlertViewDelegate {
+                                  public ui::PopoverControllerDelegate {
 public:
     static constexpr float kRowHeight = 44;
     static constexpr float kIndentationWidth = 30;
@@ -127,10 +126,7 @@ public:
     ui::PopoverController* fileCreatorPopoverController() const { return fileCreatorPopoverController_.get(); }
     // The menu's buttons, in the order of NewItem.
     const std::vector<std::shared_ptr<ui::Button>>& newFileButtons() const { return newFileButtons_; }
-    ui::AlertView* newItemAlertView() const { return newItemAlertView_.get(); }
-    void willPresentAlertView(ui::AlertView& alert) override;
-    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
-    void alertViewDidDismissWithButtonIndex(ui::AlertView& alert, int index) override;
+    ui::AlertView* newItemAlertView() const { return fileAlerts_.newItemAlertView(); }
     // Each takes the selected row (or the top of the tree), clears the selection and creates
     // "Directory<n>", "Directory<n>" or "Duplicate<n>" with n from 0 to 999.
     void createDirectory();
@@ -213,6 +209,7 @@ private:
     // The sort menu re-ordered the local tree's descriptors.
     void sortChanged();
     void showNewItemAlert(NewItem kind);
+    void closeNewFileMenu();
     void createNewItem(NewItem kind);
     void performDeletion(const std::vector<std::string>& targets);
     // Every change of the edit list goes through here: the buttons follow, and so does every
@@ -250,8 +247,6 @@ private:
     FileOperationAlerts fileAlerts_;
     std::shared_ptr<ui::PopoverController> fileCreatorPopoverController_;
     std::vector<std::shared_ptr<ui::Button>> newFileButtons_;
-    std::shared_ptr<ui::AlertView> newItemAlertView_;
-    NewItem newItemKind_ = NewItem::directory;
     std::optional<ui::IndexPath> indexPath_;
     std::vector<std::string> editList_;
     bool cutPressed_ = false;
