@@ -4,21 +4,18 @@
 #include "library/LibraryLaunchers.h"
 #include "library/N4AccordionViewCell.h"
 #include "library/PrivateFolderLock.h"
+#include "library/TreePopovers.h"
 #include "library/UPnPFile.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SystemLog.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "shell/AppGlobals.h"
 #include "shell/MGSplitViewController.h"
-#include "shell/OptionMenuPopover.h"
 #include "shell/PathTable.h"
-#include "shell/SGPopoverController.h"
-#include "shell/SGPopoverModalOptionController.h"
 #include "shell/Settings.h"
 #include "shell/SettingsViewController.h"
 #include "shell/UIStrings.h"
@@ -33,19 +30,11 @@ namespace {
 
 constexpr const char* kCellIdentifier = "MyCellIdentifier";
 constexpr int kLocalFilesString = 50;
-constexpr int kCancelString = 16;
-constexpr int kNewFolderString = 54;
-constexpr int kCreateString = 55;
 
 std::mt19937& randomEngine()
 {
     static std::mt19937 engine { std::random_device {}() };
     return engine;
-}
-
-std::string uiString(int slot, const char* fallback)
-{
-    return uiStrings[slot].empty() ? std::string(fallback) : uiStrings[slot];
 }
 
 bool isPad()
@@ -67,6 +56,9 @@ std::shared_ptr<ui::Button> barButton(const char* image, std::function<void(ui::
 } // namespace
 
 N4AccordionViewController::N4AccordionViewController()
+    : sourceMenu_(std::make_shared<TreeSourceMenu>(*this, [this](int row) { doOp(row); }))
+    , sortMenu_(std::make_unique<TreeSortMenu>([this] { sortChanged(); }))
+    , fileAlerts_([this] { closeNewFileMenu(); })
 {
     setContentSizeForViewInPopover(kPopoverSize);
 }
@@ -76,15 +68,8 @@ N4AccordionViewController::~N4AccordionViewController()
     // The bar may outlive the title item, which it watches.
     if (navigationBar_)
         navigationBar_->showItem(nullptr, nullptr, {});
-    for (auto* popover : { cloudPopover_.get(), sortPopover_.get() })
-        if (popover)
-            popover->setDelegate(nullptr);
     if (fileCreatorPopoverController_)
         fileCreatorPopoverController_->setDelegate(nullptr);
-    for (auto* alert :
-        { createAlertView_.get(), deleteAlertView_.get(), failureAlertView_.get(), newItemAlertView_.get() })
-        if (alert)
-            alert->setDelegate(nullptr);
     if (localSource_)
         localSource_->setDelegate(nullptr);
     if (upnpSource_)
@@ -345,110 +330,26 @@ void N4AccordionViewController::animateMaster()
 
 void N4AccordionViewController::switch2cloudEvent(ui::View* sender, const ui::Event* event)
 {
-    if (isPad())
-        showSourcePopover(sender);
-    else
-        configureArrowDirectionOptionEvent(sender, event);
-}
-
-void N4AccordionViewController::showSourcePopover(ui::View* sender)
-{
-    if (!sender)
-        return;
-    auto menu = std::make_shared<CloudSorterViewController>(currentCloud_);
-    menu->setSorterDelegate(this);
-    if (cloudPopover_)
-        cloudPopover_->setDelegate(nullptr);
-    cloudPopover_ = std::make_shared<ui::PopoverController>(menu);
-    cloudPopover_->setPopoverContentSize(CloudSorterViewController::kPopoverSize);
-    cloudPopover_->setDelegate(this);
-    cloudPopover_->presentPopoverFromRect(sender->frame(), sender->superview(), ui::PopoverArrowDirectionAny, true);
-}
-
-void N4AccordionViewController::cloudSorterViewControllerDidUpdateStyle(CloudSorterViewController&, int row)
-{
-    if (cloudPopover_) {
-        auto popover = std::move(cloudPopover_);
-        popover->setDelegate(nullptr);
-        popover->dismissPopoverAnimated(true);
-    }
-    doOp(row);
-}
-
-void N4AccordionViewController::configureArrowDirectionOptionEvent(ui::View*, const ui::Event* event)
-{
-    if (systemPopover_)
-        return;
-    auto self = std::static_pointer_cast<N4AccordionViewController>(shared_from_this());
-    systemPopover_ = present_option_menu_at_touch(*this, event, OptionMenu::sources, self, self);
-}
-
-void N4AccordionViewController::sgPopoverModalOptionControllerOptionSelected(
-    SGPopoverModalOptionController&, int option)
-{
-    modalOption_ = option;
-    doOp(option);
-    closeSystemPopover();
-}
-
-void N4AccordionViewController::popoverControllerDidDismissPopover2(SGPopoverController&)
-{
-    closeSystemPopover();
-}
-
-void N4AccordionViewController::closeSystemPopover()
-{
-    if (!systemPopover_)
-        return;
-    auto popover = std::move(systemPopover_);
-    popover->dismissPopoverAnimated(true);
+    sourceMenu_->show(sender, event, currentCloud_);
 }
 
 // --- Sort menu ---------------------------------------------------------------------------
 
 void N4AccordionViewController::showSortingMenu(ui::BarButtonItem* sender)
 {
-    if (sortPopover_ && sortPopover_->isPopoverVisible())
+    if (sortMenu_->isShown())
         return;
     if (auto selected = tableView_->indexPathForSelectedRow())
         tableView_->deselectRowAtIndexPath(*selected, true);
-    auto menu = std::make_shared<N4FileSorterViewController>(ui::TableViewStyle::plain);
-    menu->setDescriptorsDatasource(sortDescriptors_);
-    menu->setSorterDelegate(this);
-    if (sortPopover_)
-        sortPopover_->setDelegate(nullptr);
-    sortPopover_ = std::make_shared<ui::PopoverController>(menu);
-    sortPopover_->setPopoverContentSize(N4FileSorterViewController::kSize);
-    sortPopover_->setDelegate(this);
-    bool shown = false;
-    if (sender && sender->view())
-        shown = sortPopover_->presentPopoverFromBarButtonItem(*sender, ui::PopoverArrowDirectionAny, true);
-    else
-        shown = sortPopover_->presentPopoverFromRect({ view()->bounds().midX(), view()->bounds().maxY(), 1, 1 },
-            view().get(), ui::PopoverArrowDirectionAny, true);
-    if (!shown) {
-        sortPopover_->setDelegate(nullptr);
-        sortPopover_.reset();
-    }
+    sortMenu_->show(sortDescriptors_, sender, *view());
 }
 
-void N4AccordionViewController::fileSorterViewControllerDidUpdateDataSource(
-    N4FileSorterViewController&, const std::shared_ptr<std::vector<SortDescriptor>>&)
+void N4AccordionViewController::sortChanged()
 {
     // The descriptors belong to the local tree; media servers keep their own order.
     localSource_->sort();
     if (datasourceManager_ == localSource_.get())
         tableView_->reloadRowsAtIndexPaths(tableView_->indexPathsForVisibleRows(), ui::TableViewRowAnimation::fade);
-}
-
-void N4AccordionViewController::popoverControllerDidDismissPopover(ui::PopoverController& popover)
-{
-    if (sortPopover_.get() == &popover)
-        sortPopover_.reset();
-    else if (cloudPopover_.get() == &popover)
-        cloudPopover_.reset();
-    else if (fileCreatorPopoverController_.get() == &popover)
-        fileCreatorPopoverController_.reset();
 }
 
 // --- Other bar actions -------------------------------------------------------------------
@@ -727,18 +628,6 @@ void N4AccordionViewController::reloadDetail()
         detail->reloadAssetCollection();
 }
 
-void N4AccordionViewController::reportFailure(const std::string& title, const std::string& text)
-{
-    foundation::NSLog("%s: %s", title.c_str(), text.c_str());
-    if (failureAlertView_) {
-        failureAlertView_->setDelegate(nullptr);
-        failureAlertView_->dismissWithClickedButtonIndex(0, false);
-    }
-    failureAlertView_ = std::make_shared<ui::AlertView>(title, text, this, "OK");
-    failureAlertView_->setTag(kFailureAlertTag);
-    failureAlertView_->show();
-}
-
 int N4AccordionViewController::localRowOf(const std::string& path) const
 {
     if (!localSource_ || datasourceManager_ != localSource_.get())
@@ -761,7 +650,7 @@ void N4AccordionViewController::onPaste()
     reloadDetail();
     std::string failures = describeFailures(outcomes);
     if (!failures.empty())
-        reportFailure("Not moved", failures);
+        fileAlerts_.reportFailure("Not moved", failures);
 }
 
 void N4AccordionViewController::onDel()
@@ -770,22 +659,8 @@ void N4AccordionViewController::onDel()
     std::vector<std::string> targets = editListTargets(editList_, &kept);
     if (targets.empty())
         return;
-    std::string message;
-    for (const auto& target : targets)
-        message += (message.empty() ? "" : "\n") + deletionLine(target, homePath_);
-    for (const auto& folder : kept)
-        message += "\n\nKept: " + foundation::lastPathComponent(folder);
-    if (deleteAlertView_) {
-        deleteAlertView_->setDelegate(nullptr);
-        deleteAlertView_->dismissWithClickedButtonIndex(0, false);
-    }
-    pendingDeletion_ = std::move(targets);
-    deleteAlertView_ = std::make_shared<ui::AlertView>(pendingDeletion_.size() == 1
-            ? "Delete this item?"
-            : "Delete these " + std::to_string(pendingDeletion_.size()) + " items?",
-        message, this, uiString(kCancelString, "Cancel"), std::vector<std::string> { "Delete" });
-    deleteAlertView_->setTag(kDeleteAlertTag);
-    deleteAlertView_->show();
+    fileAlerts_.confirmDeletion(std::move(targets), kept, homePath_,
+        [this](const std::vector<std::string>& confirmed) { performDeletion(confirmed); });
 }
 
 void N4AccordionViewController::performDeletion(const std::vector<std::string>& targets)
@@ -820,27 +695,13 @@ void N4AccordionViewController::performDeletion(const std::vector<std::string>& 
     reloadDetail();
     std::string failures = describeFailures(outcomes);
     if (!failures.empty())
-        reportFailure("Not deleted", failures);
+        fileAlerts_.reportFailure("Not deleted", failures);
 }
 
 void N4AccordionViewController::onNewFolder()
 {
     foundation::NSLog("Create Folder");
-    bool portrait = !ui::isLandscape(ui::Application::sharedApplication()->statusBarOrientation());
-    std::string message = isPad() || portrait ? "\n" : "\n \n";
-    if (createAlertView_) {
-        createAlertView_->setDelegate(nullptr);
-        createAlertView_->dismissWithClickedButtonIndex(0, false);
-    }
-    createAlertView_ = std::make_shared<ui::AlertView>(uiString(kNewFolderString, "New Folder"), message, this,
-        uiString(kCancelString, "Cancel"), std::vector<std::string> { uiString(kCreateString, "Create") });
-    nameField_ = std::make_shared<ui::TextField>(ui::Rect { 20, 40, 245, 35 });
-    nameField_->setBackgroundColor(ui::Color::white());
-    nameField_->setBorderStyle(ui::TextBorderStyle::bezel);
-    nameField_->setPlaceholder(uiString(kNewFolderString, "New Folder"));
-    createAlertView_->addSubview(nameField_);
-    createAlertView_->setTag(kCreateAlertTag);
-    createAlertView_->show();
+    fileAlerts_.askFolderName([this](const std::string& name) { createFolderNamed(name); });
 }
 
 void N4AccordionViewController::createFolderNamed(const std::string& name)
@@ -848,7 +709,7 @@ void N4AccordionViewController::createFolderNamed(const std::string& name)
     if (name.empty())
         return;
     if (!N4FileAccordionDatasourceManager::isSingleComponent(name)) {
-        reportFailure("Folder not created", "\"" + name + "\" is not a folder name");
+        fileAlerts_.reportFailure("Folder not created", "\"" + name + "\" is not a folder name");
         return;
     }
     if (!localSource_ || datasourceManager_ != localSource_.get())
@@ -861,42 +722,11 @@ void N4AccordionViewController::createFolderNamed(const std::string& name)
     errno = 0;
     if (!localSource_->createDirectoryAtIndexWithName(row, name)) {
         int code = errno;
-        reportFailure(
+        fileAlerts_.reportFailure(
             "Folder not created", name + ": " + (code ? std::strerror(code) : "the folder cannot be written"));
         return;
     }
     reloadDetail();
-}
-
-void N4AccordionViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index)
-{
-    if (&alert == createAlertView_.get()) {
-        if (index == 1 && nameField_)
-            createFolderNamed(nameField_->text());
-    } else if (&alert == newItemAlertView_.get()) {
-        if (index == 1)
-            createNewItem(newItemKind_);
-    } else if (&alert == deleteAlertView_.get()) {
-        std::vector<std::string> targets = std::move(pendingDeletion_);
-        pendingDeletion_.clear();
-        if (index == 1)
-            performDeletion(targets);
-    }
-}
-
-void N4AccordionViewController::alertViewDidDismissWithButtonIndex(ui::AlertView& alert, int)
-{
-    if (&alert == createAlertView_.get()) {
-        createAlertView_.reset();
-        nameField_.reset();
-    } else if (&alert == deleteAlertView_.get()) {
-        deleteAlertView_.reset();
-        pendingDeletion_.clear();
-    } else if (&alert == failureAlertView_.get()) {
-        failureAlertView_.reset();
-    } else if (&alert == newItemAlertView_.get()) {
-        newItemAlertView_.reset();
-    }
 }
 
 // --- New-file menu -----------------------------------------------------------------------
@@ -928,23 +758,8 @@ void N4AccordionViewController::showCreateNewFileMenu(ui::BarButtonItem* sender)
     // Only a file can be duplicated.
     newFileButtons_[2]->setEnabled(selected && !selected->isDirectory());
     menu->setView(content);
-    if (fileCreatorPopoverController_)
-        fileCreatorPopoverController_->setDelegate(nullptr);
-    fileCreatorPopoverController_ = std::make_shared<ui::PopoverController>(menu);
-    fileCreatorPopoverController_->setPopoverContentSize(kNewFileMenuSize);
-    fileCreatorPopoverController_->setDelegate(this);
-    bool shown = false;
-    if (sender && sender->view())
-        shown = fileCreatorPopoverController_->presentPopoverFromBarButtonItem(
-            *sender, ui::PopoverArrowDirectionAny, true);
-    else
-        shown = fileCreatorPopoverController_->presentPopoverFromRect(
-            { view()->bounds().midX(), view()->bounds().maxY(), 1, 1 }, view().get(), ui::PopoverArrowDirectionAny,
-            true);
-    if (!shown) {
-        fileCreatorPopoverController_->setDelegate(nullptr);
-        fileCreatorPopoverController_.reset();
-    }
+    replacePopover(fileCreatorPopoverController_, menu, kNewFileMenuSize, this);
+    presentFromBarItemOrView(fileCreatorPopoverController_, sender, *view());
 }
 
 void N4AccordionViewController::showNewItemAlert(NewItem kind)
@@ -964,17 +779,16 @@ void N4AccordionViewController::showNewItemAlert(NewItem kind)
         message = (duplicate ? "File will be duplicated at same level of "
                              : "New directory will be created at same level of ")
             + std::string(selected->name());
-    if (newItemAlertView_) {
-        newItemAlertView_->setDelegate(nullptr);
-        newItemAlertView_->dismissWithClickedButtonIndex(0, false);
-    }
-    newItemKind_ = kind;
-    newItemAlertView_
-        = std::make_shared<ui::AlertView>("New directory", message, this, "Cancel", std::vector<std::string> { "OK" });
-    newItemAlertView_->show();
+    fileAlerts_.confirmNewItem(message, [this, kind] { createNewItem(kind); });
 }
 
-void N4AccordionViewController::willPresentAlertView(ui::AlertView&)
+void N4AccordionViewController::popoverControllerDidDismissPopover(ui::PopoverController& popover)
+{
+    if (fileCreatorPopoverController_.get() == &popover)
+        fileCreatorPopoverController_.reset();
+}
+
+void N4AccordionViewController::closeNewFileMenu()
 {
     if (!fileCreatorPopoverController_)
         return;
@@ -1009,7 +823,8 @@ void N4AccordionViewController::createNewItem(NewItem kind)
     }
     if (!done) {
         int code = errno;
-        reportFailure("Not created", name + ": " + (code ? std::strerror(code) : "it cannot be created here"));
+        fileAlerts_.reportFailure(
+            "Not created", name + ": " + (code ? std::strerror(code) : "it cannot be created here"));
         return;
     }
     reloadDetail();

@@ -7,12 +7,13 @@
 // row, a grid cell or a list row is ticked exactly while its item is on the list.
 
 #include "library/AssetCollectionViewDelegate.h"
-#include "library/CloudSorterViewController.h"
 #include "library/DatasourceManager.h"
 #include "library/DatasourceManagerDelegate.h"
 #include "library/EditListOperations.h"
+#include "library/FileOperationAlerts.h"
 #include "library/N4FileAccordionDatasourceManager.h"
-#include "library/N4FileSorterViewController.h"
+#include "library/TreeSortMenu.h"
+#include "library/TreeSourceMenu.h"
 #include "library/UPnPSourceControls.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
@@ -26,8 +27,6 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
 #include "shell/Panes.h"
-#include "shell/SGPopoverControllerDelegate.h"
-#include "shell/SGPopoverModalOptionControllerDelegate.h"
 
 #include <memory>
 #include <optional>
@@ -55,12 +54,7 @@ class N4AccordionViewController : public MasterPane,
                                   public ui::TableViewDelegate,
                                   public DatasourceManagerDelegate,
                                   public EditListHolder,
-                                  public CloudSorterViewControllerDelegate,
-                                  public N4FilerSorterViewControllerDelegate,
-                                  public ui::PopoverControllerDelegate,
-                                  public SGPopoverModalOptionControllerDelegate,
-                                  public SGPopoverControllerDelegate,
-                                  public ui::AlertViewDelegate {
+                                  public ui::PopoverControllerDelegate {
 public:
     static constexpr float kRowHeight = 44;
     static constexpr float kIndentationWidth = 30;
@@ -118,14 +112,12 @@ public:
     void onNewFolder();
     // Alerts the pane shows: the new-folder prompt, the delete confirmation, and the last
     // report of what failed (null once gone).
-    ui::AlertView* createAlertView() const { return createAlertView_.get(); }
-    ui::TextField* nameField() const { return nameField_.get(); }
-    ui::AlertView* deleteAlertView() const { return deleteAlertView_.get(); }
-    ui::AlertView* failureAlertView() const { return failureAlertView_.get(); }
+    ui::AlertView* createAlertView() const { return fileAlerts_.createAlertView(); }
+    ui::TextField* nameField() const { return fileAlerts_.nameField(); }
+    ui::AlertView* deleteAlertView() const { return fileAlerts_.deleteAlertView(); }
+    ui::AlertView* failureAlertView() const { return fileAlerts_.failureAlertView(); }
     // The targets the open delete confirmation would remove.
-    const std::vector<std::string>& pendingDeletion() const { return pendingDeletion_; }
-    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
-    void alertViewDidDismissWithButtonIndex(ui::AlertView& alert, int index) override;
+    const std::vector<std::string>& pendingDeletion() const { return fileAlerts_.pendingDeletion(); }
 
     // The new-file menu (a popover from `sender`); each of its buttons confirms with an alert
     // whose OK creates a folder, an empty file or a copy of the selected file.
@@ -134,8 +126,7 @@ public:
     ui::PopoverController* fileCreatorPopoverController() const { return fileCreatorPopoverController_.get(); }
     // The menu's buttons, in the order of NewItem.
     const std::vector<std::shared_ptr<ui::Button>>& newFileButtons() const { return newFileButtons_; }
-    ui::AlertView* newItemAlertView() const { return newItemAlertView_.get(); }
-    void willPresentAlertView(ui::AlertView& alert) override;
+    ui::AlertView* newItemAlertView() const { return fileAlerts_.newItemAlertView(); }
     // Each takes the selected row (or the top of the tree), clears the selection and creates
     // "Directory<n>", "Directory<n>" or "Duplicate<n>" with n from 0 to 999.
     void createDirectory();
@@ -143,9 +134,7 @@ public:
     void duplicateFile();
     static constexpr ui::Size kNewFileMenuSize { 240, 176 };
 
-    static constexpr int kCreateAlertTag = 3;
-    static constexpr int kDeleteAlertTag = 4;
-    static constexpr int kFailureAlertTag = 5;
+    static constexpr int kCreateAlertTag = FileOperationAlerts::kCreateAlertTag;
 
     // Whether `path` names Documents, its Downloads, Media or private folder, however spelt.
     bool isFixedFolder(const std::string& path) const;
@@ -160,7 +149,7 @@ public:
     // State, for the screens around the pane.
     int masterMode() const { return masterMode_; }
     int selectServer() const { return selectServer_; }
-    int modalOption() const { return modalOption_; }
+    int modalOption() const { return sourceMenu_->modalOption(); }
     DatasourceManager* datasourceManager() const { return datasourceManager_; }
     N4FileAccordionDatasourceManager* localSource() const { return localSource_.get(); }
     DatasourceManager* upnpSource() const { return upnpSource_.get(); }
@@ -181,9 +170,9 @@ public:
     ui::BarButtonItem* sortButton() const { return sortButton_.get(); }
     // Opens the new-file menu (tablet only).
     ui::BarButtonItem* newFileButton() const { return newFileButton_.get(); }
-    ui::PopoverController* cloudPopover() const { return cloudPopover_.get(); }
-    ui::PopoverController* sortPopover() const { return sortPopover_.get(); }
-    SGPopoverController* systemPopover() const { return systemPopover_.get(); }
+    ui::PopoverController* cloudPopover() const { return sourceMenu_->popover(); }
+    ui::PopoverController* sortPopover() const { return sortMenu_->popover(); }
+    SGPopoverController* systemPopover() const { return sourceMenu_->optionMenu(); }
     // The cloud or SMB screen laid over the tree, if any.
     ui::NavigationController* navController() const { return navController_.get(); }
 
@@ -202,13 +191,7 @@ public:
     void datasourceManagerDidRemoveRowsAtIndexPaths(DatasourceManager&, const std::vector<ui::IndexPath>&) override;
     void datasourceManagerDidMSAdded(DatasourceManager&, const std::string&) override;
 
-    // Menus.
-    void cloudSorterViewControllerDidUpdateStyle(CloudSorterViewController&, int row) override;
-    void fileSorterViewControllerDidUpdateDataSource(
-        N4FileSorterViewController&, const std::shared_ptr<std::vector<SortDescriptor>>&) override;
-    void sgPopoverModalOptionControllerOptionSelected(SGPopoverModalOptionController&, int option) override;
-    void popoverControllerDidDismissPopover2(SGPopoverController&) override;
-    bool popoverControllerShouldDismissPopover(SGPopoverController&) override { return true; }
+    // The new-file menu.
     void popoverControllerDidDismissPopover(ui::PopoverController& popover) override;
     bool popoverControllerShouldDismissPopover(ui::PopoverController&) override { return true; }
 
@@ -221,13 +204,12 @@ private:
     void switch2Local();
     void switch2UPnP();
     void switch2Cloud();
-    void showSourcePopover(ui::View* sender);
-    void configureArrowDirectionOptionEvent(ui::View* sender, const ui::Event* event);
-    void closeSystemPopover();
     // The screen that presents modal screens from the source menu.
     ui::ViewController& presenter();
-    void updateEditButton();
+    // The sort menu re-ordered the local tree's descriptors.
+    void sortChanged();
     void showNewItemAlert(NewItem kind);
+    void closeNewFileMenu();
     void createNewItem(NewItem kind);
     void performDeletion(const std::vector<std::string>& targets);
     // Every change of the edit list goes through here: the buttons follow, and so does every
@@ -235,7 +217,6 @@ private:
     void changeEditList(std::vector<std::string> list);
     void showTick(ui::TableViewCell& cell, const N4File& node) const;
     void createFolderNamed(const std::string& name);
-    void reportFailure(const std::string& title, const std::string& text);
     void reloadDetail();
     // The row of the local tree that shows `path` itself (a link is not its target), or -1.
     int localRowOf(const std::string& path) const;
@@ -259,17 +240,13 @@ private:
     std::shared_ptr<ui::BarButtonItem> cutButton_, pasteButton_, delButton_, createButton_, sortButton_, newFileButton_;
     std::shared_ptr<ui::SwipeGestureRecognizer> swipe_;
 
-    std::shared_ptr<ui::PopoverController> cloudPopover_, sortPopover_;
-    std::shared_ptr<SGPopoverController> systemPopover_;
+    std::shared_ptr<TreeSourceMenu> sourceMenu_;
+    std::unique_ptr<TreeSortMenu> sortMenu_;
     std::shared_ptr<ui::NavigationController> navController_;
 
-    std::shared_ptr<ui::AlertView> createAlertView_, deleteAlertView_, failureAlertView_;
-    std::shared_ptr<ui::TextField> nameField_;
-    std::vector<std::string> pendingDeletion_;
+    FileOperationAlerts fileAlerts_;
     std::shared_ptr<ui::PopoverController> fileCreatorPopoverController_;
     std::vector<std::shared_ptr<ui::Button>> newFileButtons_;
-    std::shared_ptr<ui::AlertView> newItemAlertView_;
-    NewItem newItemKind_ = NewItem::directory;
     std::optional<ui::IndexPath> indexPath_;
     std::vector<std::string> editList_;
     bool cutPressed_ = false;
@@ -277,6 +254,5 @@ private:
     int currentCloud_ = 0;
     int masterMode_ = 0;
     int selectServer_ = 0;
-    int modalOption_ = 0;
     bool editing_ = false;
 };

@@ -76,7 +76,7 @@ def main():
                 m = re.search(r"video: (\d+) pictures shown", line)
                 if m:
                     seen["shown"] = int(m.group(1))
-                m = re.search(r"video: (\d+) pictures dropped late", line)
+                m = re.search(r"video: (\d+) late pictures dropped by the decoder", line)
                 if m:
                     seen["dropped"] = int(m.group(1))
             usage = run(command, env, watch, lambda: seen["shown"] is not None)

@@ -22,27 +22,21 @@ constexpr int AUDIO_DEVICE_BUFFERS_AHEAD = 2;
 // audio_decode_frame: the input's sound is over; nothing will follow until a seek.
 constexpr int AUDIO_SOUND_ENDED = -2;
 
-void audio_source_layout(const AVCodecContext* dec, AVChannelLayout* layout)
+// `given` as a layout the converter can use: itself when it names its channels, else the default
+// layout of its channel count.
+void usable_layout(const AVChannelLayout& given, AVChannelLayout* layout)
 {
-    if (dec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && dec->ch_layout.nb_channels > 0)
-        av_channel_layout_copy(layout, &dec->ch_layout);
+    if (given.order != AV_CHANNEL_ORDER_UNSPEC && given.nb_channels > 0)
+        av_channel_layout_copy(layout, &given);
     else
-        av_channel_layout_default(layout, dec->ch_layout.nb_channels);
-}
-
-void frame_layout(const AVFrame* frame, AVChannelLayout* layout)
-{
-    if (frame->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && frame->ch_layout.nb_channels > 0)
-        av_channel_layout_copy(layout, &frame->ch_layout);
-    else
-        av_channel_layout_default(layout, frame->ch_layout.nb_channels);
+        av_channel_layout_default(layout, given.nb_channels);
 }
 
 // Converts the decoded frame for the device; the byte count, or -1 to drop it.
 int convert_frame(VideoState* is, AVFrame* frame)
 {
     AVChannelLayout layout {};
-    frame_layout(frame, &layout);
+    usable_layout(frame->ch_layout, &layout);
     bool changed = frame->format != is->audio_src_fmt || frame->sample_rate != is->audio_src_freq
         || av_channel_layout_compare(&layout, &is->audio_src_ch_layout) != 0;
     if (changed) {
@@ -270,7 +264,7 @@ int audio_open_device(VideoState* is, AVCodecContext* dec)
     else if (env && atoi(env) > 0)
         av_channel_layout_default(&wanted, atoi(env));
     else
-        audio_source_layout(dec, &wanted);
+        usable_layout(dec->ch_layout, &wanted);
     if (dec->sample_rate <= 0 || wanted.nb_channels <= 0) {
         fprintf(stderr, "Invalid sample rate or channel count!\n");
         av_channel_layout_uninit(&wanted);

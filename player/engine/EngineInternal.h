@@ -15,6 +15,8 @@ void video_decode_thread(VideoState* is);
 void subtitle_decode_thread(VideoState* is);
 // Frees the decoded subtitles waiting to be shown.
 void subpictures_purge(VideoState* is);
+// The same under subpq_mutex.
+void subpictures_purge_locked(VideoState* is);
 // Frees the oldest decoded subtitle; under subpq_mutex, with one queued.
 void subpicture_drop_oldest(VideoState* is);
 void refresh_timer_thread(VideoState* is);

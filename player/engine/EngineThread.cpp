@@ -62,8 +62,9 @@ PlaybackFailure teardown(VideoState* is)
         player_video_width = 0;
         player_video_height = 0;
     }
+    // The only pictures left out are those the decoder drops as already late against the sound.
     if (is->frame_drops_early > 0)
-        fprintf(stderr, "video: %d pictures dropped late\n", is->frame_drops_early.load());
+        fprintf(stderr, "video: %d late pictures dropped by the decoder\n", is->frame_drops_early.load());
     for (VideoPicture& vp : is->pictq) {
         av_freep(&vp.buffer);
         av_frame_free(&vp.frame);

@@ -20,12 +20,17 @@ void subpicture_drop_oldest(VideoState* is)
     is->subpq_cond.notify_all();
 }
 
-void subpictures_purge(VideoState* is)
+void subpictures_purge_locked(VideoState* is)
 {
-    std::lock_guard lock(is->subpq_mutex);
     while (is->subpq_size > 0)
         subpicture_drop_oldest(is);
     is->subpq_cond.notify_all();
+}
+
+void subpictures_purge(VideoState* is)
+{
+    std::lock_guard lock(is->subpq_mutex);
+    subpictures_purge_locked(is);
 }
 
 void subtitle_decode_thread(VideoState* is)

@@ -36,10 +36,8 @@ void expire_subtitles(VideoState* is)
 {
     std::lock_guard lock(is->subpq_mutex);
     if (is->subtitle_stream_changed) {
-        while (is->subpq_size > 0)
-            subpicture_drop_oldest(is);
+        subpictures_purge_locked(is);
         is->subtitle_stream_changed = 0;
-        is->subpq_cond.notify_all();
         return;
     }
     while (is->subpq_size > 0) {
