@@ -3,7 +3,6 @@
 #include "player/engine/PlaybackSettings.h"
 #include "player/engine/PlayerCommands.h"
 #include "player/engine/PlayerEngine.h"
-#include "player/subtitles/SubtitleReader.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -63,8 +62,9 @@ double seconds_since_play_request()
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - play_requested_at).count();
 }
 
-CoreController::CoreController()
-    : delegate_(this)
+CoreController::CoreController(CoreSubtitleTiming& subtitles)
+    : subtitles_(subtitles)
+    , delegate_(this)
 {
     core_controller_instance = this;
 }
@@ -162,7 +162,7 @@ void stop_playback_and_wait()
 void CoreController::playbackStarted()
 {
     if (enableSubtitles_ && !mediaPath_.empty())
-        read_subtitles_file(mediaPath_.c_str());
+        subtitles_.subtitlesOpen(mediaPath_);
     foundation::Dictionary info;
     info[ZvPlaylayStartedAudioOnlyKey] = foundation::Value(true);
     foundation::NotificationCenter::defaultCenter().postNotification(ZvPlaylayStartedNotification, this, info);
@@ -171,7 +171,7 @@ void CoreController::playbackStarted()
 void CoreController::playbackStopped(PlaybackFailure failure)
 {
     if (enableSubtitles_)
-        sub_free();
+        subtitles_.subtitlesClose();
     foundation::Dictionary info;
     if (failure != PlaybackFailure::none)
         info[ZvPlayStoppedFailureKey] = foundation::Value(static_cast<int>(failure));
@@ -314,6 +314,12 @@ bool request_render(int index, const AVFrame* frame, std::shared_ptr<const CoreS
     render_frame = nullptr;
     render_subtitle.reset();
     return render_shows_later;
+}
+
+CoreSubtitleTiming& playback_subtitle_timing()
+{
+    CoreController* controller = core_controller_instance;
+    return controller ? controller->subtitleTiming() : subtitle_file_timing();
 }
 
 unsigned pictures_on_screen()
