@@ -22,6 +22,6 @@ public:
     virtual bool subtitlesShown() const = 0;
 };
 
-// The timing of the subtitle files beside the media, shown on the movie view; defined by the
-// subtitles.
+// The movie view's subtitles: the files beside the media, timed by the playback clock, and the
+// embedded lines; defined by the subtitles.
 CoreSubtitleTiming& subtitle_file_timing();
