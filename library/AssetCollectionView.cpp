@@ -344,11 +344,6 @@ AssetCollectionViewDelegate* AssetCollectionView::delegate() const
     return dynamic_cast<AssetCollectionViewDelegate*>(detail_screen);
 }
 
-EditListHolder* AssetCollectionView::editListHolder() const
-{
-    return editListHolder_ ? editListHolder_ : EditListHolder::shared();
-}
-
 void AssetCollectionView::drawRect(gfx::Context& context, ui::Rect)
 {
     ui::Rect b = bounds();

@@ -63,8 +63,8 @@ public:
     // Who opens items and shows the title: the detail screen unless set. Not owned.
     AssetCollectionViewDelegate* delegate() const;
     void setDelegate(AssetCollectionViewDelegate* delegate) { delegate_ = delegate; }
-    // Who keeps the edit list: the folder tree unless set. Not owned.
-    EditListHolder* editListHolder() const;
+    // Who keeps the edit list whose ticks the cells show (null: none). Not owned.
+    EditListHolder* editListHolder() const { return editListHolder_; }
     void setEditListHolder(EditListHolder* holder) { editListHolder_ = holder; }
 
     void drawRect(gfx::Context& context, ui::Rect rect) override;

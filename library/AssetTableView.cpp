@@ -138,16 +138,15 @@ std::shared_ptr<ui::TableViewCell> AssetTableView::cellForRowAtIndexPath(ui::Tab
     return cell;
 }
 
-void AssetTableView::showTick(ui::TableViewCell& cell, const ImageAsset& asset)
+void AssetTableView::showTick(ui::TableViewCell& cell, const ImageAsset& asset) const
 {
-    EditListHolder* list = EditListHolder::shared();
-    bool ticked = !asset.upnp() && list && list->editListContains(asset.path());
+    bool ticked = !asset.upnp() && editListHolder_ && editListHolder_->editListContains(asset.path());
     cell.setAccessoryType(ticked ? ui::TableViewCellAccessoryType::checkmark : ui::TableViewCellAccessoryType::none);
 }
 
 void AssetTableView::editListChanged(const EditListHolder& holder, const std::set<std::string>& touched)
 {
-    if (&holder != EditListHolder::shared())
+    if (&holder != editListHolder_)
         return;
     for (const ui::IndexPath& path : tableView_->indexPathsForVisibleRows()) {
         if (path.row < 0 || static_cast<std::size_t>(path.row) >= tableContents_.size())

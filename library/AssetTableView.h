@@ -56,6 +56,9 @@ public:
     // Not owned; the detail screen lives for the whole run.
     AssetTableViewDelegate* delegate() const { return delegate_; }
     void setDelegate(AssetTableViewDelegate* delegate) { delegate_ = delegate; }
+    // Who keeps the edit list whose ticks the rows show (null: none). Not owned.
+    EditListHolder* editListHolder() const { return editListHolder_; }
+    void setEditListHolder(EditListHolder* holder) { editListHolder_ = holder; }
 
     // Whether a lower-cased extension names something the player plays.
     static bool isPlayable(const std::string& extension);
@@ -80,7 +83,7 @@ public:
 
 private:
     std::shared_ptr<ui::TableViewCell> makeCell() const;
-    static void showTick(ui::TableViewCell& cell, const ImageAsset& asset);
+    void showTick(ui::TableViewCell& cell, const ImageAsset& asset) const;
     // The shown rows of the paths that entered or left the list show it.
     void editListChanged(const EditListHolder& holder, const std::set<std::string>& touched);
 
@@ -92,5 +95,6 @@ private:
     // shown even when the filter or order changed without a reload yet.
     std::vector<std::shared_ptr<ImageAsset>> tableContents_;
     AssetTableViewDelegate* delegate_ = nullptr;
+    EditListHolder* editListHolder_ = nullptr;
     EditListWatcher editListWatcher_;
 };

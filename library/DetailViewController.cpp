@@ -112,6 +112,15 @@ void DetailViewController::viewDidLoad()
         this, kPrivateFolderLockedNotification, [this](const foundation::Notification&) { privateFolderLocked(); });
 }
 
+void DetailViewController::setEditListHolder(EditListHolder* holder)
+{
+    editListHolder_ = holder;
+    if (!assetCollectionView_)
+        return;
+    assetTableView_->setEditListHolder(holder);
+    assetCollectionView_->setEditListHolder(holder);
+}
+
 void DetailViewController::setup()
 {
     ui::Rect frame = view()->bounds();
@@ -132,6 +141,7 @@ void DetailViewController::setup()
     assetCollectionView_->setAutoresizingMask(ui::ViewAutoresizingFlexibleWidth | ui::ViewAutoresizingFlexibleHeight);
     assetCollectionView_->setDelegate(this);
     thumbScrollView_->addSubview(assetCollectionView_);
+    setEditListHolder(editListHolder_);
 
     searchBar_->setDelegate(this);
     searchBar_->setAutocorrection(false);

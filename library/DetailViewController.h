@@ -115,6 +115,8 @@ public:
     void searchBarSearchButtonClicked(ui::SearchBar&) override { filterSongs(); }
 
     AssetCollectionView* assetCollectionView() const { return assetCollectionView_.get(); }
+    // The edit list whose ticks the grid and the list show (the folder tree's). Not owned.
+    void setEditListHolder(EditListHolder* holder);
     AssetTableView* assetTableView() const { return assetTableView_.get(); }
     ui::SearchBar* searchBar() const { return searchBar_.get(); }
     ui::SegmentedControl* sortingSegmentedControl() const { return sortingSegmentedControl_.get(); }
@@ -238,6 +240,7 @@ private:
     void closeSystemPopover();
 
     MGSplitViewController* splitController_ = nullptr;
+    EditListHolder* editListHolder_ = nullptr;
     std::string homePath_, upnpPath_, downloadPath_, uploadPath_, savePath_;
     std::unique_ptr<FileInfoStore> fileInfo_;
     std::unique_ptr<CoreController> coreControl_;

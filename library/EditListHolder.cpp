@@ -1,8 +1,5 @@
 #include "library/EditListHolder.h"
 
-#include "shell/AppGlobals.h"
-#include "shell/app.h"
-
 #include <algorithm>
 #include <vector>
 
@@ -16,11 +13,6 @@ std::vector<EditListWatcher*>& watchers()
 }
 
 } // namespace
-
-EditListHolder* EditListHolder::shared()
-{
-    return app_delegate ? dynamic_cast<EditListHolder*>(app_delegate->rootViewController().get()) : nullptr;
-}
 
 void EditListHolder::announceChange(const std::set<std::string>& touched) const
 {

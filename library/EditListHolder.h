@@ -14,9 +14,6 @@ public:
     virtual void removeFromEditlist(const std::string& path) = 0;
     virtual bool editListContains(const std::string& path) const = 0;
 
-    // The application's holder: the folder tree, the window's root screen; null without one.
-    static EditListHolder* shared();
-
 protected:
     // Tells every watcher which paths entered or left the list. A holder calls it after each
     // change of its list.

@@ -63,6 +63,13 @@ N4AccordionViewController::N4AccordionViewController()
     setContentSizeForViewInPopover(kPopoverSize);
 }
 
+void N4AccordionViewController::setDetailViewController(DetailPane* detail)
+{
+    detail_ = detail;
+    if (auto* screen = dynamic_cast<DetailViewController*>(detail))
+        screen->setEditListHolder(this);
+}
+
 N4AccordionViewController::~N4AccordionViewController()
 {
     // The bar may outlive the title item, which it watches.

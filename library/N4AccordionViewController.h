@@ -68,7 +68,8 @@ public:
     N4AccordionViewController();
     ~N4AccordionViewController() override;
 
-    void setDetailViewController(DetailPane* detail) override { detail_ = detail; }
+    // The detail screen's grid and list show the ticks of this tree's edit list.
+    void setDetailViewController(DetailPane* detail) override;
     void setSplitController(MGSplitViewController* split) override { split_ = split; }
 
     // Media servers: forget them, restart their discovery, or add one (from any thread).

@@ -1,13 +1,11 @@
 #include "player/engine/CoreController.h"
 #include "player/engine/EngineBridge.h"
+#include "player/engine/PlaybackSettings.h"
 #include "player/engine/PlayerCommands.h"
 #include "player/engine/PlayerEngine.h"
-#include "player/subtitles/SubtitleReader.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "shell/AppGlobals.h"
-#include "shell/Settings.h"
 
 #include <chrono>
 #include <cstdio>
@@ -64,8 +62,9 @@ double seconds_since_play_request()
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - play_requested_at).count();
 }
 
-CoreController::CoreController()
-    : delegate_(this)
+CoreController::CoreController(CoreSubtitleTiming& subtitles)
+    : subtitles_(subtitles)
+    , delegate_(this)
 {
     core_controller_instance = this;
 }
@@ -92,14 +91,15 @@ CoreController::~CoreController()
 
 void CoreController::playMediaFrom(const std::string& path, int percent)
 {
-    enableSubtitles_ = is_subtitles_enabled();
-    player_speed_priority = is_speed_priority() ? 1 : 0;
-    startPercent_ = is_play_from_beginning_enabled() ? 0 : percent;
+    const PlaybackSettings settings = playback_settings();
+    enableSubtitles_ = settings.subtitlesEnabled;
+    player_speed_priority = settings.speedPriority ? 1 : 0;
+    startPercent_ = settings.playFromBeginning ? 0 : percent;
     render_started = 0;
     play_requested_at = std::chrono::steady_clock::now();
     if (state_ != 0)
         performStop();
-    bool fits = set_current_media_path(path.c_str());
+    bool fits = publish_playback_path(path.c_str());
     start_render_format.width = 0;
     start_render_format.height = 0;
     state_ = 1;
@@ -162,7 +162,7 @@ void stop_playback_and_wait()
 void CoreController::playbackStarted()
 {
     if (enableSubtitles_ && !mediaPath_.empty())
-        read_subtitles_file(mediaPath_.c_str());
+        subtitles_.subtitlesOpen(mediaPath_);
     foundation::Dictionary info;
     info[ZvPlaylayStartedAudioOnlyKey] = foundation::Value(true);
     foundation::NotificationCenter::defaultCenter().postNotification(ZvPlaylayStartedNotification, this, info);
@@ -171,7 +171,7 @@ void CoreController::playbackStarted()
 void CoreController::playbackStopped(PlaybackFailure failure)
 {
     if (enableSubtitles_)
-        sub_free();
+        subtitles_.subtitlesClose();
     foundation::Dictionary info;
     if (failure != PlaybackFailure::none)
         info[ZvPlayStoppedFailureKey] = foundation::Value(static_cast<int>(failure));
@@ -314,6 +314,12 @@ bool request_render(int index, const AVFrame* frame, std::shared_ptr<const CoreS
     render_frame = nullptr;
     render_subtitle.reset();
     return render_shows_later;
+}
+
+CoreSubtitleTiming& playback_subtitle_timing()
+{
+    CoreController* controller = core_controller_instance;
+    return controller ? controller->subtitleTiming() : subtitle_file_timing();
 }
 
 unsigned pictures_on_screen()

@@ -2,6 +2,7 @@
 // The screens' door into playback and the engine's way back to them: starts a playback,
 // turns the engine's bridge calls into the playback notifications and display-delegate calls.
 
+#include "player/engine/CoreSubtitleTiming.h"
 #include "player/engine/PlaybackFailure.h"
 
 #include <atomic>
@@ -100,7 +101,8 @@ public:
 
 class CoreController : public CoreControllerDelegate {
 public:
-    CoreController();
+    // The subtitles are told about every playback; not owned, they outlive the controller.
+    explicit CoreController(CoreSubtitleTiming& subtitles = subtitle_file_timing());
     ~CoreController() override;
     CoreController(const CoreController&) = delete;
     CoreController& operator=(const CoreController&) = delete;
@@ -114,6 +116,7 @@ public:
     void setDispDelegate(CoreDisplayDelegate* delegate);
     CoreControllerDelegate* delegate() const { return delegate_.load(); }
     void setDelegate(CoreControllerDelegate* delegate) { delegate_ = delegate; }
+    CoreSubtitleTiming& subtitleTiming() const { return subtitles_; }
     int state() const { return state_; }
     // The path or URL of the playback last started; its Stopped comes before the next one's start.
     const std::string& mediaPath() const { return mediaPath_; }
@@ -145,6 +148,7 @@ public:
 private:
     void startEngineThread();
 
+    CoreSubtitleTiming& subtitles_;
     std::atomic<CoreControllerDelegate*> delegate_;
     std::atomic<CoreDisplayDelegate*> dispDelegate_ { nullptr };
     // preparerLock_ guards preparer_, which the engine's thread uses while the main thread may
@@ -162,6 +166,10 @@ private:
     std::condition_variable doneChanged_;
     std::atomic<bool> threadDone_ { true };
 };
+
+// Ends a running playback and returns once its Stopped has been delivered (serving the main loop
+// meanwhile); nothing happens without one. The application calls it as it ends.
+void stop_playback_and_wait();
 
 // Seconds since the last playMediaFrom, for the start-up figure in the log.
 double seconds_since_play_request();

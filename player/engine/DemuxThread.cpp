@@ -1,10 +1,10 @@
+#include "player/engine/CoreSubtitleTiming.h"
 #include "player/engine/CustomInput.h"
 #include "player/engine/EngineBridge.h"
 #include "player/engine/EngineGlobals.h"
 #include "player/engine/EngineInternal.h"
 #include "player/engine/PlayerEngine.h"
 #include "player/engine/UrlRedaction.h"
-#include "player/subtitles/SubtitleTiming.h"
 
 #include <chrono>
 #include <climits>
@@ -152,7 +152,7 @@ PlaybackFailure open_input(VideoState* is, const std::string& shown)
         is->start_time_seconds = ic->start_time / double(AV_TIME_BASE);
     if (video >= 0) {
         AVRational rate = av_guess_frame_rate(ic, ic->streams[video], nullptr);
-        set_subtitle_frame_rate(rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0);
+        playback_subtitle_timing().subtitleFrameRate(rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0);
     }
 
     is->show_mode = -1;

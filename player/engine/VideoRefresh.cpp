@@ -1,9 +1,9 @@
+#include "player/engine/CoreSubtitleTiming.h"
 #include "player/engine/EngineBridge.h"
 #include "player/engine/EngineGlobals.h"
 #include "player/engine/EngineInternal.h"
 #include "player/engine/EngineMath.h"
 #include "player/engine/StreamText.h"
-#include "player/subtitles/SubtitleTiming.h"
 
 #include <cmath>
 #include <cstring>
@@ -67,7 +67,7 @@ const SubPicture* due_subtitle(VideoState* is, double pts)
 // The picture subtitle to draw over a picture at `pts` (null: none); under the playback lock.
 std::shared_ptr<const CoreSubtitleImage> due_subtitle_image(VideoState* is, double pts)
 {
-    if (!subtitles_shown_flag.load())
+    if (!playback_subtitle_timing().subtitlesShown())
         return nullptr;
     std::lock_guard lock(is->subpq_mutex);
     const SubPicture* sp = due_subtitle(is, pts);
@@ -105,7 +105,7 @@ void show_embedded(EmbeddedLines* lines)
     char* pointers[EMBEDDED_SUBTITLE_LINES];
     for (int i = 0; i < lines->count; i++)
         pointers[i] = lines->text[i];
-    subtitle_show_lines(lines->count, lines->count ? pointers : nullptr);
+    playback_subtitle_timing().subtitleLines(lines->count, lines->count ? pointers : nullptr);
 }
 
 } // namespace
@@ -210,7 +210,7 @@ bool video_refresh(VideoState* is)
         awaited_picture_drawn(is, serial, shown_pts, shown_pos, now, shown_later, seen_before);
     }
     // Subtitle files count from the start of the media, not from a transport stream's first timestamp.
-    update_subtitle(master_clock(is) - is->start_time_seconds);
+    playback_subtitle_timing().subtitleClock(master_clock(is) - is->start_time_seconds);
     picture_consumed(is);
     return false;
 }
