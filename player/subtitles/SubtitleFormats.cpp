@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "platform/foundation/AsciiCase.h"
+#include "player/subtitles/AssStyles.h"
 #include "player/subtitles/StyledText.h"
 #include "player/subtitles/SubtitleReader.h"
 #include "player/subtitles/SubtitleStream.h"
@@ -60,6 +61,7 @@ struct Reader {
     // Per-file state: a new file starts from the defaults.
     double mpsubPosition = 0;
     int ssaCommaLimit = kSsaCommaLimit;
+    AssStyles ssaStyles;
     int64_t jacoResolution = kJacoDefaultResolution;
     int64_t jacoShift = 0;
     std::string sami;
@@ -559,6 +561,7 @@ Read readSSA(Reader& r, subtitle_entry& entry)
 {
     char text[kSubtitleLineSize];
     while (r.readLine()) {
+        r.ssaStyles.readLine(r.line);
         int layer, h1, m1, s1, c1, h2, m2, s2, c2;
         if (std::sscanf(r.line, "Dialogue: Marked=%d,%d:%d:%d.%d,%d:%d:%d.%d,%999[^\n\r]", &layer, &h1, &m1, &s1, &c1,
                 &h2, &m2, &s2, &c2, text)
@@ -589,7 +592,8 @@ Read readSSA(Reader& r, subtitle_entry& entry)
             r.ssaCommaLimit = count;
         if (*p == ',')
             ++p;
-        for (std::string& line : styledTextLines(p))
+        const std::string styled = r.ssaStyles.switchesFor(std::string_view(text, std::strcspn(text, ","))) + p;
+        for (std::string& line : styledTextLines(styled))
             addLine(entry, std::move(line));
         return Read::Entry;
     }
