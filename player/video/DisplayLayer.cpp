@@ -249,11 +249,13 @@ void DisplayLayer::draw(
     }
     pictureWidth_ = picture_.width;
     pictureHeight_ = picture_.height;
+    // It lies on the picture, so redrawing the picture's rectangle shows it or takes it off.
+    subtitle_.set(std::move(subtitle));
     if (TVOutEnabled_) {
         const uint8_t* planes[3] = { picture_.luma(), picture_.v(), picture_.u() };
         const int strides[3] = { picture_.width, picture_.chromaWidth(), picture_.chromaWidth() };
         TVOutManager::sharedInstance().updateTVOut2StrideWidthHeight(
-            planes, strides, picture_.width, picture_.height, rotation_);
+            planes, strides, picture_.width, picture_.height, rotation_, subtitle_.image());
         return;
     }
     ++pictureNumber_;
@@ -261,8 +263,6 @@ void DisplayLayer::draw(
         scaledPicture_ = pictureNumber_;
         ++scaleNumber_;
     }
-    // It lies on the picture, so redrawing the picture's rectangle shows it or takes it off.
-    subtitle_.set(std::move(subtitle));
     // Only the picture changes; the bars beside it stay as they are.
     gfx::Rect bounds = layer_->bounds();
     if (backingWidth_ > 0 && backingHeight_ > 0) {
@@ -425,7 +425,7 @@ std::shared_ptr<gfx::Image> DisplayLayer::snapshot()
     if (!image)
         return nullptr;
     // Stretched over the whole thumbnail whatever the picture's aspect ratio.
-    return upright_image(*image, rotation_, snapshotSize());
+    return upright_image(*image, rotation_, snapshotSize(), subtitle_.image());
 }
 
 void DisplayLayer::chooseRenderer()

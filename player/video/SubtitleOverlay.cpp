@@ -1,10 +1,9 @@
 #include "player/video/SubtitleOverlay.h"
 
+#include "player/video/SubtitlePlacement.h"
 #include "player/video/VideoGL.h"
 
 #include <SDL2/SDL.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -60,9 +59,8 @@ void SubtitleOverlay::set(std::shared_ptr<const CoreSubtitleImage> image)
 void SubtitleOverlay::draw(const float projection[16], QuadExtent quad, int pictureWidth, int pictureHeight)
 {
     const CoreSubtitleImage* image = image_.get();
-    if (!image || image->width <= 0 || image->height <= 0 || pictureWidth <= 0 || pictureHeight <= 0)
-        return;
-    if (!init_overlay_program())
+    const auto placement = image ? subtitle_placement(*image, pictureWidth, pictureHeight) : std::nullopt;
+    if (!placement || !init_overlay_program())
         return;
     OverlayProgram& p = overlay_program;
     glActiveTexture(GL_TEXTURE0);
@@ -73,21 +71,16 @@ void SubtitleOverlay::draw(const float projection[16], QuadExtent quad, int pict
             GL_TEXTURE_2D, 0, GL_RGBA, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->rgba.data());
         p.uploadedNumber = number_;
     }
-    // The canvas spans the quad: x from -quad.x (left), y from +quad.y (top). What lies past the
+    // The picture spans the quad: x from -quad.x (left), y from +quad.y (top). What lies past the
     // canvas is cut off, as only the picture's rectangle is redrawn when it changes.
-    const bool canvas = image->canvasWidth > 0 && image->canvasHeight > 0;
-    const float cw = float(canvas ? image->canvasWidth : pictureWidth);
-    const float ch = float(canvas ? image->canvasHeight : pictureHeight);
-    const float left = std::max(float(image->x), 0.0f), right = std::min(float(image->x + image->width), cw);
-    const float top = std::max(float(image->y), 0.0f), bottom = std::min(float(image->y + image->height), ch);
-    if (left >= right || top >= bottom)
-        return;
-    const float x0 = -quad.x + 2 * quad.x * left / cw, x1 = -quad.x + 2 * quad.x * right / cw;
-    const float y0 = quad.y - 2 * quad.y * top / ch, y1 = quad.y - 2 * quad.y * bottom / ch;
-    const float s0 = (left - float(image->x)) / float(image->width);
-    const float s1 = (right - float(image->x)) / float(image->width);
-    const float t0 = (top - float(image->y)) / float(image->height);
-    const float t1 = (bottom - float(image->y)) / float(image->height);
+    const PictureFraction& whole = placement->image;
+    const PictureFraction& shown = placement->shown;
+    const float x0 = -quad.x + 2 * quad.x * shown.x0, x1 = -quad.x + 2 * quad.x * shown.x1;
+    const float y0 = quad.y - 2 * quad.y * shown.y0, y1 = quad.y - 2 * quad.y * shown.y1;
+    const float s0 = (shown.x0 - whole.x0) / (whole.x1 - whole.x0);
+    const float s1 = (shown.x1 - whole.x0) / (whole.x1 - whole.x0);
+    const float t0 = (shown.y0 - whole.y0) / (whole.y1 - whole.y0);
+    const float t1 = (shown.y1 - whole.y0) / (whole.y1 - whole.y0);
     const GLfloat vertices[] = {
         x0, y0, 0, s0, t0, //
         x0, y1, 0, s0, t1, //
