@@ -1,9 +1,7 @@
 #include "player/video/SubtitleOverlay.h"
 
+#include "player/video/GLContextProgram.h"
 #include "player/video/SubtitlePlacement.h"
-#include "player/video/VideoGL.h"
-
-#include <SDL2/SDL.h>
 
 namespace {
 
@@ -18,33 +16,19 @@ void main()
 }
 )";
 
-// The program and texture, built once per GL context and kept for the context's life; the
-// texture holds the image of one overlay at a time.
+// The texture holds the image of one overlay at a time.
 struct OverlayProgram {
-    void* context = nullptr;
     QuadProgram quad;
     GLint sampler = -1;
     GLuint texture = 0;
     uint64_t uploadedNumber = 0;
 };
-OverlayProgram overlay_program;
+GLContextProgram<OverlayProgram> overlay_program(fragmentShader, [](OverlayProgram& p) {
+    p.sampler = glGetUniformLocation(p.quad.program, "subtitle");
+    p.texture = gl_new_texture();
+});
 // Numbers every image set on any overlay, so the texture is uploaded once per image.
 uint64_t images_set = 0;
-
-bool init_overlay_program()
-{
-    void* context = SDL_GL_GetCurrentContext();
-    if (overlay_program.context == context && context)
-        return overlay_program.quad.program != 0;
-    overlay_program = {};
-    overlay_program.context = context;
-    overlay_program.quad = gl_link_quad_program(fragmentShader);
-    if (!overlay_program.quad.program)
-        return false;
-    overlay_program.sampler = glGetUniformLocation(overlay_program.quad.program, "subtitle");
-    overlay_program.texture = gl_new_texture();
-    return true;
-}
 
 } // namespace
 
@@ -60,9 +44,10 @@ void SubtitleOverlay::draw(const float projection[16], QuadExtent quad, int pict
 {
     const CoreSubtitleImage* image = image_.get();
     const auto placement = image ? subtitle_placement(*image, pictureWidth, pictureHeight) : std::nullopt;
-    if (!placement || !init_overlay_program())
+    OverlayProgram* program = placement ? overlay_program.current() : nullptr;
+    if (!program)
         return;
-    OverlayProgram& p = overlay_program;
+    OverlayProgram& p = *program;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, p.texture);
     if (p.uploadedNumber != number_) {
