@@ -83,7 +83,8 @@ void apply_event_styles(AVSubtitle* sub, const AssStyles& styles)
         AVSubtitleRect* rect = sub->rects[i];
         const char* style = rect->ass ? event_field(rect->ass, STYLE_FIELD) : nullptr;
         const char* text = style ? event_field(style, TEXT_FIELD - STYLE_FIELD) : nullptr;
-        if (!text)
+        // A line without text stays one.
+        if (!text || strcspn(text, "\r\n") == 0)
             continue;
         const std::string switches = styles.switchesFor({ style, strcspn(style, ",") });
         if (switches.empty())
