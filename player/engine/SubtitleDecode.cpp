@@ -1,5 +1,6 @@
 #include "player/engine/EngineGlobals.h"
 #include "player/engine/EngineInternal.h"
+#include "player/engine/StreamText.h"
 #include "player/engine/SubtitleBitmap.h"
 
 #include <chrono>
@@ -36,6 +37,7 @@ void subpictures_purge(VideoState* is)
 void subtitle_decode_thread(VideoState* is)
 {
     AVPacket* packet = av_packet_alloc();
+    const AssStyles styles = subtitle_track_styles(is->subtitle_dec);
     while (packet) {
         while (is->paused && !is->subtitleq.abort_request)
             std::this_thread::sleep_for(PAUSE_POLL);
@@ -65,9 +67,11 @@ void subtitle_decode_thread(VideoState* is)
         sp->pts = pts;
         // Text subtitles carry format 1, pictures format 0; a picture is made ready to draw here,
         // away from the refresh and the main thread. Its rectangles lie on the stream's canvas
-        // when the stream has one.
+        // when the stream has one. A text line takes its style's look.
         if (sp->sub.format == 0)
             sp->image = subtitle_bitmap_image(sp->sub, is->subtitle_dec->width, is->subtitle_dec->height);
+        else
+            apply_event_styles(&sp->sub, styles);
         lock.lock();
         is->subpq_windex = (is->subpq_windex + 1) % SUBPICTURE_QUEUE_SIZE;
         is->subpq_size += 1;

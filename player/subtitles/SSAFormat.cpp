@@ -20,6 +20,7 @@ Read readSSA(Reader& r, subtitle_entry& entry)
 {
     char text[kSubtitleLineSize];
     while (r.readLine()) {
+        r.ssaStyles.readLine(r.line);
         int layer, h1, m1, s1, c1, h2, m2, s2, c2;
         if (std::sscanf(r.line, "Dialogue: Marked=%d,%d:%d:%d.%d,%d:%d:%d.%d,%999[^\n\r]", &layer, &h1, &m1, &s1, &c1,
                 &h2, &m2, &s2, &c2, text)
@@ -50,7 +51,8 @@ Read readSSA(Reader& r, subtitle_entry& entry)
             r.ssaCommaLimit = count;
         if (*p == ',')
             ++p;
-        for (std::string& line : styledTextLines(p))
+        const std::string styled = r.ssaStyles.switchesFor(std::string_view(text, std::strcspn(text, ","))) + p;
+        for (std::string& line : styledTextLines(styled))
             addLine(entry, std::move(line));
         return Read::Entry;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "player/subtitles/AssStyles.h"
 #include "player/subtitles/SubtitleReader.h"
 #include "player/subtitles/SubtitleStream.h"
 
@@ -40,6 +41,7 @@ struct Reader {
     // Per-file state: a new file starts from the defaults.
     double mpsubPosition = 0;
     int ssaCommaLimit = kSsaCommaLimit;
+    AssStyles ssaStyles;
     int64_t jacoResolution = kJacoDefaultResolution;
     int64_t jacoShift = 0;
     std::string sami;

@@ -13,26 +13,24 @@
 // picture's rectangle is redrawn. It keeps no pointer into the engine's buffer past `stop` or the
 // next format.
 //
-// Main thread only, but for preparePicture.
+// Main thread only, but for preparePicture, which hands its picture over through PreparedPicture.
 
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Layer.h"
 #include "player/engine/CoreController.h"
 #include "player/video/DisplayProjection.h"
-#include "player/video/PictureScaler.h"
+#include "player/video/PreparedPicture.h"
 #include "player/video/RendererChoice.h"
+#include "player/video/ScaledPicture.h"
 #include "player/video/SubtitleOverlay.h"
 #include "player/video/YV12Picture.h"
 #include "player/video/YuvColour.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 // Frames drawn on a cleared buffer after each projection change.
 constexpr int DISPLAY_CLEAR_FRAMES = 250;
@@ -109,38 +107,21 @@ public:
 private:
     DisplayLayer();
     void setRotation();
-    // Tells preparePicture the size the CPU path scales to (0: unknown, left to the main thread).
+    // Tells the engine's thread the size the CPU path scales to (0: none, left to the main thread).
     void publishScaledSize();
     void forgetPicture();
-    // The colour of a picture handed over as `decoded` (null: in the engine's buffer).
-    YuvColour pictureColour(const CorePicturePlanes* decoded) const;
     // Chooses the renderer for the current GL context.
     void chooseRenderer();
-    // The CPU path: the kept picture scaled to the size it is shown at, unless it is already;
-    // false when it cannot be.
-    bool scalePicture();
-    // The size the picture is scaled to for the CPU path, before the turn that sets it upright.
-    void scaledSize(int* width, int* height) const;
     void drawScaled(const gfx::GLTarget& target, QuadExtent quad);
     void drawPlanes(QuadExtent quad);
     // Counts the current picture as shown the first time it is drawn.
     void countShown();
-    // The current picture in RGB, for the snapshot.
-    std::shared_ptr<gfx::Image> currentPicture() const;
     void drawGL(const gfx::GLTarget& target);
-    // Copies the picture, scaled as shown and upright, into the target without drawing.
-    void copyPicture(const gfx::GLTarget& target);
     // The picture's rectangle in the layer's whole pixels (y down).
     PixelRect pictureRect() const;
-    // Whether the area the compositor redraws in place lies inside the picture.
-    bool scissorInsidePicture() const;
 
     std::shared_ptr<gfx::Layer> layer_;
     std::function<bool()> isLandscape_;
-    // Guards the format (fmt_, w_, h_, dw_, rotation_, imageBase_), which the main thread writes
-    // and preparePicture reads, and the prepared picture (prepared_, preparedColour_,
-    // preparedScaled_, preparedIndex_, preparedState_); everything else is the main thread's.
-    std::mutex lock_;
     int frameNow_ = -1;
     CoreDisplayFormat fmt_;
     int fillScreen_ = DisplayScalingFit;
@@ -154,23 +135,12 @@ private:
     // The decoded picture, kept to redraw from, and its colour.
     YV12Picture picture_;
     YuvColour colour_;
-    // The next picture as preparePicture left it for `draw`.
-    enum class Prepared { none, copied, scaled };
-    Prepared preparedState_ = Prepared::none;
-    unsigned preparedIndex_ = 0;
-    YV12Picture prepared_;
-    YuvColour preparedColour_;
-    PictureScaler preparedScaled_;
-    // What preparePicture needs of the main thread's state.
-    std::atomic<bool> prepareScales_ { false };
-    std::atomic<uint64_t> preparedSize_ { 0 };
+    // The next picture as the engine's thread left it for `draw`.
+    PreparedPicture prepared_;
     std::string rendererSetting_;
     std::optional<VideoRenderer> renderer_;
     const void* rendererContext_ = nullptr;
-    PictureScaler scaled_;
-    // The picture `scaled_` holds, and a number for each scaling, so each is uploaded once.
-    uint64_t scaledPicture_ = 0;
-    uint64_t scaleNumber_ = 0;
+    ScaledPicture scaled_;
     uint64_t countedPicture_ = 0;
     SubtitleOverlay subtitle_;
     int pictureWidth_ = 0, pictureHeight_ = 0;

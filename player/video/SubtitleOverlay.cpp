@@ -1,10 +1,7 @@
 #include "player/video/SubtitleOverlay.h"
 
-#include "player/video/VideoGL.h"
-
-#include <SDL2/SDL.h>
-
-#include <algorithm>
+#include "player/video/GLContextProgram.h"
+#include "player/video/SubtitlePlacement.h"
 
 namespace {
 
@@ -19,33 +16,19 @@ void main()
 }
 )";
 
-// The program and texture, built once per GL context and kept for the context's life; the
-// texture holds the image of one overlay at a time.
+// The texture holds the image of one overlay at a time.
 struct OverlayProgram {
-    void* context = nullptr;
     QuadProgram quad;
     GLint sampler = -1;
     GLuint texture = 0;
     uint64_t uploadedNumber = 0;
 };
-OverlayProgram overlay_program;
+GLContextProgram<OverlayProgram> overlay_program(fragmentShader, [](OverlayProgram& p) {
+    p.sampler = glGetUniformLocation(p.quad.program, "subtitle");
+    p.texture = gl_new_texture();
+});
 // Numbers every image set on any overlay, so the texture is uploaded once per image.
 uint64_t images_set = 0;
-
-bool init_overlay_program()
-{
-    void* context = SDL_GL_GetCurrentContext();
-    if (overlay_program.context == context && context)
-        return overlay_program.quad.program != 0;
-    overlay_program = {};
-    overlay_program.context = context;
-    overlay_program.quad = gl_link_quad_program(fragmentShader);
-    if (!overlay_program.quad.program)
-        return false;
-    overlay_program.sampler = glGetUniformLocation(overlay_program.quad.program, "subtitle");
-    overlay_program.texture = gl_new_texture();
-    return true;
-}
 
 } // namespace
 
@@ -60,11 +43,11 @@ void SubtitleOverlay::set(std::shared_ptr<const CoreSubtitleImage> image)
 void SubtitleOverlay::draw(const float projection[16], QuadExtent quad, int pictureWidth, int pictureHeight)
 {
     const CoreSubtitleImage* image = image_.get();
-    if (!image || image->width <= 0 || image->height <= 0 || pictureWidth <= 0 || pictureHeight <= 0)
+    const auto placement = image ? subtitle_placement(*image, pictureWidth, pictureHeight) : std::nullopt;
+    OverlayProgram* program = placement ? overlay_program.current() : nullptr;
+    if (!program)
         return;
-    if (!init_overlay_program())
-        return;
-    OverlayProgram& p = overlay_program;
+    OverlayProgram& p = *program;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, p.texture);
     if (p.uploadedNumber != number_) {
@@ -73,21 +56,16 @@ void SubtitleOverlay::draw(const float projection[16], QuadExtent quad, int pict
             GL_TEXTURE_2D, 0, GL_RGBA, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->rgba.data());
         p.uploadedNumber = number_;
     }
-    // The canvas spans the quad: x from -quad.x (left), y from +quad.y (top). What lies past the
+    // The picture spans the quad: x from -quad.x (left), y from +quad.y (top). What lies past the
     // canvas is cut off, as only the picture's rectangle is redrawn when it changes.
-    const bool canvas = image->canvasWidth > 0 && image->canvasHeight > 0;
-    const float cw = float(canvas ? image->canvasWidth : pictureWidth);
-    const float ch = float(canvas ? image->canvasHeight : pictureHeight);
-    const float left = std::max(float(image->x), 0.0f), right = std::min(float(image->x + image->width), cw);
-    const float top = std::max(float(image->y), 0.0f), bottom = std::min(float(image->y + image->height), ch);
-    if (left >= right || top >= bottom)
-        return;
-    const float x0 = -quad.x + 2 * quad.x * left / cw, x1 = -quad.x + 2 * quad.x * right / cw;
-    const float y0 = quad.y - 2 * quad.y * top / ch, y1 = quad.y - 2 * quad.y * bottom / ch;
-    const float s0 = (left - float(image->x)) / float(image->width);
-    const float s1 = (right - float(image->x)) / float(image->width);
-    const float t0 = (top - float(image->y)) / float(image->height);
-    const float t1 = (bottom - float(image->y)) / float(image->height);
+    const PictureFraction& whole = placement->image;
+    const PictureFraction& shown = placement->shown;
+    const float x0 = -quad.x + 2 * quad.x * shown.x0, x1 = -quad.x + 2 * quad.x * shown.x1;
+    const float y0 = quad.y - 2 * quad.y * shown.y0, y1 = quad.y - 2 * quad.y * shown.y1;
+    const float s0 = (shown.x0 - whole.x0) / (whole.x1 - whole.x0);
+    const float s1 = (shown.x1 - whole.x0) / (whole.x1 - whole.x0);
+    const float t0 = (shown.y0 - whole.y0) / (whole.y1 - whole.y0);
+    const float t1 = (shown.y1 - whole.y0) / (whole.y1 - whole.y0);
     const GLfloat vertices[] = {
         x0, y0, 0, s0, t0, //
         x0, y1, 0, s0, t1, //

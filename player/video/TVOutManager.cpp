@@ -81,8 +81,8 @@ void TVOutManager::stopTVOut()
         display_->closeOutput();
 }
 
-void TVOutManager::updateTVOut2StrideWidthHeight(
-    const uint8_t* const planes[3], const int strides[3], int width, int height, int rotation)
+void TVOutManager::updateTVOut2StrideWidthHeight(const uint8_t* const planes[3], const int strides[3], int width,
+    int height, int rotation, const CoreSubtitleImage* subtitle)
 {
     if (TV_W_ < 1 || TV_H_ < 1) {
         startTVOut();
@@ -109,9 +109,10 @@ void TVOutManager::updateTVOut2StrideWidthHeight(
     yuv420_to_rgb32_neon(lumaUV, lumaUVStrides, buffer_.data(), int(stride), width, height);
     // The image copies the pixels, so the buffer is free for the next picture.
     auto image = gfx::Image::fromPixels(buffer_.data(), width, height, int(stride * 4), gfx::PixelFormat::RGBX8);
-    // A phone's recording is turned upright here as on the device screen.
-    if (image && rotation != 0)
-        image = upright_image(*image, rotation, upright_size(*image, rotation));
+    // A phone's recording is turned upright here as on the device screen, and a picture subtitle
+    // lies over it as there.
+    if (image && (rotation != 0 || subtitle))
+        image = upright_image(*image, rotation, upright_size(*image, rotation), subtitle);
     if (image)
         display().showPicture(std::move(image));
 }

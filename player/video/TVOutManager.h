@@ -4,6 +4,7 @@
 // Main thread only.
 
 #include "platform/graphics/Image.h"
+#include "player/engine/CoreController.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,10 +45,10 @@ public:
     void startTVOut();
     void stopTVOut();
     // planes: luma, V, U (the engine's order); strides in the same order; rotation: degrees
-    // counterclockwise that turn the picture upright. Starts the output instead when none is
-    // running.
-    void updateTVOut2StrideWidthHeight(
-        const uint8_t* const planes[3], const int strides[3], int width, int height, int rotation = 0);
+    // counterclockwise that turn the picture upright; subtitle: the picture subtitle over it
+    // (null: none). Starts the output instead when none is running.
+    void updateTVOut2StrideWidthHeight(const uint8_t* const planes[3], const int strides[3], int width, int height,
+        int rotation = 0, const CoreSubtitleImage* subtitle = nullptr);
 
     int TV_W() const { return TV_W_; }
     int TV_H() const { return TV_H_; }

@@ -3,6 +3,8 @@
 #include "platform/foundation/SystemLog.h"
 #include "player/video/DisplayProjection.h"
 
+#include <SDL2/SDL.h>
+
 namespace {
 
 constexpr const char* quadVertexShader = R"(
@@ -72,6 +74,11 @@ GLuint gl_new_texture()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return texture;
+}
+
+const void* gl_current_context()
+{
+    return SDL_GL_GetCurrentContext();
 }
 
 QuadProgram gl_link_quad_program(const char* fragmentSource)

@@ -10,6 +10,8 @@ GLuint gl_compile_shader(GLenum type, const char* source);
 GLuint gl_link_program(const char* vertexSource, const char* fragmentSource);
 // A bound texture that filters linearly and clamps at its edges.
 GLuint gl_new_texture();
+// The GL context current on this thread (null: none).
+const void* gl_current_context();
 
 // A program that draws a textured quad: vertices (x, y, z) with texture coordinates, placed by a
 // projection; its fragment shader samples v_texCoord.

@@ -1,8 +1,6 @@
 #include "player/video/YuvPlanesGL.h"
 
-#include "player/video/VideoGL.h"
-
-#include <SDL2/SDL.h>
+#include "player/video/GLContextProgram.h"
 
 namespace {
 
@@ -33,7 +31,6 @@ void main()
 constexpr int kPlanes = 3;
 
 struct PlanesProgram {
-    void* context = nullptr;
     QuadProgram quad;
     GLint samplers[kPlanes] = { -1, -1, -1 };
     GLint chromaScale = -1, matrix = -1, offset = -1;
@@ -42,35 +39,22 @@ struct PlanesProgram {
     const void* uploadedBy = nullptr;
     uint64_t uploadedPicture = 0;
 };
-PlanesProgram planes_program;
-
-bool init_planes_program()
-{
-    void* context = SDL_GL_GetCurrentContext();
-    if (planes_program.context == context && context)
-        return planes_program.quad.program != 0;
-    planes_program = {};
-    planes_program.context = context;
-    planes_program.quad = gl_link_quad_program(fragmentShader);
-    const GLuint program = planes_program.quad.program;
-    if (!program)
-        return false;
+GLContextProgram<PlanesProgram> planes_program(fragmentShader, [](PlanesProgram& p) {
     const char* names[kPlanes] = { "y_plane", "u_plane", "v_plane" };
     for (int i = 0; i < kPlanes; i++) {
-        planes_program.samplers[i] = glGetUniformLocation(program, names[i]);
-        planes_program.textures[i] = gl_new_texture();
+        p.samplers[i] = glGetUniformLocation(p.quad.program, names[i]);
+        p.textures[i] = gl_new_texture();
     }
-    planes_program.chromaScale = glGetUniformLocation(program, "chroma_scale");
-    planes_program.matrix = glGetUniformLocation(program, "yuv_to_rgb");
-    planes_program.offset = glGetUniformLocation(program, "yuv_offset");
-    return true;
-}
+    p.chromaScale = glGetUniformLocation(p.quad.program, "chroma_scale");
+    p.matrix = glGetUniformLocation(p.quad.program, "yuv_to_rgb");
+    p.offset = glGetUniformLocation(p.quad.program, "yuv_offset");
+});
 
-void bindPlanes()
+void bindPlanes(const PlanesProgram& p)
 {
     for (int i = 0; i < kPlanes; i++) {
         glActiveTexture(GLenum(GL_TEXTURE0 + i));
-        glBindTexture(GL_TEXTURE_2D, planes_program.textures[i]);
+        glBindTexture(GL_TEXTURE_2D, p.textures[i]);
     }
 }
 
@@ -78,9 +62,10 @@ void bindPlanes()
 
 PlanesUpload yuv_planes_upload(const YV12Picture& picture, const void* owner, uint64_t number)
 {
-    if (!init_planes_program())
+    PlanesProgram* program = planes_program.current();
+    if (!program)
         return PlanesUpload::failed;
-    PlanesProgram& p = planes_program;
+    PlanesProgram& p = *program;
     if (p.uploadedBy == owner && p.uploadedPicture == number)
         return PlanesUpload::kept;
     const CorePicturePlanes planes = picture.planes();
@@ -109,11 +94,12 @@ PlanesUpload yuv_planes_upload(const YV12Picture& picture, const void* owner, ui
 
 void yuv_planes_draw(const float projection[16], const GLfloat vertices[20], YuvColour colour)
 {
-    const PlanesProgram& p = planes_program;
-    if (!p.quad.program || p.width == 0)
+    const PlanesProgram* program = planes_program.current();
+    if (!program || program->width == 0)
         return;
+    const PlanesProgram& p = *program;
     gl_use_quad_program(p.quad, projection);
-    bindPlanes();
+    bindPlanes(p);
     for (int i = 0; i < kPlanes; i++)
         glUniform1i(p.samplers[i], i);
     const int chromaWidth = (p.width + 1) / 2, chromaHeight = (p.height + 1) / 2;

@@ -69,6 +69,38 @@ TEST(StreamText, SubtitleEventText)
     EXPECT_FALSE(subtitle_event_text(nullptr, nullptr, 0));
 }
 
+TEST(StreamText, EventLinesTakeTheLookOfTheirStyle)
+{
+    const AssStyles styles = AssStyles::fromScript("[V4+ Styles]\nFormat: Name, Bold, Italic, Underline\n"
+                                                   "Style: Aside,0,-1,0\nStyle: Default,0,0,0\n");
+    struct Case {
+        const char* ass;
+        const char* expect;
+    };
+    const Case cases[] = {
+        { "0,0,Aside,,0,0,0,,Thinking {\\i0}aloud", "0,0,Aside,,0,0,0,,{\\i1}Thinking {\\i0}aloud" },
+        { "3,0,Aside,Bob,10,10,10,Fx,Text, with, commas", "3,0,Aside,Bob,10,10,10,Fx,{\\i1}Text, with, commas" },
+        { "0,0,Default,,0,0,0,,Plain", "0,0,Default,,0,0,0,,Plain" },
+        { "0,0,Nobody,,0,0,0,,Unknown", "0,0,Nobody,,0,0,0,,Unknown" },
+        // No text, or too few fields for one: left as it is.
+        { "0,0,Aside,,0,0,0,,", "0,0,Aside,,0,0,0,," },
+        { "0,0,Aside,,0,0,0", "0,0,Aside,,0,0,0" },
+        { "0,0,Aside", "0,0,Aside" },
+    };
+    for (const Case& c : cases) {
+        AVSubtitleRect rect {};
+        rect.type = SUBTITLE_ASS;
+        rect.ass = av_strdup(c.ass);
+        AVSubtitleRect* rects[] = { &rect };
+        AVSubtitle sub {};
+        sub.num_rects = 1;
+        sub.rects = rects;
+        apply_event_styles(&sub, styles);
+        EXPECT_STREQ(rect.ass, c.expect) << c.ass;
+        av_free(rect.ass);
+    }
+}
+
 TEST(StreamText, CodecNamesByLibraryId)
 {
     struct Case {

@@ -137,6 +137,17 @@ INSTANTIATE_TEST_SUITE_P(SubtitleReaders, ReaderEdges,
             "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\an8}{\\b1}{\\i1}Words\n"
             "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,{\\b1 open\n",
             { { 100, 200, { "{\\b1\\i1}Words" } }, { 300, 400, { "{\\b1 open" } } } },
+        // A line shows with its style's look, which its own codes change; the default style and
+        // names the script does not define are plain.
+        TextCase { "ssa_style_looks",
+            "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, Bold, Italic, Underline\n"
+            "Style: Aside,Arial,20,&H00FFFFFF,0,-1,0\nStyle: Default,Arial,20,&H00FFFFFF,0,0,0\n\n"
+            "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+            "Dialogue: 0,0:00:01.00,0:00:02.00,Aside,,0,0,0,,Thinking {\\i0}aloud\\Nnow\n"
+            "Dialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,Said\n"
+            "Dialogue: 0,0:00:05.00,0:00:06.00,Nobody,,0,0,0,,Unknown\n",
+            { { 100, 200, { "{\\i1}Thinking {\\i0}aloud", "now" } }, { 300, 400, { "Said" } },
+                { 500, 600, { "Unknown" } } } },
         // SubRip's style tags become style switches that hold across the entry's lines; its
         // other tags go.
         TextCase { "srt_style_tags",

@@ -4,7 +4,10 @@
 
 #include "tests/player/ui/MoviePicturesFixture.h"
 
+#include "platform/ui/Screen.h"
 #include "platform/ui/SegmentedControl.h"
+#include "platform/ui/Window.h"
+#include "player/video/TVOutManager.h"
 #include "shell/Settings.h"
 
 #include <cstdint>
@@ -174,14 +177,19 @@ protected:
     // little past each.
     void showPicture(int wanted)
     {
-        auto time = [](int picture) { return (int64_t(picture) * 1000 * 1000 / kRate + 500) / 1000 * 1000; };
         int shown = readableNumber();
         while (shown >= 0 && shown < wanted) {
-            const int64_t due = pacedFromMicros + time(shown + 1) - time(pacedPicture);
-            engineClock->advance(due + kPastDueMicros - engineClock->now());
+            moveClockTo(shown + 1);
             shown = nextNumber(shown);
         }
         ASSERT_EQ(shown, wanted) << "the movie did not reach picture " << wanted;
+    }
+    // Moves the engine's clock a little past the time of `picture`.
+    void moveClockTo(int picture)
+    {
+        auto time = [](int n) { return (int64_t(n) * 1000 * 1000 / kRate + 500) / 1000 * 1000; };
+        const int64_t due = pacedFromMicros + time(picture) - time(pacedPicture);
+        engineClock->advance(due + kPastDueMicros - engineClock->now());
     }
     static constexpr int64_t kPastDueMicros = 250;
     int pacedPicture = 0;
@@ -280,6 +288,75 @@ TEST_F(MoviePictureSubtitles, LieWhereTheirCanvasPutsThemScaledWithTheMovie)
             Pixel got = ui->pixel(p.x, p.y);
             EXPECT_EQ(yellow(got), p.shown) << "at " << p.x << "," << p.y << ": " << describe(got);
         }
+        stopAndWaitDismissed();
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
+
+TEST_F(MoviePictureSubtitles, ShowInTheThumbnailAndOnTheExternalScreen)
+{
+    // On a canvas the track names, and on the movie's own pixels when it names none.
+    const Track tracks[] = {
+        { 512, 288, true, { { 500, 4500, 128, 144, 256, 64, kYellow } } },
+        { 256, 144, false, { { 500, 4500, 64, 72, 128, 32, kYellow } } },
+    };
+    struct Probe {
+        float x, y; // fractions of the movie
+        bool shown;
+    };
+    // The box covers x 0.25-0.5 (its solid half) and y 0.5-0.72 of the movie: inside it, beside
+    // each edge, and in its transparent half.
+    const Probe probes[] = {
+        { 0.375f, 0.61f, true },
+        { 0.2f, 0.61f, false },
+        { 0.375f, 0.45f, false },
+        { 0.375f, 0.77f, false },
+        { 0.625f, 0.61f, false },
+    };
+    for (const Track& track : tracks) {
+        SCOPED_TRACE(track.namesCanvas ? "canvas named" : "no canvas");
+        std::string clip = subtitledNumberedClip(
+            track.namesCanvas ? "picture-subtitles-canvas-double" : "picture-subtitles-no-canvas", { track });
+        ASSERT_FALSE(clip.empty());
+        openAtFirstPicture(clip);
+        ASSERT_FALSE(HasFatalFailure());
+        showPicture(20);
+        ASSERT_FALSE(HasFatalFailure());
+
+        // The thumbnail stretches the movie over it.
+        auto thumbnail = display().snapshot();
+        ASSERT_NE(thumbnail, nullptr);
+        for (const Probe& p : probes) {
+            const int x = int(p.x * float(thumbnail->pixelWidth())), y = int(p.y * float(thumbnail->pixelHeight()));
+            const gfx::Color c = thumbnail->pixelAt(x, y);
+            const Pixel got { int(c.red * 255), int(c.green * 255), int(c.blue * 255), 255 };
+            EXPECT_EQ(yellow(got), p.shown) << "thumbnail at " << x << "," << y << ": " << describe(got);
+        }
+
+        // The next picture opens the external screen's output, the one after it shows there.
+        ui::Screen::connectExternalScreen({ 640, 480 });
+        display().toggleTVOut(true);
+        moveClockTo(21);
+        ASSERT_TRUE(ui->runUntil([] { return TVOutManager::sharedInstance().TV_W() > 0; }, kWait))
+            << "no output on the external screen";
+        for (ui::Window* w : ui::Window::allWindows())
+            if (w->screen() != &ui::Screen::mainScreen())
+                numbersFrom = w;
+        ASSERT_NE(numbersFrom, nullptr) << "no window on the external screen";
+        moveClockTo(22);
+        EXPECT_EQ(numberShown([](int n) { return n == 22; }), 22) << "the picture after did not reach it";
+        int width = 0, height = 0;
+        const std::vector<uint8_t> pixels = numbersFrom->readPixels(&width, &height);
+        ASSERT_EQ(pixels.size(), size_t(width) * size_t(height) * 4);
+        for (const Probe& p : probes) {
+            const int x = int(p.x * float(width)), y = int(p.y * float(height));
+            const uint8_t* at = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            const Pixel got { at[0], at[1], at[2], at[3] };
+            EXPECT_EQ(yellow(got), p.shown) << "external screen at " << x << "," << y << ": " << describe(got);
+        }
+        numbersFrom = nullptr;
+        display().toggleTVOut(false);
+        ui::Screen::disconnectExternalScreen();
         stopAndWaitDismissed();
         ASSERT_FALSE(HasFatalFailure());
     }

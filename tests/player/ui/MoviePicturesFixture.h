@@ -60,8 +60,14 @@ protected:
     // The number on the movie as the window shows it, or -1 while a bar is neither dark nor light.
     int shownNumber()
     {
-        // The 16:9 picture fills the 1024-point width; a row a third of the way down it.
-        auto row = ui->window().pictureOfRect({ 0, 250, 1024, 1 });
+        // The 16:9 picture fills the 1024-point width; a row a third of the way down it. The
+        // external screen's window is filled by the picture.
+        ui::Window& window = numbersFrom ? *numbersFrom : ui->window();
+        if (numbersFrom)
+            numbersFrom->display();
+        const ui::Rect bounds = window.bounds();
+        auto row = window.pictureOfRect(
+            numbersFrom ? ui::Rect { 0, bounds.height() / 3, bounds.width(), 1 } : ui::Rect { 0, 250, 1024, 1 });
         if (!row)
             return -1;
         int n = 0;
@@ -140,6 +146,8 @@ protected:
     static constexpr double kWait = testsupport::UiHarness::kLoadedMachineSeconds;
 
     std::unique_ptr<testsupport::EngineClock> engineClock;
+    // The window whose movie the numbers are read from (null: the device's).
+    ui::Window* numbersFrom = nullptr;
 };
 
 } // namespace moviescreentest

@@ -293,7 +293,9 @@ const std::string kAssHeader = "[Script Info]\nScriptType: v4.00+\nPlayResX: 384
                                "Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, "
                                "Encoding\n"
                                "Style: Sign,Arial,16,&H0000FFFF,&H000000FF,&H00000000,&H00000000,1,0,0,0,100,100,0,0,"
-                               "1,2,2,8,10,10,10,1\n\n"
+                               "1,2,2,8,10,10,10,1\n"
+                               "Style: Aside,Arial,16,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,-1,0,0,100,100,"
+                               "0,0,1,2,2,2,10,10,10,1\n\n"
                                "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
                                "Effect, Text\n";
 
@@ -328,6 +330,10 @@ TEST_F(MoviePlayback, StyledLinesShowWithTheirStylesFromInsideTheFileAsFromBesid
                   "{\\u1}under{\\u0}\\N{\\c&H00FF00&}<b>green</b>, too\n",
             { "", "Bold and under", "<b>green</b>, too" },
             { {}, runs({ { "Bold", bold }, { " and ", {} }, { "under", under } }), "<b>green</b>, too" } },
+        // The line's style is italic; its own code ends that.
+        { "movieview-ass-italic-style.mkv", "ass",
+            kAssHeader + "Dialogue: 0,0:00:01.00,0:00:03.00,Aside,,0,0,0,,Thinking {\\i0}aloud\n",
+            { "", "Thinking aloud", "" }, { {}, runs({ { "Thinking ", italic }, { "aloud", {} } }), {} } },
     };
     for (const Case& c : cases) {
         std::string clip = subtitledClip(c.name, c.extension, c.text);
