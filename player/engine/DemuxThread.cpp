@@ -15,9 +15,12 @@
 
 namespace {
 
+// Read-ahead: the demuxer rests once every stream played has more than MIN_FRAMES packets lasting
+// over MIN_QUEUED_SECONDS queued (enough to ride out a slow read), or the queues hold
+// MAX_QUEUE_SIZE bytes in all; more would only hold memory.
 constexpr int MAX_QUEUE_SIZE = 15 * 1024 * 1024;
-constexpr int MIN_AUDIO_QUEUE_BYTES = 327680;
-constexpr int MIN_FRAMES = 5;
+constexpr int MIN_FRAMES = 25;
+constexpr double MIN_QUEUED_SECONDS = 1.0;
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(10);
 constexpr auto READ_RETRY_INTERVAL = std::chrono::milliseconds(100);
 constexpr auto FAILED_OPEN_QUIT_DELAY = std::chrono::microseconds(500000);
@@ -189,15 +192,25 @@ PlaybackFailure open_input(VideoState* is, const std::string& shown)
     return PlaybackFailure::none;
 }
 
+// A stream's packets count by their durations, or by their number when they tell none. A cover
+// picture is one packet. Subtitles are sparse and not counted: they come interleaved with the
+// sound and pictures of their time.
+bool stream_has_enough(int stream, const AVStream* st, const PacketQueue& q)
+{
+    if (stream < 0 || !st || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        return true;
+    int64_t duration = q.duration;
+    return q.nb_packets > MIN_FRAMES && (duration <= 0 || duration * av_q2d(st->time_base) > MIN_QUEUED_SECONDS);
+}
+
 bool queues_full(VideoState* is)
 {
     int total = is->audioq.size + is->videoq.size + is->subtitleq.size;
     if (total > MAX_QUEUE_SIZE)
         return true;
-    bool audio_enough = is->audio_stream < 0 || is->audioq.size > MIN_AUDIO_QUEUE_BYTES;
-    bool video_enough = is->video_stream < 0 || is->videoq.nb_packets > MIN_FRAMES;
-    bool subtitle_enough = is->subtitle_stream < 0 || is->subtitleq.nb_packets > MIN_FRAMES;
-    return audio_enough && video_enough && subtitle_enough;
+    std::lock_guard lock(player_lock());
+    return stream_has_enough(is->audio_stream, is->audio_st, is->audioq)
+        && stream_has_enough(is->video_stream, is->video_st, is->videoq);
 }
 
 void serve_seek(VideoState* is, AVFormatContext* ic)

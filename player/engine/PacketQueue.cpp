@@ -15,6 +15,7 @@ static void unlocked_flush(PacketQueue* q)
     q->marks.clear();
     q->nb_packets = 0;
     q->size = 0;
+    q->duration = 0;
 }
 
 void pktq_init(PacketQueue* q, const SeekMark& mark)
@@ -35,6 +36,7 @@ static bool append(PacketQueue* q, AVPacket* owned, int payload, const SeekMark*
     q->packets.push_back(owned);
     q->nb_packets += 1;
     q->size += payload + PACKET_NODE_SIZE;
+    q->duration += owned ? owned->duration : 0;
     q->cond.notify_one();
     return true;
 }
@@ -75,6 +77,7 @@ int pktq_get(PacketQueue* q, AVPacket* out, SeekMark* mark)
             q->packets.pop_front();
             q->nb_packets -= 1;
             q->size -= (p ? p->size : 0) + PACKET_NODE_SIZE;
+            q->duration -= p ? p->duration : 0;
             av_packet_unref(out);
             if (p) {
                 av_packet_move_ref(out, p);

@@ -32,6 +32,8 @@ struct PacketQueue {
     std::deque<SeekMark> marks; // one per flush packet queued, in order
     std::atomic<int> nb_packets { 0 };
     std::atomic<int> size { 0 };
+    // The packets' durations summed, in their stream's time base (0 when they tell none).
+    std::atomic<int64_t> duration { 0 };
     std::atomic<int> abort_request { 0 };
     std::mutex mutex;
     std::condition_variable cond;
