@@ -7,6 +7,7 @@
 // Both engines start cold: ours starts with the first web view.
 
 #include "network/browser/BrowserViewController.h"
+#include "platform/net/MemoryMappings.h"
 #include "platform/net/WebEngine.h"
 #include "platform/ui/TextField.h"
 #include "shell/PathTable.h"
@@ -15,6 +16,7 @@
 #include "tests/platform/net/LoopbackWebServer.h"
 #include "tests/support/UiHarness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -105,6 +107,39 @@ double anonymousMiB()
     return kib / 1024;
 }
 
+// This process's resident memory by what is mapped, in KiB: each file by its path (the pages
+// the process changed, relocated data say, apart as "path (written)"), the heap as "[heap]",
+// other memory of no file as "[anonymous]".
+std::map<std::string, long> residentByMapping()
+{
+    std::map<std::string, long> resident;
+    for (const net::MemoryMapping& m : net::memoryMappings()) {
+        if (m.path.empty() || m.path[0] == '[') {
+            resident[m.path.empty() ? "[anonymous]" : m.path] += m.residentKiB;
+            continue;
+        }
+        resident[m.path] += m.residentKiB - m.anonymousKiB;
+        resident[m.path + " (written)"] += m.anonymousKiB;
+    }
+    return resident;
+}
+
+// The mappings that hold the most more than before, largest first.
+void printGrowth(const std::map<std::string, long>& before, const std::map<std::string, long>& after)
+{
+    constexpr long kShownKiB = 512;
+    std::vector<std::pair<long, std::string>> grown;
+    for (const auto& [name, kib] : after) {
+        auto was = before.find(name);
+        const long growth = kib - (was == before.end() ? 0 : was->second);
+        if (growth >= kShownKiB)
+            grown.emplace_back(growth, name);
+    }
+    std::sort(grown.rbegin(), grown.rend());
+    for (const auto& [kib, name] : grown)
+        std::printf("          %+.1f MiB %s\n", kib / 1024.0, name.c_str());
+}
+
 struct ChromiumRound {
     double firstPaintMs = -1;
     double peakMiB = 0;
@@ -162,6 +197,7 @@ int main()
     harness.settle();
     const double before = processTree(getpid()).residentMiB;
     const double anonymousBefore = anonymousMiB();
+    const auto mappedBefore = residentByMapping();
 
     auto browser = show_web_browser(*home);
     harness.settle();
@@ -185,6 +221,7 @@ int main()
         [] { return !net::WebEngine::isRunning() && processTree(getpid()).processes == 1; }, kLimitSeconds);
     const double after = processTree(getpid()).residentMiB;
     const double anonymousAfter = anonymousMiB();
+    const auto mappedAfter = residentByMapping();
 
     const ChromiumRound peer = chromium(url, harness.home());
     std::printf("ours:     first paint %s ms, memory shown %.1f MiB (app + engine), before %.1f, after close %.1f "
@@ -193,6 +230,8 @@ int main()
         after - before);
     std::printf("          of which heap: before %.1f MiB, after close %.1f (%+.1f)\n", anonymousBefore, anonymousAfter,
         anonymousAfter - anonymousBefore);
+    std::printf("          grown by (0.5 MiB and more):\n");
+    printGrowth(mappedBefore, mappedAfter);
     std::printf("chromium: screenshot written after %s ms, peak memory %.1f MiB\n",
         peer.firstPaintMs >= 0 ? std::to_string(static_cast<int>(peer.firstPaintMs)).c_str() : "none", peer.peakMiB);
     if (painted && peer.firstPaintMs > 0)

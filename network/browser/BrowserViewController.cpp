@@ -3,6 +3,9 @@
 #include "network/browser/BookmarksViewController.h"
 #include "network/browser/LinkPlayer.h"
 #include "network/browser/NewPlaylistItem.h"
+#include "network/cloud/CloudBrowser.h"
+#include "network/cloud/CloudDownloads.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/LoggableURL.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SystemLog.h"
@@ -12,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "shell/AppGlobals.h"
+#include "shell/ProgressAlert.h"
 #include "shell/UIStrings.h"
 #include "shell/app.h"
 
@@ -27,6 +31,7 @@ constexpr float kIndicatorTop = 14;
 constexpr float kReloadFromRight = 35;
 constexpr float kActivityFromRight = 60;
 constexpr float kAddressFontSize = 17;
+constexpr const char* kOK = "OK";
 
 // The portrait screen size that the layout table is written in.
 ui::Size portraitScreen()
@@ -281,9 +286,53 @@ void BrowserViewController::openSaveAsViewWithURL(const std::string& url)
 
 void BrowserViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index)
 {
+    if (download_ && &alert == download_->progressAlert().get()) {
+        // What arrived stays in Downloads: the same file downloaded again asks for the rest only.
+        download_->cancel();
+        download_.reset();
+        return;
+    }
     if (alert.tag() != kPlayAlertTag || index != kPlayButtonIndex)
         return;
     play_link(urlString_, this);
+}
+
+void BrowserViewController::webViewDidReceiveDownload(
+    net::WebView&, const foundation::URLRequest& request, const std::string& filename)
+{
+    if (download_) {
+        foundation::NSLog("Not downloading %s: another download runs", foundation::loggableURL(request.URL()).c_str());
+        return;
+    }
+    auto destination = cloud_local_path(filename);
+    if (!destination || cloud_local_copy(*destination).kind == LocalCopy::Kind::other) {
+        showDownloadResult("\"" + filename
+            + "\" cannot be saved: its name is not usable in Downloads, or a "
+              "folder or link has it.");
+        return;
+    }
+    download_ = DownloadProgressBar::createAndStartWithURLDelegateMessageFilenameResume(
+        request.URL(), this, CloudBrowser::downloadTitle(filename), *destination, true);
+}
+
+void BrowserViewController::downloadCompleteWithPath(DownloadProgressBar&, const std::string& path)
+{
+    download_.reset();
+    showDownloadResult("\"" + foundation::lastPathComponent(path) + "\" is saved in Downloads.");
+}
+
+void BrowserViewController::downloadFailedWithError(DownloadProgressBar& download, const foundation::URLError& error)
+{
+    const std::string name = foundation::lastPathComponent(download.filename());
+    download_.reset();
+    showDownloadResult("\"" + name + "\" could not be downloaded: " + error.description);
+}
+
+void BrowserViewController::showDownloadResult(const std::string& message)
+{
+    downloadResult_ = std::make_shared<ui::AlertView>(
+        ui_string_or(CloudBrowser::kDownloadTitleString, "Downloading"), message, nullptr, kOK);
+    downloadResult_->show();
 }
 
 bool BrowserViewController::textFieldShouldReturn(ui::TextField& field)

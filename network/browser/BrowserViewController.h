@@ -1,8 +1,10 @@
 #pragma once
 // The in-app web browser: a web view under an address bar, with back, forward, bookmark and
 // close buttons below. A link the player takes is not loaded: the browser asks whether to play
-// it and hands it to the player over itself. Main thread only.
+// it and hands it to the player over itself. A file the web view cannot show is downloaded into
+// Downloads by the resumable downloader, behind its progress alert. Main thread only.
 
+#include "network/cloud/DownloadProgressBar.h"
 #include "platform/net/WebView.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
@@ -21,7 +23,8 @@ inline constexpr const char* kBrowserStartPage = "BrowserStartPage";
 class BrowserViewController : public ui::ViewController,
                               public ui::TextFieldDelegate,
                               public net::WebViewDelegate,
-                              public ui::AlertViewDelegate {
+                              public ui::AlertViewDelegate,
+                              public DownloadProgressBarDelegate {
 public:
     static constexpr float kBarHeight = 48;
     // The web view leaves this much of the screen's height to the two bars and the status bar.
@@ -60,10 +63,15 @@ public:
     void textFieldDidEndEditing(ui::TextField& field) override;
     bool webViewShouldStartLoadWithRequest(
         net::WebView& view, const foundation::URLRequest& request, net::WebViewNavigationType type) override;
+    void webViewDidReceiveDownload(
+        net::WebView& view, const foundation::URLRequest& request, const std::string& filename) override;
     void webViewDidStartLoad(net::WebView& view) override;
     void webViewDidFinishLoad(net::WebView& view) override;
     void webViewDidFailLoadWithError(net::WebView& view, const foundation::URLError& error) override;
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
+    void downloadCompleteWithPath(DownloadProgressBar& download, const std::string& path) override;
+    void downloadCompleteWithData(DownloadProgressBar&, const foundation::Data&) override { }
+    void downloadFailedWithError(DownloadProgressBar& download, const foundation::URLError& error) override;
 
     net::WebView* browserWebView() const { return browserWebView_.get(); }
     ui::Toolbar* topToolbar() const { return topToolbar_.get(); }
@@ -80,6 +88,9 @@ public:
     const std::string& currentURL() const { return currentURL_; }
     // The play question while it shows.
     ui::AlertView* playAlert() const { return playAlert_.get(); }
+    // The file download under way, if any, and the alert that told how the last one ended.
+    DownloadProgressBar* download() const { return download_.get(); }
+    ui::AlertView* downloadResultAlert() const { return downloadResult_.get(); }
 
     // The address typed, as the browser loads it: "http://" is put in front of an address
     // without a scheme the browser knows.
@@ -92,6 +103,7 @@ protected:
 private:
     BrowserViewController() = default;
     void setReloadState(bool reload);
+    void showDownloadResult(const std::string& message);
 
     std::shared_ptr<net::WebView> browserWebView_;
     std::shared_ptr<ui::Toolbar> topToolbar_, bottomToolbar_;
@@ -100,6 +112,8 @@ private:
     std::shared_ptr<ui::Button> reloadButton_;
     std::shared_ptr<ui::BarButtonItem> backButton_, forwardButton_, addButton_, bookmarkButton_, closeButton_;
     std::shared_ptr<ui::AlertView> playAlert_;
+    std::shared_ptr<DownloadProgressBar> download_;
+    std::shared_ptr<ui::AlertView> downloadResult_;
     std::string urlString_;
     std::string currentURL_;
     ui::InterfaceOrientation laidOut_ = ui::InterfaceOrientation::landscapeLeft;

@@ -3,6 +3,7 @@
 #include "platform/foundation/Container.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/net/GLibPump.h"
+#include "platform/net/WebLibraryPages.h"
 
 #include <wpe/fdo.h>
 #include <wpe/unstable/fdo-shm.h>
@@ -82,8 +83,10 @@ WebEngine::~WebEngine()
     // The context's last messages to its processes go out before the pump stops.
     pump_->kick();
     while (g_main_context_iteration(nullptr, FALSE)) { }
-    // The engine's freed pages go back to the system rather than wait in the allocator.
+    // The engine's freed pages go back to the system rather than wait in the allocator, and its
+    // library's pages leave the process until a web view needs them again.
     malloc_trim(0);
+    releaseEngineLibraryPages();
 }
 
 } // namespace net

@@ -61,6 +61,26 @@ const char* pageContentScript()
 })())JS";
 }
 
+const char* selectedTextScript()
+{
+    return R"JS((() => {
+  let doc = document;
+  for (;;) {
+    const e = doc.activeElement;
+    if (e && (e.tagName === 'IFRAME' || e.tagName === 'FRAME')) {
+      let inner = null;
+      try { inner = e.contentDocument; } catch (_) { }
+      if (!inner) return '';
+      doc = inner;
+      continue;
+    }
+    if (e && typeof e.value === 'string' && typeof e.selectionStart === 'number' && e.selectionStart !== null)
+      return e.type === 'password' ? '' : e.value.substring(e.selectionStart, e.selectionEnd);
+    return doc.getSelection().toString();
+  }
+})())JS";
+}
+
 std::optional<WebPageContent> parsePageContent(const std::string& json)
 {
     auto parsed = nlohmann::json::parse(json, nullptr, false);

@@ -24,6 +24,9 @@ struct WebPageContent {
 
 // The script whose value `parsePageContent` reads.
 const char* pageContentScript();
+// The script whose value is the selected text: of the focused text field (never a password
+// field), else of the page, in the focused frame when the page may reach it.
+const char* selectedTextScript();
 // Nothing when `json` is not what the script returns.
 std::optional<WebPageContent> parsePageContent(const std::string& json);
 

@@ -2,12 +2,15 @@
 
 #include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/LoggableURL.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SystemLog.h"
 #include "platform/net/GLibPump.h"
 #include "platform/net/WebEngine.h"
 #include "platform/net/WebFrameBuffer.h"
 #include "platform/net/WebInput.h"
 #include "platform/net/WebTrust.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/Window.h"
 
 #include <wpe/fdo.h>
 #include <wpe/unstable/fdo-shm.h>
@@ -15,6 +18,9 @@
 #include <wpe/wpe.h>
 
 #include <wayland-server.h>
+
+#include <SDL.h>
+#include <libsoup/soup.h>
 
 #include <cairo.h>
 
@@ -87,6 +93,28 @@ WebViewNavigationType navigationType(WebKitNavigationType type)
     }
 }
 
+// The name a response to save goes by: the server's suggestion, else the URL path's last part.
+std::string suggestedFilename(WebKitURIResponse* response)
+{
+    if (const char* suggested = webkit_uri_response_get_suggested_filename(response); suggested && *suggested)
+        return suggested;
+    std::string path = webkit_uri_response_get_uri(response);
+    path = path.substr(0, path.find_first_of("?#"));
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+// Whether the server asks for the response to be saved rather than shown.
+bool isAttachment(WebKitURIResponse* response)
+{
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    char* disposition = nullptr;
+    if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr))
+        return false;
+    const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+    g_free(disposition);
+    return attachment;
+}
+
 URLError urlError(const GError* error)
 {
     const std::string description = error->message ? error->message : "";
@@ -132,6 +160,8 @@ struct WebView::Engine {
     bool continuing = false;
     // Bumped by every load start: a page read for an earlier load is dropped.
     std::uint64_t loadNumber = 0;
+    // Whether the window system gives the view's window the keyboard.
+    bool windowFocused = true;
     // Asynchronous replies come back only while this lives.
     std::shared_ptr<Engine*> alive = std::make_shared<Engine*>(this);
 
@@ -177,11 +207,14 @@ struct WebView::Engine {
         g_signal_connect(page, "load-failed", G_CALLBACK(loadFailed), this);
         g_signal_connect(page, "load-failed-with-tls-errors", G_CALLBACK(untrustedCertificate), this);
         g_signal_connect(page, "create", G_CALLBACK(createPage), this);
+        SDL_AddEventWatch(watchWindowFocus, this);
         engine->pump().kick();
     }
 
     ~Engine()
     {
+        // Once removed, no watch runs any more: SDL removes it under the lock it calls watches with.
+        SDL_DelEventWatch(watchWindowFocus, this);
         frameTarget->engine = nullptr;
         g_signal_handlers_disconnect_by_data(page, this);
         webkit_web_view_stop_loading(page);
@@ -209,6 +242,52 @@ struct WebView::Engine {
         kick();
     }
 
+    // The window system's focus changes arrive wherever SDL reads them; the view hears of its
+    // window's on the main thread.
+    static int watchWindowFocus(void* data, SDL_Event* event)
+    {
+        if (event->type != SDL_WINDOWEVENT
+            || (event->window.event != SDL_WINDOWEVENT_FOCUS_GAINED
+                && event->window.event != SDL_WINDOWEVENT_FOCUS_LOST))
+            return 0;
+        const bool focused = event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        foundation::RunLoop::main().post(
+            [alive = std::weak_ptr<Engine*>(static_cast<Engine*>(data)->alive), id = event->window.windowID, focused] {
+                auto self = alive.lock();
+                if (!self)
+                    return;
+                ui::Window* window = (*self)->owner.window();
+                if (window && window->windowID() == id) {
+                    (*self)->windowFocused = focused;
+                    (*self)->updateFocus();
+                }
+            });
+        return 0;
+    }
+
+    // The page has the keyboard while the view is the first responder in a focused window: its
+    // caret blinks and its fields take keys only then.
+    void updateFocus()
+    {
+        if (windowFocused && owner.isFirstResponder())
+            wpe_view_backend_add_activity_state(backend(), wpe_view_activity_state_focused);
+        else
+            wpe_view_backend_remove_activity_state(backend(), wpe_view_activity_state_focused);
+        kick();
+    }
+
+    // The selection goes to the desktop's clipboard; a cut then removes it from the page.
+    void copySelection(bool cut)
+    {
+        evaluate(selectedTextScript(), [this, cut](std::optional<std::string> text) {
+            if (!text || text->empty())
+                return;
+            ui::Pasteboard::generalPasteboard().setString(*text);
+            if (cut)
+                editingCommand(WEBKIT_EDITING_COMMAND_CUT);
+        });
+    }
+
     void frame(wpe_fdo_shm_exported_buffer* buffer)
     {
         wl_shm_buffer* shm = wpe_fdo_shm_exported_buffer_get_shm_buffer(buffer);
@@ -222,16 +301,25 @@ struct WebView::Engine {
     }
 
     // The delegate's question for every navigation; anything it allows that no page shows (a
-    // document the engine cannot display) is refused when its response arrives.
+    // document the engine cannot display, or an attachment) goes to the delegate as a download
+    // when its response arrives, and is not loaded.
     static gboolean decidePolicy(
         WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, Engine* self)
     {
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-            if (webkit_response_policy_decision_is_mime_type_supported(response))
+            auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
+            if (webkit_response_policy_decision_is_mime_type_supported(responseDecision) && !isAttachment(response)) {
                 webkit_policy_decision_use(decision);
-            else
-                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            webkit_policy_decision_ignore(decision);
+            WebView& owner = self->owner;
+            if (owner.delegate_)
+                owner.delegate_->webViewDidReceiveDownload(owner,
+                    URLRequest(
+                        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(responseDecision))),
+                    suggestedFilename(response));
             return TRUE;
         }
         auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -550,8 +638,7 @@ bool WebView::becomeFirstResponder()
 {
     if (!ui::View::becomeFirstResponder())
         return false;
-    wpe_view_backend_add_activity_state(engine_->backend(), wpe_view_activity_state_focused);
-    engine_->kick();
+    engine_->updateFocus();
     return true;
 }
 
@@ -559,8 +646,7 @@ bool WebView::resignFirstResponder()
 {
     if (!ui::View::resignFirstResponder())
         return false;
-    wpe_view_backend_remove_activity_state(engine_->backend(), wpe_view_activity_state_focused);
-    engine_->kick();
+    engine_->updateFocus();
     return true;
 }
 
@@ -603,17 +689,19 @@ void WebView::selectAll()
 
 void WebView::copy()
 {
-    engine_->editingCommand(WEBKIT_EDITING_COMMAND_COPY);
+    engine_->copySelection(false);
 }
 
 void WebView::cut()
 {
-    engine_->editingCommand(WEBKIT_EDITING_COMMAND_CUT);
+    engine_->copySelection(true);
 }
 
 void WebView::paste()
 {
-    engine_->editingCommand(WEBKIT_EDITING_COMMAND_PASTE);
+    const std::string text = ui::Pasteboard::generalPasteboard().string();
+    if (!text.empty())
+        insertText(text);
 }
 
 void WebView::loadStarted()

@@ -1,7 +1,9 @@
 #pragma once
 // A web view on the web engine: pages run their scripts and styles and are drawn offscreen by
 // the engine into this view's layer, where the window redraws only what changed. Taps, drags
-// (which scroll the page), the wheel and typing go to the page. It asks its delegate before
+// (which scroll the page), the wheel and typing go to the page; copy, cut and paste go through
+// the desktop's clipboard. The page has the keyboard focus while the view is the first
+// responder and its window has the window system's focus. It asks its delegate before
 // every navigation (typed or loaded by code, a tapped link, a form, back or forward, reload, a
 // server redirect) and tells it when a load starts, finishes or fails.
 //
@@ -47,6 +49,11 @@ public:
     {
         return true;
     }
+    // A response the view cannot show (a file to save, or one the server sends as an attachment)
+    // with the file name its server suggests (else the URL's last component). The view saves
+    // nothing itself: the delegate may hand the request to a downloader. Its load then fails
+    // with WebKitErrorFrameLoadInterruptedByPolicyChange.
+    virtual void webViewDidReceiveDownload(WebView&, const foundation::URLRequest&, const std::string& /*filename*/) { }
     virtual void webViewDidStartLoad(WebView&) { }
     virtual void webViewDidFinishLoad(WebView&) { }
     virtual void webViewDidFailLoadWithError(WebView&, const foundation::URLError&) { }

@@ -2,6 +2,7 @@
 
 #include "network/browser/BookmarksViewController.h"
 #include "network/browser/NewPlaylistItem.h"
+#include "network/cloud/DownloadProgressBar.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
@@ -10,7 +11,10 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -371,6 +375,50 @@ TEST_F(BrowserTest, TheStartPageIsASetting)
     EXPECT_EQ(browser->browserWebView()->request().URL(), server_.url("/page.html"));
     // Unset, the browser opens empty and asks nobody.
     EXPECT_TRUE(web().request().URL().empty());
+}
+
+TEST_F(BrowserTest, AMovieLinkInsideAFrameIsAskedAboutToo)
+{
+    server_.serve("/frame.html",
+        "<body style='margin:0'><a href='/Movies/Framed.mkv' "
+        "style='display:block;height:60px'>framed clip</a></body>");
+    server_.serve("/framed.html",
+        "<body style='margin:0'><iframe src='/frame.html' "
+        "style='border:0;display:block;width:300px;height:60px'></iframe></body>");
+    // The page's load ends once its frame has loaded too.
+    ASSERT_TRUE(open(server_.url("/framed.html")));
+    ASSERT_TRUE(server_.wasRequested("/frame.html"));
+
+    // The frame's link lies at the web view's top left corner.
+    harness_.tap(web().convertPointToView({ 50, 30 }, nullptr));
+    ASSERT_TRUE(harness_.runUntil([&] { return question() != nullptr; }, 20));
+    EXPECT_EQ(question()->message(), server_.url("/Movies/Framed.mkv"));
+    EXPECT_EQ(question()->tag(), BrowserViewController::kPlayAlertTag);
+    EXPECT_FALSE(server_.wasRequested("/Movies/Framed.mkv"));
+}
+
+TEST_F(BrowserTest, AFileThePageCannotShowIsDownloadedIntoDownloads)
+{
+    std::string archive(300 * 1024, '\0');
+    for (size_t i = 0; i < archive.size(); ++i)
+        archive[i] = static_cast<char>(i * 7 % 251);
+    server_.serve("/files/pack.zip", LoopbackWebServer::Resource { archive, "application/zip" });
+    server_.serve("/files.html", "<p><a href='/files/pack.zip'>pack</a></p>");
+    ASSERT_TRUE(open(server_.url("/files.html")));
+    const std::string saved = std::string(downloads_dir) + "pack.zip";
+    std::filesystem::remove(saved);
+
+    tapLink("pack", [&] { return browser_->download() != nullptr || browser_->downloadResultAlert() != nullptr; });
+    ASSERT_TRUE(harness_.runUntil([&] { return browser_->downloadResultAlert() != nullptr; }, 20));
+    EXPECT_EQ(browser_->download(), nullptr);
+    EXPECT_EQ(browser_->downloadResultAlert()->message(), "\"pack.zip\" is saved in Downloads.");
+    std::ifstream file(saved, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_TRUE(content.str() == archive) << "saved " << content.str().size() << " bytes";
+    // The page stays; nothing of the file was shown.
+    EXPECT_EQ(web().request().URL(), server_.url("/files.html"));
+    EXPECT_EQ(web().pageText(), "pack");
 }
 
 } // namespace

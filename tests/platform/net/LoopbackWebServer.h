@@ -33,6 +33,8 @@ public:
         std::string location;
         // How long the server waits before it answers.
         std::chrono::milliseconds delay;
+        // Sent as the Content-Disposition ("attachment; filename=...") when set.
+        std::string disposition = {};
     };
 
     LoopbackWebServer()
@@ -54,6 +56,8 @@ public:
             response.status = resource.status;
             if (!resource.location.empty())
                 response.set_header("Location", resource.location);
+            if (!resource.disposition.empty())
+                response.set_header("Content-Disposition", resource.disposition);
             response.set_content(resource.body, resource.type);
         });
         // A form posted to a path is written down and answered with the page served there.

@@ -2,9 +2,12 @@
 
 #include "platform/foundation/Container.h"
 #include "platform/net/WebEngine.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextField.h"
 #include "tests/platform/net/LoopbackWebServer.h"
 #include "tests/support/UiHarness.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -31,6 +34,8 @@ struct RecordingDelegate : net::WebViewDelegate {
         WebViewNavigationType type;
     };
     std::vector<Asked> asked;
+    // "URL as FILENAME", in order.
+    std::vector<std::string> downloads;
     // "start", "finish" or "fail DOMAIN CODE", in order.
     std::vector<std::string> events;
     std::function<bool(const std::string&)> allow = [](const std::string&) { return true; };
@@ -39,6 +44,10 @@ struct RecordingDelegate : net::WebViewDelegate {
     {
         asked.push_back({ request.URL(), type });
         return allow(request.URL());
+    }
+    void webViewDidReceiveDownload(WebView&, const URLRequest& request, const std::string& filename) override
+    {
+        downloads.push_back(request.URL() + " as " + filename);
     }
     void webViewDidStartLoad(WebView&) override { events.push_back("start"); }
     void webViewDidFinishLoad(WebView&) override { events.push_back("finish"); }
@@ -422,6 +431,138 @@ TEST_F(WebViewTest, SiteDataLivesUnderTheLibraryAndTheEngineEndsWithTheLastView)
     const std::string library = foundation::Container::libraryDirectory() + "/WebKit";
     EXPECT_TRUE(std::filesystem::exists(library + "/cookies.sqlite"));
     EXPECT_TRUE(std::filesystem::exists(library + "/localstorage"));
+}
+
+TEST_F(WebViewTest, AResponseTheViewCannotShowIsHandedToTheDelegateAsADownload)
+{
+    LoopbackWebServer::Resource attachment { "words", "text/plain" };
+    attachment.disposition = "attachment; filename=\"notes.txt\"";
+    server_.serve("/get/notes", attachment);
+    server_.serve("/pack.zip", LoopbackWebServer::Resource { "PK", "application/zip" });
+    server_.serve("/files.html", R"(<body style="margin:0;font:20px sans-serif">
+        <a href="/pack.zip?v=2" style="display:block;height:40px">archive</a>
+        <a href="/get/notes" style="display:block;height:40px">notes</a></body>)");
+    ASSERT_TRUE(load(server_.url("/files.html")));
+
+    const struct {
+        const char* link;
+        std::string download;
+    } cases[] = {
+        { "archive", server_.url("/pack.zip?v=2") + " as pack.zip" },
+        // Text the view could show, but its server asks for it to be saved.
+        { "notes", server_.url("/get/notes") + " as notes.txt" },
+    };
+    for (const auto& c : cases) {
+        const auto before = delegate_.downloads.size();
+        ASSERT_TRUE(navigate([&] { harness_.tap(centreOfLink(c.link)); })) << c.link;
+        ASSERT_EQ(delegate_.downloads.size(), before + 1) << c.link;
+        EXPECT_EQ(delegate_.downloads.back(), c.download);
+        EXPECT_EQ(delegate_.events.back(), "fail WebKitErrorDomain 102") << c.link;
+        EXPECT_EQ(web_->request().URL(), server_.url("/files.html")) << c.link;
+        EXPECT_EQ(web_->pageText(), "archive\nnotes") << c.link;
+    }
+}
+
+TEST_F(WebViewTest, ALinkInAFrameIsAskedAsATappedLinkAndCanBeCaught)
+{
+    delegate_.allow = [](const std::string& url) { return url.find(".mkv") == std::string::npos; };
+    server_.serve("/frame.html", R"(<body style="margin:0;font:20px sans-serif">
+        <a href="/clip.mkv" style="display:block;height:50px">movie</a>
+        <a href="/second.html" style="display:block;height:50px">second</a></body>)");
+    server_.serve("/framed.html", R"(<body style="margin:0">
+        <iframe src="/frame.html" style="border:0;width:400px;height:100px;display:block"></iframe></body>)");
+    ASSERT_TRUE(load(server_.url("/framed.html")));
+    ASSERT_TRUE(harness_.runUntil(
+        [&] { return evaluate("document.querySelector('iframe').contentDocument.links.length") == "2"; }, 20));
+    EXPECT_TRUE(delegate_.wasAsked(server_.url("/frame.html"), WebViewNavigationType::other));
+
+    harness_.tap({ 100, 25 });
+    ASSERT_TRUE(harness_.runUntil(
+        [&] { return delegate_.wasAsked(server_.url("/clip.mkv"), WebViewNavigationType::linkClicked); }, 20));
+    EXPECT_FALSE(server_.wasRequested("/clip.mkv"));
+
+    // An allowed link loads in its frame; the page around it stays.
+    harness_.tap({ 100, 75 });
+    ASSERT_TRUE(harness_.runUntil(
+        [&] { return evaluate("document.querySelector('iframe').contentDocument.body.innerText") == "Second page"; },
+        20));
+    EXPECT_TRUE(delegate_.wasAsked(server_.url("/second.html"), WebViewNavigationType::linkClicked));
+    EXPECT_EQ(web_->request().URL(), server_.url("/framed.html"));
+}
+
+class WebViewEditingTest : public WebViewTest {
+protected:
+    void SetUp() override
+    {
+        WebViewTest::SetUp();
+        server_.serve("/edit.html", R"(<body style="margin:0;font:20px sans-serif">
+            <input id="field" value="from the page" style="display:block;width:300px;height:40px">
+            <p id="words">Words to copy</p></body>)");
+        ASSERT_TRUE(load(server_.url("/edit.html")));
+    }
+
+    std::string field() { return evaluate("document.getElementById('field').value"); }
+    bool focusField()
+    {
+        harness_.tap({ 100, 20 });
+        return harness_.runUntil([&] { return evaluate("document.activeElement.id") == "field"; }, 20);
+    }
+    bool clipboardHolds(const std::string& text)
+    {
+        return harness_.runUntil([&] { return ui::Pasteboard::generalPasteboard().string() == text; }, 20);
+    }
+};
+
+TEST_F(WebViewEditingTest, CopyCutAndPasteGoThroughTheDesktopClipboard)
+{
+    // The page's own selection, copied with the keys.
+    web_->becomeFirstResponder();
+    evaluate("getSelection().selectAllChildren(document.getElementById('words')), ''");
+    harness_.pressKey(SDLK_c, KMOD_CTRL);
+    EXPECT_TRUE(clipboardHolds("Words to copy"));
+
+    // What is selected in a field; a cut takes it out of the field.
+    ASSERT_TRUE(focusField());
+    harness_.pressKey(SDLK_a, KMOD_CTRL);
+    harness_.pressKey(SDLK_c, KMOD_CTRL);
+    EXPECT_TRUE(clipboardHolds("from the page"));
+    ui::Pasteboard::generalPasteboard().setString("elsewhere");
+    harness_.pressKey(SDLK_a, KMOD_CTRL);
+    harness_.pressKey(SDLK_x, KMOD_CTRL);
+    EXPECT_TRUE(clipboardHolds("from the page"));
+    EXPECT_TRUE(harness_.runUntil([&] { return field().empty(); }, 20));
+
+    // The desktop's text goes in where the caret is.
+    ui::Pasteboard::generalPasteboard().setString("from the desktop");
+    harness_.pressKey(SDLK_v, KMOD_CTRL);
+    EXPECT_TRUE(harness_.runUntil([&] { return field() == "from the desktop"; }, 20));
+}
+
+TEST_F(WebViewEditingTest, ThePageLosesTheFocusWithItsWindowAndToAnotherControl)
+{
+    ASSERT_TRUE(focusField());
+    const auto pageFocused = [&](bool focused) {
+        return harness_.runUntil([&] { return evaluate("document.hasFocus()") == (focused ? "true" : "false"); }, 20);
+    };
+    ASSERT_TRUE(pageFocused(true));
+
+    const std::uint32_t window = harness_.window().windowID();
+    testsupport::sendWindowEvent(window, SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_TRUE(pageFocused(false));
+    testsupport::sendWindowEvent(window, SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_TRUE(pageFocused(true));
+
+    // Another control takes the keyboard: typing goes there, not into the page.
+    auto other = std::make_shared<ui::TextField>(ui::Rect { 0, 560, 300, 40 });
+    harness_.rootView().addSubview(other);
+    harness_.settle();
+    harness_.tap({ 150, 580 });
+    ASSERT_TRUE(other->isFirstResponder());
+    EXPECT_TRUE(pageFocused(false));
+    harness_.typeText("typed");
+    EXPECT_EQ(other->text(), "typed");
+    EXPECT_EQ(field(), "from the page");
+    other->removeFromSuperview();
 }
 
 } // namespace
