@@ -67,7 +67,8 @@ void sleep_for(std::chrono::microseconds d)
 void rest(VideoState* is, std::chrono::milliseconds d)
 {
     std::unique_lock lock(is->demux_mutex);
-    is->demux_cond.wait_for(lock, d, [is] { return is->seek_req || is->abort_request; });
+    is->demux_cond.wait_for(
+        lock, d, [is] { return is->seek_req || is->abort_request || is->video_packets_wanted.exchange(0); });
 }
 
 bool has_scheme(const char* name)
@@ -392,6 +393,16 @@ void wake_demux(VideoState* is)
 {
     // Taken so the wake-up cannot fall between the rest's test and its wait.
     std::lock_guard lock(is->demux_mutex);
+    is->demux_cond.notify_all();
+}
+
+void video_packet_taken(VideoState* is)
+{
+    // The video stream is not closed while its decoder runs: no lock is needed to read it.
+    if (stream_has_enough(is->video_stream, is->video_st, is->videoq))
+        return;
+    std::lock_guard lock(is->demux_mutex);
+    is->video_packets_wanted = 1;
     is->demux_cond.notify_all();
 }
 

@@ -8,6 +8,10 @@
 void demux_thread(VideoState* is);
 // A seek was asked for or the playback is torn down: the demux thread stops resting.
 void wake_demux(VideoState* is);
+// The video decoder took a packet: a resting demux thread reads again at once when the pictures
+// queued fell short of the read-ahead (a decoder skipping to an exact seek's time takes them
+// faster than the demux thread's rests).
+void video_packet_taken(VideoState* is);
 // Why a playback whose input failed for good ends: a network input that played something lost
 // its server; anything else cannot be read from where it is.
 PlaybackFailure broken_input_failure(const VideoState* is);

@@ -248,6 +248,7 @@ void video_decode_thread(VideoState* is)
         SeekMark mark;
         if (pktq_get(&is->videoq, packet, &mark) < 0)
             break;
+        video_packet_taken(is);
         if (is_flush_packet(packet)) {
             av_packet_unref(packet);
             flush_decoder(is);

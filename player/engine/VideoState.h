@@ -80,6 +80,8 @@ struct VideoState {
     // the teardown; guards nothing but the wait.
     std::mutex demux_mutex;
     std::condition_variable demux_cond;
+    // The video decoder wants packets before the demux thread's rest ends.
+    std::atomic<int> video_packets_wanted { 0 };
     int seek_flags = 0;
     int64_t seek_pos = 0, seek_rel = 0;
     // The pending seek goes to the picture at seek_pos itself, not to a key frame near it.
