@@ -1,8 +1,6 @@
 #pragma once
 // The settings store: user defaults and one accessor per key, read at call time.
 
-#include "player/video/RendererChoice.h"
-
 #include <string>
 
 inline constexpr const char* kTVOutEnabled = "TVOutEnabled";
@@ -11,8 +9,11 @@ inline constexpr const char* kPlayMp4Enabled = "PlayMp4Enabled";
 inline constexpr const char* kSubtitlesEnabled = "SubtitlesEnabled"; // stored inverted: YES hides them
 inline constexpr const char* kSpeedPriority = "speedPriority";
 inline constexpr const char* kPGEnbled = "PGEnbled";
-// Which renderer draws the movie picture: one of the renderer's names (player/video/RendererChoice.h).
+// Which renderer draws the movie picture: "auto" (by the GL), "cpu" or "shader".
 inline constexpr const char* kVideoRenderer = "VideoRenderer";
+inline constexpr const char* kVideoRendererAuto = "auto";
+inline constexpr const char* kVideoRendererCPU = "cpu";
+inline constexpr const char* kVideoRendererShader = "shader";
 
 bool is_tv_out_enabled();
 bool is_subtitles_enabled();

@@ -1,5 +1,7 @@
 #include "player/video/RendererChoice.h"
 
+#include "shell/Settings.h"
+
 #include <cstring>
 
 bool gl_renderer_is_software(const char* glRenderer)

@@ -8,11 +8,6 @@
 
 enum class VideoRenderer { cpu, shader };
 
-// The renderer settings' values: "auto" chooses by the GL.
-inline constexpr const char* kVideoRendererAuto = "auto";
-inline constexpr const char* kVideoRendererCPU = "cpu";
-inline constexpr const char* kVideoRendererShader = "shader";
-
 // The renderer the setting asks for ("cpu", "shader"; anything else chooses by the GL), on a GL
 // that reports `glRenderer` (its GL_RENDERER string; null when unknown).
 VideoRenderer video_renderer_for(const std::string& setting, const char* glRenderer);
