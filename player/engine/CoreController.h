@@ -167,10 +167,6 @@ private:
     std::atomic<bool> threadDone_ { true };
 };
 
-// Ends a running playback and returns once its Stopped has been delivered (serving the main loop
-// meanwhile); nothing happens without one. The application calls it as it ends.
-void stop_playback_and_wait();
-
 // Seconds since the last playMediaFrom, for the start-up figure in the log.
 double seconds_since_play_request();
 

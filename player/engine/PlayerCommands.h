@@ -1,8 +1,8 @@
 #pragma once
 // The screens' commands to the running playback; each returns player_command's result.
 
-// Also what the application calls as it resigns; does nothing without a playback.
-int cmd_stop();
+#include "shell/LifecycleHooks.h" // cmd_stop
+
 int cmd_toggle_pause();
 int cmd_seek_percent(int percent);
 int cmd_media_info();
