@@ -1,11 +1,12 @@
 #include "player/engine/CoreController.h"
 #include "player/engine/EngineBridge.h"
-#include "player/engine/PlaybackSettings.h"
 #include "player/engine/PlayerCommands.h"
 #include "player/engine/PlayerEngine.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "shell/AppGlobals.h"
+#include "shell/Settings.h"
 
 #include <chrono>
 #include <cstdio>
@@ -91,15 +92,14 @@ CoreController::~CoreController()
 
 void CoreController::playMediaFrom(const std::string& path, int percent)
 {
-    const PlaybackSettings settings = playback_settings();
-    enableSubtitles_ = settings.subtitlesEnabled;
-    player_speed_priority = settings.speedPriority ? 1 : 0;
-    startPercent_ = settings.playFromBeginning ? 0 : percent;
+    enableSubtitles_ = is_subtitles_enabled();
+    player_speed_priority = is_speed_priority() ? 1 : 0;
+    startPercent_ = is_play_from_beginning_enabled() ? 0 : percent;
     render_started = 0;
     play_requested_at = std::chrono::steady_clock::now();
     if (state_ != 0)
         performStop();
-    bool fits = publish_playback_path(path.c_str());
+    bool fits = set_current_media_path(path.c_str());
     start_render_format.width = 0;
     start_render_format.height = 0;
     state_ = 1;
