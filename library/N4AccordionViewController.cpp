@@ -797,11 +797,7 @@ void N4AccordionViewController::popoverControllerDidDismissPopover(ui::PopoverCo
 
 void N4AccordionViewController::closeNewFileMenu()
 {
-    if (!fileCreatorPopoverController_)
-        return;
-    auto popover = std::move(fileCreatorPopoverController_);
-    popover->setDelegate(nullptr);
-    popover->dismissPopoverAnimated(true);
+    dismissPopover(fileCreatorPopoverController_);
 }
 
 void N4AccordionViewController::createNewItem(NewItem kind)

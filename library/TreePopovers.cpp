@@ -14,6 +14,15 @@ void replacePopover(std::shared_ptr<ui::PopoverController>& slot, std::shared_pt
     slot->setDelegate(delegate);
 }
 
+void dismissPopover(std::shared_ptr<ui::PopoverController>& slot)
+{
+    if (!slot)
+        return;
+    auto popover = std::move(slot);
+    popover->setDelegate(nullptr);
+    popover->dismissPopoverAnimated(true);
+}
+
 void presentFromBarItemOrView(std::shared_ptr<ui::PopoverController>& slot, ui::BarButtonItem* item, ui::View& view)
 {
     bool shown = false;

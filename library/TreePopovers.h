@@ -18,6 +18,9 @@ class ViewController;
 void replacePopover(std::shared_ptr<ui::PopoverController>& slot, std::shared_ptr<ui::ViewController> content,
     ui::Size size, ui::PopoverControllerDelegate* delegate);
 
+// Takes the popover out of `slot`, if any, and puts it away without telling its delegate.
+void dismissPopover(std::shared_ptr<ui::PopoverController>& slot);
+
 // Presents the popover in `slot` from `item`, or from the middle of `view`'s bottom edge when the
 // item has no view on screen; one that cannot be shown leaves the slot.
 void presentFromBarItemOrView(std::shared_ptr<ui::PopoverController>& slot, ui::BarButtonItem* item, ui::View& view);

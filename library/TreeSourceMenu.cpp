@@ -41,11 +41,7 @@ void TreeSourceMenu::showPopover(ui::View* sender, int current)
 
 void TreeSourceMenu::cloudSorterViewControllerDidUpdateStyle(CloudSorterViewController&, int row)
 {
-    if (popover_) {
-        auto popover = std::move(popover_);
-        popover->setDelegate(nullptr);
-        popover->dismissPopoverAnimated(true);
-    }
+    dismissPopover(popover_);
     chosen_(row);
 }
 
