@@ -720,6 +720,8 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
     if (scale <= 0)
         scale = 1;
     prepareState();
+    if (pixelWidth != width_ || pixelHeight != height_)
+        kept_.reset(); // made again, of the new size, when a scroll needs it
     if (pixelWidth != width_ || pixelHeight != height_ || scale != scale_)
         fullRedraw_ = true;
     width_ = pixelWidth;
@@ -754,16 +756,17 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, pixelWidth, pixelHeight);
     glEnable(GL_SCISSOR_TEST);
-    if (!kept_ || kept_->width() != pixelWidth || kept_->height() != pixelHeight)
-        prepareMoves(pixelWidth, pixelHeight);
 
     std::vector<Rect> damage;
     std::optional<Reuse> reuse;
     if (fullRedraw_) {
         damage.push_back(target);
     } else {
-        if (kept_)
-            reuse = findScroll(items, clippers);
+        reuse = findScroll(items, clippers);
+        if (reuse && !kept_)
+            prepareMoves(pixelWidth, pixelHeight);
+        if (!kept_)
+            reuse.reset();
         damage = damageSince(items, reuse);
     }
     std::vector<Rect> cut;
@@ -819,11 +822,9 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
 void Compositor::prepareMoves(int targetWidth, int targetHeight)
 {
     // Of the target's size whatever a scroll moves, and kept: a software GL sets up its copy and
-    // its sampling afresh for a texture of a new size, which takes longer than a frame. The
-    // first move is made here, one pixel onto itself, so that no scroll frame pays for it.
+    // its sampling afresh for a texture of a new size, which takes longer than a frame. Made on
+    // the first scroll, so that a window that never scrolls does not hold a picture's worth.
     kept_ = Texture::createForCopies(targetWidth, targetHeight);
-    if (kept_)
-        moveKeptPixels(Rect(0, 0, 1, 1), Point {}, targetWidth, targetHeight);
 }
 
 void Compositor::moveKeptPixels(const Rect& to, Point shift, int targetWidth, int targetHeight)

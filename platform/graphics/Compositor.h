@@ -173,7 +173,7 @@ private:
     std::vector<Item> previous_;
     std::unordered_map<std::uint64_t, Clipper> previousClippers_;
     std::unordered_map<std::uint64_t, std::size_t> previousAt_; // item id to its index in previous_
-    // The pixels a scroll moves, on their way; of the target's size and format.
+    // The pixels a scroll moves, on their way; of the target's size and format, made on the first scroll.
     std::shared_ptr<Texture> kept_;
     std::unordered_map<std::uint64_t, Backing> backings_;
     std::unordered_map<std::uint64_t, std::weak_ptr<Texture>> imageTextures_; // by image id
