@@ -292,6 +292,7 @@ void Compositor::setTargetFramebuffer(unsigned framebuffer)
     target_ = framebuffer;
     // Another framebuffer may have other components to copy.
     kept_.reset();
+    movesPrepared_ = false;
 }
 
 void Compositor::setTargetPreserved(bool preserved)
@@ -301,6 +302,7 @@ void Compositor::setTargetPreserved(bool preserved)
     targetPreserved_ = preserved;
     window_.reset();
     kept_.reset();
+    movesPrepared_ = false;
     fullRedraw_ = true;
 }
 
@@ -720,6 +722,10 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
     if (scale <= 0)
         scale = 1;
     prepareState();
+    if (pixelWidth != width_ || pixelHeight != height_) {
+        kept_.reset(); // made again, of the new size, when a scroll needs it
+        movesPrepared_ = false;
+    }
     if (pixelWidth != width_ || pixelHeight != height_ || scale != scale_)
         fullRedraw_ = true;
     width_ = pixelWidth;
@@ -754,7 +760,7 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, pixelWidth, pixelHeight);
     glEnable(GL_SCISSOR_TEST);
-    if (!kept_ || kept_->width() != pixelWidth || kept_->height() != pixelHeight)
+    if (!movesPrepared_)
         prepareMoves(pixelWidth, pixelHeight);
 
     std::vector<Rect> damage;
@@ -762,8 +768,11 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
     if (fullRedraw_) {
         damage.push_back(target);
     } else {
-        if (kept_)
-            reuse = findScroll(items, clippers);
+        reuse = findScroll(items, clippers);
+        if (reuse && !kept_)
+            kept_ = Texture::createForCopies(pixelWidth, pixelHeight);
+        if (!kept_)
+            reuse.reset();
         damage = damageSince(items, reuse);
     }
     std::vector<Rect> cut;
@@ -775,7 +784,7 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
     damage = mergeDamage(std::move(cut));
 
     if (reuse) {
-        moveKeptPixels(reuse->area, reuse->shift, pixelWidth, pixelHeight);
+        moveKeptPixels(*kept_, reuse->area, reuse->shift, pixelWidth, pixelHeight);
         stats_.movedPixels = static_cast<std::int64_t>(reuse->area.width()) * std::int64_t(reuse->area.height());
     }
     for (const Rect& d : damage) {
@@ -818,30 +827,32 @@ bool Compositor::render(Layer& root, int pixelWidth, int pixelHeight, float scal
 
 void Compositor::prepareMoves(int targetWidth, int targetHeight)
 {
-    // Of the target's size whatever a scroll moves, and kept: a software GL sets up its copy and
-    // its sampling afresh for a texture of a new size, which takes longer than a frame. The
-    // first move is made here, one pixel onto itself, so that no scroll frame pays for it.
-    kept_ = Texture::createForCopies(targetWidth, targetHeight);
-    if (kept_)
-        moveKeptPixels(Rect(0, 0, 1, 1), Point {}, targetWidth, targetHeight);
+    // A software GL builds its copy and its sampling for a texture's format and for whether its
+    // sides are powers of two, which takes longer than a frame. One pixel moved through a tiny
+    // texture of that kind builds them now, so that the first scroll finds them ready without the
+    // window holding a texture of its size until then.
+    auto side = [](int length) { return (length & (length - 1)) == 0 ? 1 : 3; };
+    if (auto probe = Texture::createForCopies(side(targetWidth), side(targetHeight)))
+        moveKeptPixels(*probe, Rect(0, 0, 1, 1), Point {}, targetWidth, targetHeight);
+    movesPrepared_ = true;
 }
 
-void Compositor::moveKeptPixels(const Rect& to, Point shift, int targetWidth, int targetHeight)
+void Compositor::moveKeptPixels(Texture& through, const Rect& to, Point shift, int targetWidth, int targetHeight)
 {
     // A framebuffer cannot be read and drawn at once: the pixels go through a texture.
     const Rect from = to.offsetBy(-shift.x, -shift.y);
     const int width = int(to.width()), height = int(to.height());
-    kept_->copyFromFramebuffer(int(from.x()), targetHeight - int(from.maxY()), width, height);
+    through.copyFromFramebuffer(int(from.x()), targetHeight - int(from.maxY()), width, height);
     glDisable(GL_BLEND);
     glScissor(int(to.x()), targetHeight - int(to.maxY()), width, height);
     textured_->use();
-    glBindTexture(GL_TEXTURE_2D, kept_->id());
+    glBindTexture(GL_TEXTURE_2D, through.id());
     Transform3D mvp = pixelsToClip(targetWidth, targetHeight);
     glUniform1i(textured_->uniform("u_texture"), 0);
     glUniformMatrix4fv(textured_->uniform("u_matrix"), 1, GL_FALSE, &mvp.m[0][0]);
     glUniform4f(textured_->uniform("u_rect"), to.x(), to.y(), to.width(), to.height());
     // The copy fills the texture's bottom-left corner, its first row at the bottom.
-    const float u = float(width) / float(kept_->width()), v = float(height) / float(kept_->height());
+    const float u = float(width) / float(through.width()), v = float(height) / float(through.height());
     glUniform4f(textured_->uniform("u_uv"), 0, v, u, -v);
     glUniform1f(textured_->uniform("u_alpha"), 1);
     glUniform1f(textured_->uniform("u_bgra"), 0);

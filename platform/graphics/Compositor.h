@@ -132,9 +132,10 @@ private:
     static bool movedAlong(const Item& before, const Item& now, Point shift);
     // The scroller's own item: its bounds' origin moved, and its picture stayed.
     static bool stayedWithItsBounds(const Item& before, const Item& now, Point shift);
-    // Within the bound framebuffer: the pixels of `to` moved back by `shift` go to `to`.
-    void moveKeptPixels(const Rect& to, Point shift, int targetWidth, int targetHeight);
-    // Makes the texture that moves go through, for the bound framebuffer's size.
+    // Within the bound framebuffer: the pixels of `to` moved back by `shift` go to `to`, through a
+    // texture made for copies.
+    void moveKeptPixels(Texture& through, const Rect& to, Point shift, int targetWidth, int targetHeight);
+    // Readies the software GL for moves in the bound framebuffer, of this size.
     void prepareMoves(int targetWidth, int targetHeight);
     void updateBackings(const std::vector<Item>& items, float scale);
     // Brings one layer's backing store up to date; true when a drawer ran.
@@ -173,8 +174,9 @@ private:
     std::vector<Item> previous_;
     std::unordered_map<std::uint64_t, Clipper> previousClippers_;
     std::unordered_map<std::uint64_t, std::size_t> previousAt_; // item id to its index in previous_
-    // The pixels a scroll moves, on their way; of the target's size and format.
+    // The pixels a scroll moves, on their way; of the target's size and format, made on the first scroll.
     std::shared_ptr<Texture> kept_;
+    bool movesPrepared_ = false;
     std::unordered_map<std::uint64_t, Backing> backings_;
     std::unordered_map<std::uint64_t, std::weak_ptr<Texture>> imageTextures_; // by image id
     FrameStats stats_;

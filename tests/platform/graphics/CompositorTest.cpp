@@ -759,6 +759,17 @@ TEST_F(CompositorTest, AScrollMovesWhatStillShowsAndDrawsOnlyWhatCameIntoView)
     // Changes besides the scroll are drawn, merged with what came into view.
     constexpr int lessThanAll = 40 * 36 - 1;
     const Case cases[] = {
+        // First, as the compositor has moved nothing yet: what the pixels moved through is made for
+        // the small window, which then grows.
+        { "after scrolling in a smaller window",
+            [&](Scene& s) {
+                compositor->render(*root, 24, 24, 1);
+                scrollTo(s, 0, 3);
+                compositor->render(*root, 24, 24, 1);
+                EXPECT_GT(compositor->lastFrameStats().movedPixels, 0);
+                scrollTo(s, 0, 0);
+            },
+            [&](Scene& s) { scrollTo(s, 0, 7); }, true, 40 * 7 + overlay },
         { "down", nothing, [&](Scene& s) { scrollTo(s, 0, 7); }, true, 40 * 7 + overlay },
         { "up", nothing, [&](Scene& s) { scrollTo(s, 0, -5); }, true, 40 * 5 + overlay },
         { "sideways", nothing, [&](Scene& s) { scrollTo(s, 6, 0); }, true, 6 * 36 + overlay },
