@@ -44,6 +44,8 @@ DisplayLayer::~DisplayLayer()
 void DisplayLayer::forgetPicture()
 {
     prepared_.setFormat(fmt_, imageBase_);
+    picture_.clear();
+    scaled_.clear();
     subtitle_.set(nullptr);
     pictureWidth_ = pictureHeight_ = 0;
 }
@@ -92,19 +94,21 @@ void DisplayLayer::draw(
     frameNow_ = int(index);
     if (!TVOutEnabled_ && app_in_background == 1)
         return;
-    if (!prepared_.take(index, decoded))
+    const PreparedPicture::State prepared = prepared_.take(index, picture_, colour_, scaled_.exchange());
+    if (prepared == PreparedPicture::State::none
+        && !PreparedPicture::copy(fmt_, imageBase_, index, decoded, picture_, colour_))
         return;
-    auto kept = prepared_.kept();
-    pictureWidth_ = kept.picture().width;
-    pictureHeight_ = kept.picture().height;
-    colour_ = kept.colour();
+    pictureWidth_ = picture_.width;
+    pictureHeight_ = picture_.height;
     // It lies on the picture, so redrawing the picture's rectangle shows it or takes it off.
     subtitle_.set(std::move(subtitle));
     if (TVOutEnabled_) {
-        show_on_external_screen(kept.picture(), rotation_, subtitle_.image());
+        show_on_external_screen(picture_, rotation_, subtitle_.image());
         return;
     }
     ++pictureNumber_;
+    if (prepared == PreparedPicture::State::scaled)
+        scaled_.taken(pictureNumber_);
     // Only the picture changes; the bars beside it stay as they are.
     if (backingWidth_ > 0 && backingHeight_ > 0)
         layer_->setNeedsDisplayInRect(
@@ -128,7 +132,7 @@ void DisplayLayer::publishScaledSize()
 
 bool DisplayLayer::drawsToWindow() const
 {
-    return !TVOutEnabled_ && app_in_background != 1 && !prepared_.kept().picture().empty();
+    return !TVOutEnabled_ && app_in_background != 1 && !picture_.empty();
 }
 
 PixelRect DisplayLayer::pictureRect() const
@@ -190,10 +194,7 @@ std::shared_ptr<gfx::Image> DisplayLayer::snapshot()
 {
     if (w_ == 0 || pictureWidth_ == 0)
         return nullptr;
-    auto kept = prepared_.kept();
-    if (kept.picture().empty())
-        return nullptr;
-    return picture_snapshot(kept.picture(), rotation_, snapshotSize(), subtitle_.image());
+    return picture_snapshot(picture_, rotation_, snapshotSize(), subtitle_.image());
 }
 
 void DisplayLayer::chooseRenderer()
@@ -232,8 +233,7 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
         glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
-    auto kept = prepared_.kept();
-    if (kept.picture().empty() || pictureNumber_ == 0) {
+    if (picture_.empty() || pictureNumber_ == 0) {
         // An opaque layer covers what lies beneath even before its first picture.
         glClearColor(0, 0, 0, target.inPlace ? 1 : 0);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -253,16 +253,16 @@ void DisplayLayer::drawGL(const gfx::GLTarget& target)
     chooseRenderer();
     const QuadExtent q = display_quad(w_, h_);
     if (*renderer_ == VideoRenderer::shader)
-        drawPlanes(kept, q);
+        drawPlanes(q);
     else
-        drawScaled(kept, target, q);
+        drawScaled(target, q);
     subtitle_.draw(projectionMatrix_, q, w_, h_);
 }
 
-void DisplayLayer::drawPlanes(const PreparedPicture::Kept& kept, QuadExtent q)
+void DisplayLayer::drawPlanes(QuadExtent q)
 {
     // A picture is uploaded once, however often the window redraws over it.
-    if (yuv_planes_upload(kept.picture(), this, kept.number()) == PlanesUpload::failed)
+    if (yuv_planes_upload(picture_, this, pictureNumber_) == PlanesUpload::failed)
         return;
     const GLfloat vertices[] = {
         -q.x, q.y, 0, 0, 0, //
@@ -270,25 +270,25 @@ void DisplayLayer::drawPlanes(const PreparedPicture::Kept& kept, QuadExtent q)
         q.x, -q.y, 0, 1, 1, //
         q.x, q.y, 0, 1, 0, //
     };
-    yuv_planes_draw(projectionMatrix_, vertices, kept.colour());
+    yuv_planes_draw(projectionMatrix_, vertices, colour_);
     countShown();
 }
 
-void DisplayLayer::drawScaled(PreparedPicture::Kept& kept, const gfx::GLTarget& target, QuadExtent q)
+void DisplayLayer::drawScaled(const gfx::GLTarget& target, QuadExtent q)
 {
     const PixelRect shown = pictureRect();
-    const ScaledPicture* scaled = kept.scaledFor(shown, rotation_);
-    if (!scaled || !scaled_picture_upload(scaled->pixels(), this, scaled->scaling()))
+    if (!scaled_.scale(picture_, colour_, pictureNumber_, shown, rotation_)
+        || !scaled_picture_upload(scaled_.pixels(), this, scaled_.scaling()))
         return;
     countShown();
-    const bool fits = scaled->fits(shown, rotation_);
+    const bool fits = scaled_.fits(shown, rotation_);
     if (fits && rotation_ == 0 && scaled_picture_can_copy()) {
-        if (auto copy = picture_copy(shown, scaled->pixels().width(), scaled->pixels().height()))
+        if (auto copy = picture_copy(shown, scaled_.pixels().width(), scaled_.pixels().height()))
             scaled_picture_copy(target.framebuffer, *copy);
         return;
     }
     // The scaled picture fills the first `width` of each texture row.
-    const float s = float(scaled->pixels().width()) / float(scaled->pixels().rowPixels());
+    const float s = float(scaled_.pixels().width()) / float(scaled_.pixels().rowPixels());
     const GLfloat vertices[] = {
         -q.x, q.y, 0, 0, 0, //
         -q.x, -q.y, 0, 0, 1, //

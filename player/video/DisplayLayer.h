@@ -4,15 +4,14 @@
 // handed to the external-screen mirror instead.
 //
 // Each picture is copied out of the engine (which may reuse its buffer once it has asked for the
-// picture to be drawn) and kept, once, so a change of size or mode redraws from it even while
-// paused. The layer, an opaque GL layer drawn in place, shows it by one of two renderers (see
+// picture to be drawn) and kept, so a change of size or mode redraws from it even while paused.
+// The layer, an opaque GL layer drawn in place, shows it by one of two renderers (see
 // RendererChoice.h): the shader path uploads the planes and lets the GL convert and scale them;
 // the CPU path scales and converts the picture to the size it is shown at and the GL copies it.
 // The copy, and the CPU path's scaling, are done by `preparePicture` on the engine's thread
-// before the draw request; a picture drawn without it is readied on the main thread, and so is
-// the kept picture shown at a new size: the two threads share one copy and one scaler (see
-// PreparedPicture.h). Only the picture's rectangle is redrawn. It keeps no pointer into the
-// engine's buffer past `stop` or the next format.
+// before the draw request; a picture drawn without it is readied on the main thread. Only the
+// picture's rectangle is redrawn. It keeps no pointer into the engine's buffer past `stop` or the
+// next format.
 //
 // Main thread only, but for preparePicture, which hands its picture over through PreparedPicture.
 
@@ -22,6 +21,7 @@
 #include "player/video/DisplayProjection.h"
 #include "player/video/PreparedPicture.h"
 #include "player/video/RendererChoice.h"
+#include "player/video/ScaledPicture.h"
 #include "player/video/SubtitleOverlay.h"
 #include "player/video/YV12Picture.h"
 #include "player/video/YuvColour.h"
@@ -101,8 +101,8 @@ public:
     int pictureHeight() const { return pictureHeight_; }
     // The picture subtitle shown over the picture (null: none).
     const CoreSubtitleImage* subtitle() const { return subtitle_.image(); }
-    // The current picture as decoded, locked while the result lives.
-    PreparedPicture::Kept picture() { return prepared_.kept(); }
+    // The current picture as decoded.
+    const YV12Picture& picture() const { return picture_; }
 
 private:
     DisplayLayer();
@@ -112,8 +112,8 @@ private:
     void forgetPicture();
     // Chooses the renderer for the current GL context.
     void chooseRenderer();
-    void drawScaled(PreparedPicture::Kept& kept, const gfx::GLTarget& target, QuadExtent quad);
-    void drawPlanes(const PreparedPicture::Kept& kept, QuadExtent quad);
+    void drawScaled(const gfx::GLTarget& target, QuadExtent quad);
+    void drawPlanes(QuadExtent quad);
     // Counts the current picture as shown the first time it is drawn.
     void countShown();
     void drawGL(const gfx::GLTarget& target);
@@ -132,13 +132,15 @@ private:
     // Degrees counterclockwise that turn the picture upright.
     int rotation_ = 0;
     const uint8_t* imageBase_[2] = { nullptr, nullptr };
-    // The colour of the picture last drawn.
+    // The decoded picture, kept to redraw from, and its colour.
+    YV12Picture picture_;
     YuvColour colour_;
-    // The decoded picture, kept to redraw from, and its scaling.
-    mutable PreparedPicture prepared_;
+    // The next picture as the engine's thread left it for `draw`.
+    PreparedPicture prepared_;
     std::string rendererSetting_;
     std::optional<VideoRenderer> renderer_;
     const void* rendererContext_ = nullptr;
+    ScaledPicture scaled_;
     uint64_t countedPicture_ = 0;
     SubtitleOverlay subtitle_;
     int pictureWidth_ = 0, pictureHeight_ = 0;

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -97,6 +98,17 @@ bool PictureScaler::scaleInto(const uint8_t* const planes[3], const int strides[
         std::fill(row + outWidth, row + rowPixels, row[outWidth - 1]);
     }
     return true;
+}
+
+void PictureScaler::swap(PictureScaler& other) noexcept
+{
+    std::swap(resize_, other.resize_);
+    std::swap(convert_, other.convert_);
+    std::swap(convertSetUp_, other.convertSetUp_);
+    std::swap(resized_, other.resized_);
+    std::swap(pixels_, other.pixels_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
 }
 
 void PictureScaler::clear()

@@ -36,6 +36,8 @@ public:
     [[nodiscard]] bool scaleInto(const uint8_t* const planes[3], const int strides[3], int width, int height,
         YuvColour colour, int outWidth, int outHeight, uint8_t* pixels);
     void clear();
+    // Exchanges pictures and scalers with `other`.
+    void swap(PictureScaler& other) noexcept;
 
     bool empty() const { return width_ == 0; }
     int width() const { return width_; }

@@ -1,32 +1,14 @@
 #include "player/video/PreparedPicture.h"
 
-PreparedPicture::Kept::Kept(PreparedPicture& owner)
-    : lock_(owner.lock_)
-    , owner_(owner)
+bool PreparedPicture::copy(const CoreDisplayFormat& format, const uint8_t* const buffers[2], unsigned index,
+    const CorePicturePlanes* decoded, YV12Picture& picture, YuvColour& colour)
 {
-}
-
-const ScaledPicture* PreparedPicture::Kept::scaledFor(const PixelRect& shown, int rotation)
-{
-    int width = 0, height = 0;
-    ScaledPicture::sizeFor(shown, rotation, &width, &height);
-    if (owner_.picture_.empty()
-        || !owner_.scaled_.scale(owner_.picture_, owner_.colour_, owner_.number_, width, height))
-        return nullptr;
-    return &owner_.scaled_;
-}
-
-bool PreparedPicture::copy(unsigned index, const CorePicturePlanes* decoded)
-{
-    ++number_;
-    const uint8_t* base = index != 0 ? buffers_[1] : buffers_[0];
-    if (format_.width == 0 || !(decoded ? picture_.assign(format_, *decoded) : picture_.assign(format_, base))) {
-        picture_.clear();
+    const uint8_t* base = index != 0 ? buffers[1] : buffers[0];
+    if (format.width == 0 || !(decoded ? picture.assign(format, *decoded) : picture.assign(format, base)))
         return false;
-    }
     // A picture copied into the engine's buffer has lost its tags: its size decides.
-    const int height = int(format_.height);
-    colour_ = decoded ? yuv_colour_for(decoded->colorSpace, decoded->colorRange, height) : yuv_colour_for(0, 0, height);
+    const int height = int(format.height);
+    colour = decoded ? yuv_colour_for(decoded->colorSpace, decoded->colorRange, height) : yuv_colour_for(0, 0, height);
     return true;
 }
 
@@ -36,7 +18,7 @@ void PreparedPicture::setFormat(const CoreDisplayFormat& format, const uint8_t* 
     format_ = format;
     buffers_[0] = buffers[0];
     buffers_[1] = buffers[1];
-    readied_ = false;
+    state_ = State::none;
     picture_.clear();
     scaled_.clear();
 }
@@ -49,19 +31,31 @@ void PreparedPicture::setScaledSize(int width, int height)
 void PreparedPicture::prepare(unsigned index, const CorePicturePlanes* decoded)
 {
     std::lock_guard lock(lock_);
-    readied_ = copy(index, decoded);
+    state_ = State::none;
+    if (!copy(format_, buffers_, index, decoded, picture_, colour_))
+        return;
     index_ = index;
+    state_ = State::copied;
     const uint64_t size = scaledSize_;
     const int width = int(size >> 32), height = int(size & 0xffffffff);
-    // One that cannot be scaled here is tried again at the draw.
-    if (readied_ && width > 0 && height > 0)
-        scaled_.scale(picture_, colour_, number_, width, height);
+    if (width == 0 || height == 0)
+        return;
+    const CorePicturePlanes planes = picture_.planes();
+    if (scaled_.scale(planes.data, planes.stride, picture_.width, picture_.height, colour_, width, height))
+        state_ = State::scaled;
 }
 
-bool PreparedPicture::take(unsigned index, const CorePicturePlanes* decoded)
+PreparedPicture::State PreparedPicture::take(
+    unsigned index, YV12Picture& picture, YuvColour& colour, PictureScaler& scaled)
 {
     std::lock_guard lock(lock_);
-    const bool readied = readied_ && index_ == index;
-    readied_ = false;
-    return readied || copy(index, decoded);
+    const State state = state_;
+    if (state == State::none || index_ != index)
+        return State::none;
+    std::swap(picture, picture_);
+    colour = colour_;
+    if (state == State::scaled)
+        scaled.swap(scaled_);
+    state_ = State::none;
+    return state;
 }

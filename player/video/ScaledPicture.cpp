@@ -20,8 +20,11 @@ void ScaledPicture::sizeFor(const PixelRect& shown, int rotation, int* width, in
         std::swap(*width, *height);
 }
 
-bool ScaledPicture::scale(const YV12Picture& picture, YuvColour colour, uint64_t number, int width, int height)
+bool ScaledPicture::scale(
+    const YV12Picture& picture, YuvColour colour, uint64_t number, const PixelRect& shown, int rotation)
 {
+    int width = 0, height = 0;
+    sizeFor(shown, rotation, &width, &height);
     if (picture_ == number && scaled_.width() == width && scaled_.height() == height)
         return true;
     const CorePicturePlanes planes = picture.planes();
@@ -33,6 +36,12 @@ bool ScaledPicture::scale(const YV12Picture& picture, YuvColour colour, uint64_t
     picture_ = number;
     ++scaling_;
     return true;
+}
+
+void ScaledPicture::taken(uint64_t number)
+{
+    picture_ = number;
+    ++scaling_;
 }
 
 bool ScaledPicture::fits(const PixelRect& shown, int rotation) const

@@ -1,9 +1,10 @@
 #pragma once
 // The CPU path's scaling policy: the picture is scaled and converted to the size it is shown at
 // (at most the largest texture side), before the turn that sets it upright, and scaled again only
-// for another picture or another size. A scaled picture of the size shown is drawn pixel for pixel.
+// for another picture or another size; a picture scaled on the engine's thread is taken as it is.
+// A scaled picture of the size shown is drawn pixel for pixel.
 //
-// Used by one thread at a time (its owner's lock says which).
+// Main thread only.
 
 #include "player/video/DisplayProjection.h"
 #include "player/video/PictureScaler.h"
@@ -18,9 +19,13 @@ public:
     // scaled to.
     static void sizeFor(const PixelRect& shown, int rotation, int* width, int* height);
 
-    // Scales `picture`, the owner's picture `number`, to `width` x `height` unless it is already;
-    // false when it cannot be.
-    bool scale(const YV12Picture& picture, YuvColour colour, uint64_t number, int width, int height);
+    // Scales `picture`, the layer's picture `number`, to the size for `shown` unless it is
+    // already; false when it cannot be.
+    bool scale(const YV12Picture& picture, YuvColour colour, uint64_t number, const PixelRect& shown, int rotation);
+    // The scaler a picture scaled on the engine's thread is exchanged into (its buffers go back
+    // there for the next picture); `taken` then says which picture it holds.
+    PictureScaler& exchange() { return scaled_; }
+    void taken(uint64_t number);
     // Whether it has the size of `shown`.
     bool fits(const PixelRect& shown, int rotation) const;
     void clear();

@@ -597,8 +597,7 @@ TEST_P(DisplayLayerGL, OddSizesReadNothingPastTheEngineBuffer)
         show(frame);
         EXPECT_TRUE(near(pixel(W / 2, H / 2), c.want, 4)) << pixel(W / 2, H / 2);
         ASSERT_NE(display->snapshot(), nullptr);
-        auto kept = display->picture();
-        const YV12Picture& p = kept.picture();
+        const YV12Picture& p = display->picture();
         int last = p.chromaHeight() - 1;
         if (c.height >= 3) {
             EXPECT_EQ(0,
