@@ -298,8 +298,10 @@ void BrowserViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, 
 }
 
 void BrowserViewController::webViewDidReceiveDownload(
-    net::WebView&, const foundation::URLRequest& request, const std::string& filename)
+    net::WebView& view, const foundation::URLRequest& request, const std::string& filename)
 {
+    // The page stays where it was: so does its address.
+    urlBar_->setText(view.request().URL());
     if (download_) {
         foundation::NSLog("Not downloading %s: another download runs", foundation::loggableURL(request.URL()).c_str());
         return;

@@ -416,8 +416,9 @@ TEST_F(BrowserTest, AFileThePageCannotShowIsDownloadedIntoDownloads)
     std::stringstream content;
     content << file.rdbuf();
     EXPECT_TRUE(content.str() == archive) << "saved " << content.str().size() << " bytes";
-    // The page stays; nothing of the file was shown.
+    // The page stays, and its address with it; nothing of the file was shown.
     EXPECT_EQ(web().request().URL(), server_.url("/files.html"));
+    EXPECT_EQ(browser_->urlBar()->text(), server_.url("/files.html"));
     EXPECT_EQ(web().pageText(), "pack");
 }
 
