@@ -92,7 +92,10 @@ void DisplayLayer::draw(
     unsigned index, const CorePicturePlanes* decoded, std::shared_ptr<const CoreSubtitleImage> subtitle)
 {
     frameNow_ = int(index);
-    if (!TVOutEnabled_ && app_in_background == 1)
+    // In the background nothing is drawn; a playback's first picture is still kept, so the record
+    // it leaves has its picture.
+    const bool hidden = !TVOutEnabled_ && app_in_background == 1;
+    if (hidden && !picture_.empty())
         return;
     const PreparedPicture::State prepared = prepared_.take(index, picture_, colour_, scaled_.exchange());
     if (prepared == PreparedPicture::State::none
@@ -100,6 +103,8 @@ void DisplayLayer::draw(
         return;
     pictureWidth_ = picture_.width;
     pictureHeight_ = picture_.height;
+    if (hidden)
+        return;
     // It lies on the picture, so redrawing the picture's rectangle shows it or takes it off.
     subtitle_.set(std::move(subtitle));
     if (TVOutEnabled_) {

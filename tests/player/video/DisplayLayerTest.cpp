@@ -343,6 +343,17 @@ TEST_P(DisplayLayerGL, DrawsNothingInTheBackgroundAndNothingAfterStop)
     display->draw(0);
     render();
     EXPECT_TRUE(near(pixel(W / 2, H / 2), { 0, 0, 255 }, 1)) << "no buffer is read after stop";
+
+    // A playback that starts in the background draws nothing, but keeps its first picture for the
+    // record it leaves.
+    app_in_background = 1;
+    ASSERT_EQ(display->startWithFormatBufferTotal(red.format, red.list(), 2), 1);
+    EXPECT_FALSE(display->snapshot());
+    display->draw(0);
+    render();
+    EXPECT_TRUE(near(pixel(W / 2, H / 2), { 0, 0, 255 }, 1)) << "drawn in the background";
+    EXPECT_TRUE(display->snapshot()) << "the first picture was not kept";
+    app_in_background = 0;
 }
 
 TEST_P(DisplayLayerGL, KeepsTheProjectionWhilePortrait)
